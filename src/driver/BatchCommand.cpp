@@ -1,0 +1,75 @@
+#include "driver/BatchCommand.h"
+
+#include "driver/ConvertFile.h"
+#include "platform/FolderListing.h"
+
+#include <cwchar>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+namespace qv {
+
+namespace {
+
+// Writes the text in the user's character set; a character that set cannot show becomes "?",
+// so one odd file name does not silence the rest of the run.
+void printText(const wxString& text, std::FILE* out) {
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (wxUniChar character : text) {
+        std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(character.GetValue()),
+                                          &state);
+        if (length == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            std::fputc('?', out);
+        } else {
+            std::fwrite(bytes, 1, length, out);
+        }
+    }
+}
+
+} // namespace
+
+void printUsage(const char* programName, std::FILE* out) {
+    std::fputs("Usage is: ", out);
+    std::fputs(programName != nullptr ? programName : "", out);
+    std::fputs(" <fileMask>\n", out);
+}
+
+int runBatch(const wxString& fileMask, Host& host, std::FILE* out) {
+    const wxUniChar separator = wxFileName::GetPathSeparator();
+    wxString folder;
+    wxString mask;
+    const int split = fileMask.Find(separator, true);
+    if (split == wxNOT_FOUND) {
+        folder = wxGetCwd();
+        mask = fileMask;
+    } else {
+        folder = fileMask.Left(static_cast<std::size_t>(split));
+        mask = fileMask.Mid(static_cast<std::size_t>(split) + 1);
+    }
+
+    const wxArrayString files = listMatchingFiles(folder, mask);
+    if (files.empty()) {
+        printText("No files found for: " + folder + separator + mask + "\n", out);
+        return 0;
+    }
+
+    int converted = 0;
+    for (const wxString& path : files) {
+        const bool done = convertFile(path, host);
+        printText(path + (done ? " was converted\n" : " could NOT be converted\n"), out);
+        std::fflush(out);
+        if (done) {
+            ++converted;
+        }
+    }
+    if (converted > 0) {
+        std::fprintf(out, "%d file(s) converted\n", converted);
+    } else {
+        std::fputs("No files were converted!\n", out);
+    }
+    return 0;
+}
+
+} // namespace qv

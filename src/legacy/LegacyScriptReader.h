@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/Expression.h"
+#include "model/ScriptOptions.h"
+#include "platform/Host.h"
+
+#include <cstdint>
+#include <memory>
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+namespace qv {
+
+// How the block text of a legacy script is decoded.
+enum class TextEncoding {
+    Ansi,
+    Utf8,
+};
+
+// Reads one legacy script file into the script model.
+class LegacyScriptReader {
+public:
+    explicit LegacyScriptReader(Host& host);
+
+    // Reads the file at `path` (a native path); afterwards the fields below hold what it yielded.
+    void readScript(const wxString& path);
+
+    // The expressions in the order the script completes them; the reader owns them until a
+    // caller moves them out.
+    ExpressionList expressions;
+    // Two texts per [Path section, in file order: the folder, then the mask.
+    wxArrayString folderMaskPairs;
+    // The script's options, or none when it has no usable [Options] block.
+    std::unique_ptr<ScriptOptions> options;
+    // 0 or 1 from the [Options] block, 2 when no block set it.
+    std::int32_t searchSubdir = 2;
+    std::int32_t scriptLoop = 1;
+    TextEncoding encoding = TextEncoding::Utf8;
+
+private:
+    Host& host_;
+};
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include <wx/string.h>
+
+namespace qv {
+
+// Values of Expression::operation.
+enum : std::int32_t {
+    kOperationReplace = 0,
+    kOperationAddAtTop = 1,
+    kOperationAppend = 2,
+};
+
+// One find-and-replace step of a script. Expressions are created one at a time by the reader
+// and are never copied: lists own them through unique_ptr and hand them over by moving.
+struct Expression {
+    Expression() = default;
+    Expression(const Expression&) = delete;
+    Expression& operator=(const Expression&) = delete;
+
+    wxString replaceText;
+    wxString searchText;
+    bool caseSensitive = true;
+    bool wholeWord = false;
+    bool regularExpression = false;
+    bool ignoreWhitespace = false;
+    bool htmlMode = false;
+    bool ignored = false;
+    std::int32_t operation = kOperationReplace;
+    std::int32_t repeatCount = 1;
+    wxString comment;
+};
+
+using ExpressionList = std::vector<std::unique_ptr<Expression>>;
+
+} // namespace qv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <wx/datetime.h>
+
+namespace qv {
+
+// File-selection limits of a script. A default-constructed wxDateTime is invalid and means
+// "no date"; a size of 0 means "no limit".
+struct FilterSettings {
+    wxDateTime minDate;
+    // The first instant after the last day let through: the reader stores the day after the
+    // date it reads, the writer takes that day off again.
+    wxDateTime maxDate;
+    std::int64_t minSize = 0;
+    std::int64_t maxSize = 0;
+    bool reverse = false;
+    std::uint32_t skipFilesMask = 0;
+    std::uint32_t ignoreAttributes = 55;
+};
+
+} // namespace qv

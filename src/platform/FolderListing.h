@@ -1,0 +1,15 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+namespace qv {
+
+// The files of `folder` (not its subfolders) whose names match the wildcard `mask`, each as the
+// folder, the native separator and the name, in the order the system returns them. Hidden
+// entries (names starting with ".") and entries that are not regular files once links are
+// followed (FIFOs, sockets, devices, broken links) are left out; an empty mask matches every
+// name. A folder that cannot be listed yields nothing, with the library's diagnostic.
+wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask);
+
+} // namespace qv

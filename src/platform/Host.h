@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <wx/string.h>
+
+namespace qv {
+
+// What a Windows path names, as its file attributes tell it.
+enum class PathKind {
+    Nothing,
+    File,
+    Folder,
+};
+
+// Code page numbers as the Windows conversions know them.
+inline constexpr unsigned kCodePageUtf8 = 65001;
+
+// The operating system as the converter sees it: the Windows view of files and folders, and
+// the ANSI code page. Code that needs the system takes a Host, so tests can hand it a host of
+// their own (drives, current folder, code page) without touching the real machine.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // What the Windows path names; relative paths are taken against the current folder.
+    virtual PathKind pathKind(const wxString& windowsPath) const = 0;
+    // The current drive's number: 1 for A, 2 for B, ...
+    virtual int currentDrive() const = 0;
+    // The current folder of drive `drive` (1 for A), or empty when there is no such drive.
+    virtual wxString driveCurrentFolder(int drive) const = 0;
+    // The current folder, absolute, without a trailing backslash except at a drive root.
+    virtual wxString currentFolder() const = 0;
+    // Makes `windowsPath` the current folder; false, and nothing changes, when it is no folder.
+    virtual bool enterFolder(const wxString& windowsPath) = 0;
+    // The ANSI code page that legacy scripts without a byte-order mark are written in.
+    virtual unsigned ansiCodePage() const = 0;
+};
+
+// Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) to wide text. Never fails
+// and never drops text: bytes the code page does not define still yield a character.
+wxString decodeBytes(const char* data, std::size_t length, unsigned codePage);
+
+} // namespace qv

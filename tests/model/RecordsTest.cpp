@@ -1,0 +1,70 @@
+#include "model/Expression.h"
+#include "model/FileListEntry.h"
+#include "model/ScriptOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+void expectDefaultFilter(const FilterSettings& filter) {
+    EXPECT_FALSE(filter.minDate.IsValid());
+    EXPECT_FALSE(filter.maxDate.IsValid());
+    EXPECT_EQ(filter.minSize, 0);
+    EXPECT_EQ(filter.maxSize, 0);
+    EXPECT_FALSE(filter.reverse);
+    EXPECT_EQ(filter.skipFilesMask, 0u);
+    EXPECT_EQ(filter.ignoreAttributes, 55u);
+}
+
+TEST(Records, NewExpressionHoldsTheDefaults) {
+    Expression expression;
+    EXPECT_TRUE(expression.searchText.empty());
+    EXPECT_TRUE(expression.replaceText.empty());
+    EXPECT_TRUE(expression.comment.empty());
+    EXPECT_TRUE(expression.caseSensitive);
+    EXPECT_FALSE(expression.wholeWord);
+    EXPECT_FALSE(expression.regularExpression);
+    EXPECT_FALSE(expression.ignoreWhitespace);
+    EXPECT_FALSE(expression.htmlMode);
+    EXPECT_FALSE(expression.ignored);
+    EXPECT_EQ(expression.operation, 0);
+    EXPECT_EQ(expression.repeatCount, 1);
+}
+
+TEST(Records, FilterDefaultsAreTheSameAloneAndInsideOptions) {
+    expectDefaultFilter(FilterSettings());
+    expectDefaultFilter(ScriptOptions().filter);
+}
+
+TEST(Records, FileListEntryCopiesEveryArgumentAndClearsTheOutputOnlyFlags) {
+    FilterSettings filter;
+    filter.minDate = wxDateTime(1, wxDateTime::Mar, 2020);
+    filter.maxDate = wxDateTime(2, wxDateTime::Mar, 2020);
+    filter.minSize = -5;
+    filter.maxSize = 1LL << 40;
+    filter.reverse = true;
+    filter.skipFilesMask = 0xFFFFFFFFu;
+    filter.ignoreAttributes = 0;
+
+    FileListEntry entry(filter, "C:\\Data\\", "*.txt", false, -1, false);
+    filter.minSize = 7; // the entry holds a copy
+
+    EXPECT_EQ(entry.folderPath, "C:\\Data\\");
+    EXPECT_EQ(entry.fileMask, "*.txt");
+    EXPECT_FALSE(entry.searchSubdir);
+    EXPECT_EQ(entry.sortFileNames, -1);
+    EXPECT_FALSE(entry.sortAscending);
+    EXPECT_FALSE(entry.searchArchives);
+    EXPECT_FALSE(entry.ignored);
+    EXPECT_EQ(entry.filter.minDate, wxDateTime(1, wxDateTime::Mar, 2020));
+    EXPECT_EQ(entry.filter.maxDate, wxDateTime(2, wxDateTime::Mar, 2020));
+    EXPECT_EQ(entry.filter.minSize, -5);
+    EXPECT_EQ(entry.filter.maxSize, 1LL << 40);
+    EXPECT_TRUE(entry.filter.reverse);
+    EXPECT_EQ(entry.filter.skipFilesMask, 0xFFFFFFFFu);
+    EXPECT_EQ(entry.filter.ignoreAttributes, 0u);
+}
+
+} // namespace
+} // namespace qv

@@ -17,8 +17,8 @@ void printText(const wxString& text, std::FILE* out) {
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
-        std::size_t length = std::wcrtomb(bytes, static_cast<wchar_t>(character.GetValue()),
-                                          &state);
+        std::size_t length =
+            std::wcrtomb(bytes, static_cast<wchar_t>(character.GetValue()), &state);
         if (length == static_cast<std::size_t>(-1)) {
             state = std::mbstate_t{};
             std::fputc('?', out);

@@ -87,8 +87,7 @@ LinuxHost::LinuxHost(std::vector<DriveMapping> drives, const wxString& currentFo
 namespace {
 
 // Makes a Windows path absolute against the emulated current folder, lexically.
-AbsolutePath makeAbsolute(const wxString& path, const wxString& currentFolder,
-                          const Host& host) {
+AbsolutePath makeAbsolute(const wxString& path, const wxString& currentFolder, const Host& host) {
     AbsolutePath result;
     if (path.length() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
         return result; // UNC: no share is reachable here
@@ -173,8 +172,8 @@ unsigned LinuxHost::ansiCodePage() const {
 
 unsigned ansiCodePageForLocale(const wxString& localeName) {
     // The language part, as in "ru" of "ru_RU.UTF-8"; Chinese also looks at the territory.
-    wxString language = localeName.Before('.').Before('@').Lower();
-    wxString base = language.Before('_');
+    wxString language = localeName.BeforeFirst('.').BeforeFirst('@').Lower();
+    wxString base = language.BeforeFirst('_');
     if (base == "zh") {
         return (language == "zh_tw" || language == "zh_hk" || language == "zh_mo") ? 950 : 936;
     }

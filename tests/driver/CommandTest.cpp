@@ -103,7 +103,8 @@ TEST(Command, QvkInputIsLeftUntouched) {
                                 "[End of Quorvane Script]\r\n";
     writeBytes(folder.file("a.qvk"), earlier);
     RunResult run = runConverter({"*.qvk"}, folder.path());
-    EXPECT_EQ(run.out, folder.file("a.qvk") + " could NOT be converted\nNo files were converted!\n");
+    EXPECT_EQ(run.out,
+              folder.file("a.qvk") + " could NOT be converted\nNo files were converted!\n");
     EXPECT_EQ(readBytes(folder.file("a.qvk")), earlier);
 }
 

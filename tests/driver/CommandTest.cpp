@@ -30,6 +30,18 @@ TEST(Command, WithoutArgumentPrintsTheUsageLine) {
     EXPECT_EQ(run.out, std::string("Usage is: ") + QV_BINARY_PATH + " <fileMask>\n");
 }
 
+TEST(Command, HelpAndVersionAreTheOnlyOptions) {
+    TempFolder folder;
+    RunResult help = runConverter({"--help"}, folder.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: qvconvert <fileMask>\n")) << help.out;
+    RunResult version = runConverter({"--version", "x"}, folder.path());
+    EXPECT_EQ(version.out, "qvconvert " QV_VERSION "\n");
+    // Anything else is a mask, even when it looks like an option.
+    RunResult other = runConverter({"-h"}, folder.path());
+    EXPECT_EQ(other.out, "No files found for: " + folder.path() + "/-h\n");
+}
+
 TEST(Command, MaskWithoutFolderThatMatchesNothingNamesTheWorkingFolder) {
     TempFolder folder;
     RunResult run = runConverter({"*.txt"}, folder.path());

@@ -10,8 +10,12 @@ namespace qv {
 
 // Writes the script as an XML script file at `outputPath`: the options element (when `options`
 // is given), one element per expression and one per file list entry. Returns whether the file
-// was written.
+// was written; on false an existing file at `outputPath` is left as it was.
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options);
+
+// The element or attribute name for a display label: ASCII letters lower-cased, blanks turned
+// into underscores ("Show Hits on one line" gives "show_hits_on_one_line").
+wxString makeElementName(const wxString& label);
 
 } // namespace qv

@@ -1,0 +1,55 @@
+#include "xmlout/XmlTree.h"
+
+#include <charconv>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+// Decimal digits with a minus sign when negative, zero-padded to at least `width` characters
+// sign included.
+wxString paddedDecimal(std::int64_t value, std::size_t width) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string digits(buffer, result.ptr);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (digits.size() < width) {
+        digits.insert(sign, width - digits.size(), '0');
+    }
+    return wxString::FromAscii(digits.data(), digits.size());
+}
+
+} // namespace
+
+wxXmlNode* prependElement(wxXmlNode& parent, const wxString& name) {
+    auto element = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, name);
+    parent.InsertChild(element.get(), parent.GetChildren());
+    return element.release();
+}
+
+void prependTextElement(wxXmlNode& parent, const wxString& name, const wxString& text) {
+    wxXmlNode* element = prependElement(parent, name);
+    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, "text", text);
+    element->InsertChild(textNode.get(), element->GetChildren());
+    textNode.release();
+}
+
+wxString decimalText(std::int64_t value) {
+    return paddedDecimal(value, 0);
+}
+
+wxString sizeText(std::int64_t size) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size),
+                                      std::chars_format::fixed, 6);
+    return wxString::FromAscii(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+wxString dateText(const wxDateTime& date) {
+    const wxDateTime::Tm tm = date.GetTm(wxDateTime::Local);
+    return paddedDecimal(tm.year, 4) + "-" + paddedDecimal(tm.mon + 1, 2) + "-" +
+           paddedDecimal(tm.mday, 2);
+}
+
+} // namespace qv

@@ -1,0 +1,118 @@
+#include "XmlOutTest.h"
+#include "xmlout/ElementWriters.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::documentWith;
+using test::renderRootWith;
+
+std::string renderOptions(const ScriptOptions& options) {
+    return renderRootWith([&](wxXmlNode& root) { writeOptionsElement(options, root); });
+}
+
+TEST(OptionsElement, EveryChildAndAttributeInOrder) {
+    ScriptOptions options;
+    options.beforeHit = "<b>";
+    options.afterHit = "</b>";
+    options.linePrefix = "Line %5ld: ";
+    options.binaryPrefix = "@%lx ";
+    options.outputFile = "out.txt";
+    options.appendToOutputFile = true;
+    options.outputEncoding = 2;
+    options.backupPath = "C:\\Backup & Old\\";
+    options.writeToBackupDir = true;
+    options.showFiles = false;
+    options.showFilesWithoutHits = true;
+    options.displayReplaceString = true;
+    options.displayFileStats = false;
+    options.showFileDateAndSize = true;
+    options.showProgressDialog = false;
+    options.processBinaryFiles = false;
+    options.oneHit = true;
+    options.keepFileTimeStamp = true;
+    options.showHitsOnOneLine = true;
+    options.maxDisplayChars = 80;
+    options.maxRegExpr = 1000;
+    options.bufferSize = 32768;
+    options.numBuffersToProcess = 4;
+    options.promptFlag = -1;
+    options.replaceProcessing = 3;
+    EXPECT_EQ(renderOptions(options), test::golden("options_full.qvk"));
+}
+
+TEST(OptionsElement, SettingsAreWrittenOnlyAwayFromTheirDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptOptions&)> change;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"defaults", [](ScriptOptions&) {}, "\n    <kt_qv_options/>"},
+        {"settings that are not written here",
+         [](ScriptOptions& o) {
+             o.unzipDir = "/elsewhere";
+             o.scriptLoop = 5;
+             o.countAcrossFiles = true;
+             o.searchSubdir = true;
+             o.sortFileNames = 3;
+             o.sortAscending = false;
+             o.filter.minSize = 10;
+         },
+         "\n    <kt_qv_options/>"},
+        {"output settings without an output file",
+         [](ScriptOptions& o) {
+             o.appendToOutputFile = true;
+             o.outputEncoding = 2;
+             o.writeToBackupDir = true;
+         },
+         "\n    <kt_qv_options/>"},
+        {"output file with default settings", [](ScriptOptions& o) { o.outputFile = "o"; },
+         "\n    <kt_qv_options>\n        <output_file>o</output_file>\n    </kt_qv_options>"},
+        {"empty before hit", [](ScriptOptions& o) { o.beforeHit = ""; },
+         "\n    <kt_qv_options>\n        <before_hit></before_hit>\n    </kt_qv_options>"},
+        {"hit marks compared with case",
+         [](ScriptOptions& o) {
+             o.beforeHit = "[";
+             o.afterHit = "]";
+         },
+         "\n    <kt_qv_options>\n        <after_hit>]</after_hit>\n        "
+         "<before_hit>[</before_hit>\n    </kt_qv_options>"},
+        {"prefix equal to its default",
+         [](ScriptOptions& o) { o.linePrefix = ScriptOptions::defaultLinePrefix(); },
+         "\n    <kt_qv_options/>"},
+        {"prefix differing only in case", [](ScriptOptions& o) { o.linePrefix = "line %3ld - "; },
+         "\n    <kt_qv_options>\n        <line_prefix>line %3ld - </line_prefix>\n    "
+         "</kt_qv_options>"},
+        {"two flags keep the table order",
+         [](ScriptOptions& o) {
+             o.oneHit = true;
+             o.showFiles = false;
+         },
+         "\n    <kt_qv_options show_files=\"0\" one_hit=\"1\"/>"},
+        {"numbers at their defaults",
+         [](ScriptOptions& o) {
+             o.bufferSize = 102400;
+             o.maxRegExpr = 300;
+             o.maxDisplayChars = 512;
+         },
+         "\n    <kt_qv_options/>"},
+        {"extreme numbers",
+         [](ScriptOptions& o) {
+             o.bufferSize = 2147483647;
+             o.promptFlag = -2147483647 - 1;
+         },
+         "\n    <kt_qv_options buffer_size=\"2147483647\" prompt_flag=\"-2147483648\"/>"},
+    };
+    for (const Case& c : cases) {
+        ScriptOptions options;
+        c.change(options);
+        EXPECT_EQ(renderOptions(options), documentWith(c.saved)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace qv

@@ -120,5 +120,30 @@ TEST(Command, QvkInputIsLeftUntouched) {
     EXPECT_EQ(readBytes(folder.file("a.qvk")), earlier);
 }
 
+TEST(Command, WorkedExampleConvertsByteForByte) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), readBytes(fixturePath("driver/worked-example.txt")));
+    RunResult run = runConverter({"a.txt"}, folder.path());
+    EXPECT_EQ(run.out, folder.file("a.txt") + " was converted\n1 file(s) converted\n");
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), readBytes(fixturePath("driver/worked-example.qvk")));
+}
+
+TEST(Command, CountsOnlyTheConvertedFiles) {
+    TempFolder folder;
+    writeBytes(folder.file("one.txt"), "a\r\nb\r\n");
+    writeBytes(folder.file("two.txt"), "c\r\nd\r\n");
+    writeBytes(folder.file("empty.txt"), "");
+    RunResult run = runConverter({folder.path() + "/*"}, "/");
+    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
+                                        folder.file("empty.txt") + " could NOT be converted",
+                                        folder.file("one.txt") + " was converted",
+                                        folder.file("two.txt") + " was converted",
+                                        "2 file(s) converted",
+                                    }));
+    EXPECT_TRUE(run.out.ends_with("2 file(s) converted\n"));
+    // Outputs made during the run are not converted in the same run.
+    EXPECT_EQ(run.out.find(".qvk"), std::string::npos);
+}
+
 } // namespace
 } // namespace qv::test

@@ -7,8 +7,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failure messages show texts as text rather than as lists of character codes.
+inline void PrintTo(const wxString& text, std::ostream* out) {
+    *out << '"' << text.utf8_str().data() << '"';
+}
 
 namespace qv::test {
 

@@ -1,5 +1,6 @@
 #include "legacy/SectionText.h"
 
+#include "LegacyTestSupport.h"
 #include "platform/Host.h"
 
 #include <climits>

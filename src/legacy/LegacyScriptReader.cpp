@@ -74,7 +74,7 @@ public:
 
 private:
     std::size_t readLeadingSections();
-    std::size_t findLeadingHeader(std::size_t firstClosingBracket);
+    std::size_t findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader);
     std::size_t readLeadingBlock(std::size_t header, bool isOptions);
     std::size_t handleSearch(std::size_t header);
     std::size_t handleReplace(std::size_t header);
@@ -139,10 +139,13 @@ std::size_t SectionScan::readLeadingSections() {
     if (closing == nullptr) {
         return kNoPosition;
     }
+    bool foundHeader = false;
     std::size_t header = findLeadingHeader(
-        static_cast<std::size_t>(static_cast<const char*>(closing) - window_.data()));
-    if (header != kNoPosition &&
-        startsWithWord(window_.data(), header, window_.length(), kExpressionWord)) {
+        static_cast<std::size_t>(static_cast<const char*>(closing) - window_.data()), foundHeader);
+    if (!foundHeader) {
+        return header;
+    }
+    if (startsWithWord(window_.data(), header, window_.length(), kExpressionWord)) {
         header = readLeadingBlock(header, false);
     }
     if (header != kNoPosition &&
@@ -154,8 +157,8 @@ std::size_t SectionScan::readLeadingSections() {
 
 // The first header after the first line (whose CR LF is taken for granted). Free text before
 // it is passed over, also when it reaches beyond the first window. Without any header the body
-// scan begins at the first "[" after the first "]".
-std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket) {
+// scan begins at the first "[" after the first "]", and `foundHeader` is false.
+std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader) {
     wxFileOffset firstBracket = wxInvalidOffset;
     if (const std::size_t bracket = nextBracket(firstClosingBracket + 1); bracket != kNoPosition) {
         firstBracket = window_.start() + static_cast<wxFileOffset>(bracket);
@@ -170,6 +173,7 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket) {
             header = findHeader(data, from + 1, limit);
         }
         if (header != kNoPosition) {
+            foundHeader = true;
             return header;
         }
         if (window_.holdsEnd()) {

@@ -133,7 +133,7 @@ void normalizeFolder(wxString& folder, Host& host) {
     }
     if (folder.length() == 2 && folder[1] == ':') {
         const wxString driveFolder =
-            host.driveCurrentFolder(lowerAscii(folder[0].GetValue()) - 'a' + 1);
+            host.driveCurrentFolder(static_cast<int>(lowerAscii(folder[0].GetValue())) - 'a' + 1);
         folder = driveFolder.empty() ? folder + '\\' : driveFolder;
     } else if (folder.length() == 1) {
         if (folder[0] == '\\') {

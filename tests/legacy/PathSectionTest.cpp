@@ -63,7 +63,7 @@ TEST_F(PathSection, FolderAndMasks) {
     expectNormalised(std::begin(cases), std::end(cases), host_);
 }
 
-// Mend: a text without wildcards keeps the folder it names.
+// A text without wildcards keeps the folder it names.
 TEST_F(PathSection, ExplicitFoldersAreKept) {
     const PathCase cases[] = {
         {"C:\\Data", "C:\\Data\\", ""},
@@ -76,7 +76,7 @@ TEST_F(PathSection, ExplicitFoldersAreKept) {
     expectNormalised(std::begin(cases), std::end(cases), host_);
 }
 
-// Mend: a relative folder that cannot be entered is resolved against the current folder, never
+// A relative folder that cannot be entered is resolved against the current folder, never
 // made the root of a drive.
 TEST_F(PathSection, RelativeFoldersThatDoNotExist) {
     const PathCase cases[] = {
@@ -89,7 +89,7 @@ TEST_F(PathSection, RelativeFoldersThatDoNotExist) {
     expectNormalised(std::begin(cases), std::end(cases), host_);
 }
 
-// Mend: in a list, a first item with a wildcard and no backslash is a mask too.
+// In a list, a first item with a wildcard and no backslash is a mask too.
 TEST_F(PathSection, WildcardListWithoutFolder) {
     const PathCase cases[] = {
         {"*.c;*.h", "D:\\Work\\", "*.c;*.h"},

@@ -132,7 +132,7 @@ TEST_F(Scanner, FlagsAndCommentsOfAnExpression) {
     EXPECT_FALSE(last.wholeWord); // [Path flags touch no expression
 }
 
-// Mend: the end of the file ends the last section; nothing read is dropped.
+// The end of the file ends the last section; nothing read is dropped.
 TEST_F(Scanner, FileWithoutEndMarkerKeepsItsLastSection) {
     struct Case {
         const char* name;
@@ -212,6 +212,10 @@ TEST_F(Scanner, LeadingSections) {
          "[Script]\r\n[Options]\r\nShow_Files=0\r\n[Search/W]\r\nx\r\n" + expression,
          true,
          {"a -> b"}},
+        {"a header within the first line's break is no leading section",
+         "[X][Options]\r\nShow_Files=0\r\n",
+         false,
+         {"[X][Options] -> Show_Files=0"}},
         {"no header after the first line: the body begins at the first bracket",
          "[X][Search/W]\r\nfree\r\n",
          false,
@@ -228,7 +232,7 @@ TEST_F(Scanner, LeadingSections) {
     }
 }
 
-// Mend: a script with only options converts to its options; its lines are not line pairs.
+// A script with only options converts to its options; its lines are not line pairs.
 TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
     const LegacyScriptReader& withOptions =
         read("[X]\r\n[Options]\r\nScript Loop=3\r\n[End of Quorvane Script]");

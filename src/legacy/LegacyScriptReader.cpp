@@ -1,6 +1,352 @@
 #include "legacy/LegacyScriptReader.h"
 
+#include "legacy/LinePairs.h"
+#include "legacy/OptionsSection.h"
+#include "legacy/PathSection.h"
+#include "legacy/SectionText.h"
+
+#include <cstring>
+#include <vector>
+#include <wx/file.h>
+
 namespace qv {
+
+namespace {
+
+constexpr std::size_t kWindowSize = 32000;
+
+// The part of the script file that the scan looks at: one buffer, moved over the file by
+// relative seeks. It grows only for a unit of the script that does not fit into it.
+class ScanWindow {
+public:
+    explicit ScanWindow(wxFile& file) : file_(file), buffer_(kWindowSize + 1, '\0') {}
+
+    // Reads up to `size` bytes from the file offset `offset`. After a failed read or seek
+    // nothing more is read: a read error counts as the end of the data.
+    void load(wxFileOffset offset, std::size_t size) {
+        if (buffer_.size() < size + 1) {
+            buffer_.resize(size + 1);
+        }
+        start_ = offset;
+        requested_ = size;
+        length_ = 0;
+        const wxFileOffset move = offset - filePosition_;
+        failed_ = failed_ || !file_.IsOpened() ||
+                  (move != 0 && file_.Seek(move, wxFromCurrent) == wxInvalidOffset);
+        if (!failed_) {
+            filePosition_ = offset;
+            const ssize_t read = file_.Read(buffer_.data(), size);
+            failed_ = read < 0;
+            if (read > 0) {
+                length_ = static_cast<std::size_t>(read);
+                filePosition_ += read;
+            }
+        }
+        buffer_[length_] = '\0';
+    }
+
+    const char* data() const { return buffer_.data(); }
+    std::size_t length() const { return length_; }
+    wxFileOffset start() const { return start_; }
+    std::size_t requested() const { return requested_; }
+    // A read that delivers less than it asked for has reached the end of the file.
+    bool holdsEnd() const { return length_ < requested_; }
+
+private:
+    wxFile& file_;
+    std::vector<char> buffer_;
+    wxFileOffset start_ = 0;
+    wxFileOffset filePosition_ = 0;
+    std::size_t length_ = 0;
+    std::size_t requested_ = 0;
+    bool failed_ = false;
+};
+
+// One read of the sectioned form. Every section is handled from a window that holds it whole:
+// a section or expression that a window cuts off is read again from its header in the next
+// window, so the results never depend on where the windows fall.
+class SectionScan {
+public:
+    SectionScan(LegacyScriptReader& reader, wxFile& file, Host& host)
+        : reader_(reader), host_(host), window_(file) {}
+
+    void scanSections();
+
+private:
+    std::size_t readLeadingSections();
+    std::size_t findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader);
+    std::size_t readLeadingBlock(std::size_t header, bool isOptions);
+    std::size_t handleSearch(std::size_t header);
+    std::size_t handleReplace(std::size_t header);
+    std::size_t handlePath(std::size_t header);
+    std::size_t findBlockEnd(std::size_t start) const;
+    std::size_t restartPoint() const;
+    std::size_t refill(std::size_t restart);
+    std::size_t nextBracket(std::size_t from) const;
+    void appendOpenExpression();
+
+    LegacyScriptReader& reader_;
+    Host& host_;
+    ScanWindow window_;
+    unsigned codePage_ = 0;
+    // The expression whose [Search section has been read and which is not in the list yet,
+    // with the window offset of its header.
+    std::unique_ptr<Expression> open_;
+    std::size_t openStart_ = kNoPosition;
+    // The end of the block of the last section handled in this window.
+    std::size_t lastHandledEnd_ = kNoPosition;
+};
+
+void SectionScan::scanSections() {
+    window_.load(0, kWindowSize);
+    // The mark is not taken off: it is part of the first line, which is passed over.
+    const bool utf8 = window_.length() >= 4 && std::memcmp(window_.data(), "\xEF\xBB\xBF", 3) == 0;
+    reader_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
+    reader_.options.reset();
+    reader_.searchSubdir = 2;
+
+    std::size_t position = readLeadingSections();
+    if (position == kNoPosition) {
+        return;
+    }
+    while (position != kNoPosition || !window_.holdsEnd()) {
+        if (position == kNoPosition) {
+            position = refill(restartPoint());
+            continue;
+        }
+        const char* data = window_.data();
+        const std::size_t limit = window_.length();
+        if (startsWithWord(data, position, limit, kSearchWord)) {
+            position = handleSearch(position);
+        } else if (startsWithWord(data, position, limit, kReplaceWord)) {
+            position = handleReplace(position);
+        } else if (startsWithWord(data, position, limit, kPathWord)) {
+            position = handlePath(position);
+        } else if (startsWithWord(data, position, limit, kEndMarker)) {
+            appendOpenExpression();
+            return;
+        } else {
+            position = nextBracket(position + 1);
+        }
+    }
+    // The file ended without the end marker: its last expression still counts.
+    appendOpenExpression();
+}
+
+std::size_t SectionScan::readLeadingSections() {
+    const void* closing = std::memchr(window_.data(), ']', window_.length());
+    if (closing == nullptr) {
+        return kNoPosition;
+    }
+    bool foundHeader = false;
+    std::size_t header = findLeadingHeader(
+        static_cast<std::size_t>(static_cast<const char*>(closing) - window_.data()), foundHeader);
+    if (!foundHeader) {
+        return header;
+    }
+    if (startsWithWord(window_.data(), header, window_.length(), kExpressionWord)) {
+        header = readLeadingBlock(header, false);
+    }
+    if (header != kNoPosition &&
+        startsWithWord(window_.data(), header, window_.length(), kOptionsWord)) {
+        header = readLeadingBlock(header, true);
+    }
+    return header;
+}
+
+// The first header after the first line (whose CR LF is taken for granted). Free text before
+// it is passed over, also when it reaches beyond the first window. Without any header the body
+// scan begins at the first "[" after the first "]", and `foundHeader` is false.
+std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader) {
+    wxFileOffset firstBracket = wxInvalidOffset;
+    if (const std::size_t bracket = nextBracket(firstClosingBracket + 1); bracket != kNoPosition) {
+        firstBracket = window_.start() + static_cast<wxFileOffset>(bracket);
+    }
+    std::size_t from = std::min(firstClosingBracket + 3, window_.length());
+    bool afterBackslash = false;
+    for (;;) {
+        const char* data = window_.data();
+        const std::size_t limit = window_.length();
+        std::size_t header = findHeader(data, from, limit);
+        if (header == from && afterBackslash) {
+            header = findHeader(data, from + 1, limit);
+        }
+        if (header != kNoPosition) {
+            foundHeader = true;
+            return header;
+        }
+        if (window_.holdsEnd()) {
+            break;
+        }
+        // The next window begins at a header that this window's end cuts off, if any.
+        std::size_t restart = limit;
+        for (std::size_t at = std::max(from, limit - std::min(limit, kEndMarker.size()));
+             at < limit; ++at) {
+            if (data[at] == '[' && (at == from || data[at - 1] != '\\') &&
+                isCutHeader(data, at, limit)) {
+                restart = at;
+                break;
+            }
+        }
+        afterBackslash = restart == limit && limit > 0 && data[limit - 1] == '\\';
+        window_.load(window_.start() + static_cast<wxFileOffset>(restart), kWindowSize);
+        from = 0;
+        if (firstBracket == wxInvalidOffset) {
+            if (const std::size_t bracket = nextBracket(0); bracket != kNoPosition) {
+                firstBracket = window_.start() + static_cast<wxFileOffset>(bracket);
+            }
+        }
+    }
+    if (firstBracket == wxInvalidOffset) {
+        return kNoPosition;
+    }
+    if (firstBracket < window_.start()) {
+        window_.load(firstBracket, kWindowSize);
+    }
+    return static_cast<std::size_t>(firstBracket - window_.start());
+}
+
+// Reads the leading [Expression] or [Options] section at `header`; the result is the header
+// after its block.
+std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
+    for (;;) {
+        const char* data = window_.data();
+        wxString unusedComment;
+        const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
+                                                     unusedComment, nullptr, codePage_);
+        const std::size_t end = findBlockEnd(start);
+        if (end != kNoPosition) {
+            if (isOptions) {
+                wxString text;
+                decodeBlockText(data + start, end - start, codePage_, text);
+                applyOptionsSection(reader_, text);
+            }
+            lastHandledEnd_ = end;
+            return nextBracket(end);
+        }
+        header = refill(header);
+    }
+}
+
+std::size_t SectionScan::handleSearch(std::size_t header) {
+    appendOpenExpression();
+    open_ = std::make_unique<Expression>();
+    openStart_ = header;
+    const char* data = window_.data();
+    bool blockFlag = false;
+    const std::size_t start = parseSectionHeader(data, header, window_.length(), &blockFlag,
+                                                 open_->comment, open_.get(), codePage_);
+    const std::size_t end = findBlockEnd(start);
+    if (end == kNoPosition) {
+        return refill(openStart_);
+    }
+    decodeBlockText(data + start, end - start, codePage_, open_->searchText);
+    if (blockFlag) {
+        applySpecialSearchText(*open_);
+    }
+    return nextBracket(end);
+}
+
+std::size_t SectionScan::handleReplace(std::size_t header) {
+    const char* data = window_.data();
+    wxString comment;
+    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr, comment,
+                                                 open_.get(), codePage_);
+    if (open_ && !comment.empty()) {
+        joinReplaceComment(*open_, comment);
+    }
+    const std::size_t end = findBlockEnd(start);
+    if (end == kNoPosition) {
+        return refill(open_ ? openStart_ : header);
+    }
+    // Without an open expression the section has no effect.
+    if (open_) {
+        decodeBlockText(data + start, end - start, codePage_, open_->replaceText);
+        appendOpenExpression();
+    }
+    lastHandledEnd_ = end;
+    return nextBracket(end);
+}
+
+std::size_t SectionScan::handlePath(std::size_t header) {
+    appendOpenExpression();
+    const char* data = window_.data();
+    wxString unusedComment;
+    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
+                                                 unusedComment, nullptr, codePage_);
+    const std::size_t end = findBlockEnd(start);
+    if (end == kNoPosition) {
+        return refill(header);
+    }
+    wxString folder;
+    wxString mask;
+    decodeBlockText(data + start, end - start, codePage_, folder);
+    normalizePathBlock(folder, mask, host_);
+    reader_.folderMaskPairs.Add(folder);
+    reader_.folderMaskPairs.Add(mask);
+    lastHandledEnd_ = end;
+    return nextBracket(end);
+}
+
+// kNoPosition when the block is cut off by the window's end. At the end of the file a block
+// without a header after it runs to the end of the data.
+std::size_t SectionScan::findBlockEnd(std::size_t start) const {
+    const std::size_t end = findNextHeader(window_.data(), start, window_.length());
+    if (end != kNoPosition || !window_.holdsEnd()) {
+        return end;
+    }
+    return trimBlockEnd(window_.data(), start, window_.length());
+}
+
+// Where the next window begins when this one has no "[" left to examine.
+std::size_t SectionScan::restartPoint() const {
+    if (open_) {
+        return openStart_;
+    }
+    if (lastHandledEnd_ != kNoPosition) {
+        return lastHandledEnd_;
+    }
+    // Nothing but unrecognised brackets: go on at a header cut off by the window's end, or
+    // after the window.
+    const char* data = window_.data();
+    const std::size_t limit = window_.length();
+    for (std::size_t at = limit - std::min(limit, kEndMarker.size()); at < limit; ++at) {
+        if (data[at] == '[' && isCutHeader(data, at, limit)) {
+            return at;
+        }
+    }
+    return limit;
+}
+
+// Moves the window to `restart`. A unit that begins the window and still does not fit is read
+// again in a window twice as large. The open expression is dropped: the next window begins with
+// its [Search header, so it is read again whole.
+std::size_t SectionScan::refill(std::size_t restart) {
+    const std::size_t size = restart == 0 ? window_.requested() * 2 : kWindowSize;
+    window_.load(window_.start() + static_cast<wxFileOffset>(restart), size);
+    open_.reset();
+    lastHandledEnd_ = kNoPosition;
+    return nextBracket(0);
+}
+
+std::size_t SectionScan::nextBracket(std::size_t from) const {
+    if (from >= window_.length()) {
+        return kNoPosition;
+    }
+    const void* found = std::memchr(window_.data() + from, '[', window_.length() - from);
+    return found == nullptr
+               ? kNoPosition
+               : static_cast<std::size_t>(static_cast<const char*>(found) - window_.data());
+}
+
+void SectionScan::appendOpenExpression() {
+    if (open_) {
+        reader_.expressions.push_back(std::move(open_));
+    }
+}
+
+} // namespace
 
 LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
 
@@ -10,8 +356,17 @@ void LegacyScriptReader::readScript(const wxString& path) {
     if (path.empty()) {
         return;
     }
+    wxFile file;
+    file.Open(path, wxFile::read);
     expressions.clear();
     folderMaskPairs.clear();
+    SectionScan(*this, file, host_).scanSections();
+    file.Close();
+    // A script with only options converts to its options; line pairs are for files in which
+    // the sectioned form finds nothing at all.
+    if (expressions.empty() && folderMaskPairs.empty() && !options) {
+        readLinePairs(path, expressions);
+    }
 }
 
 } // namespace qv

@@ -1,0 +1,31 @@
+#include "legacy/LinePairs.h"
+
+#include <memory>
+#include <wx/convauto.h>
+#include <wx/textfile.h>
+
+namespace qv {
+
+void readLinePairs(const wxString& path, ExpressionList& expressions) {
+    wxTextFile file;
+    if (!file.Open(path, wxConvAuto())) {
+        return;
+    }
+    std::unique_ptr<Expression> open;
+    for (std::size_t i = 0; i < file.GetLineCount(); ++i) {
+        const wxString& line = file[i];
+        if (open) {
+            // An empty line here is an empty replacement, not a gap.
+            open->replaceText = line;
+            expressions.push_back(std::move(open));
+        } else if (!line.empty()) {
+            open = std::make_unique<Expression>();
+            open->searchText = line;
+        }
+    }
+    if (open) {
+        expressions.push_back(std::move(open));
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,168 @@
+#include "legacy/PathSection.h"
+
+#include "legacy/AsciiCase.h"
+
+#include <vector>
+#include <wx/translation.h>
+
+namespace qv {
+
+namespace {
+
+bool hasWildcard(const wxString& text) {
+    return text.find_first_of("*?") != wxString::npos;
+}
+
+bool isSeparator(wxUniChar c) {
+    return c == '\\' || c == '/';
+}
+
+bool endsWithSeparator(const wxString& text) {
+    return !text.empty() && isSeparator(text.Last());
+}
+
+wxString withSeparator(const wxString& text) {
+    return endsWithSeparator(text) ? text : text + '\\';
+}
+
+// Masks are taken from the end of the list and put in front, so they keep their order.
+void prependMask(wxString& mask, const wxString& item) {
+    mask = mask.empty() ? item : item + ";" + mask;
+}
+
+// "C:\Data\*.cpp;*.h" and "C:\Data;*.cpp;*.h": the folder, then the masks.
+void splitMaskList(wxString& folder, wxString& mask) {
+    std::size_t cut = folder.rfind(';');
+    while (cut != wxString::npos) {
+        prependMask(mask, folder.Mid(cut + 1));
+        folder.Truncate(cut);
+        cut = folder.rfind(';');
+        if (cut == wxString::npos && hasWildcard(folder)) {
+            cut = folder.rfind('\\');
+            if (cut == wxString::npos) {
+                // "*.c;*.h": the first mask too, for the current folder.
+                prependMask(mask, folder);
+                folder.clear();
+            }
+        }
+    }
+}
+
+// A text without a list: a folder, a file, or a folder and a mask. A folder that exists is
+// kept whole; anything else with a backslash keeps its folder part, whether or not it exists
+// here, since the script may be meant for another machine.
+void splitSingleMask(wxString& folder, wxString& mask, const Host& host) {
+    if (!hasWildcard(folder) && host.pathKind(folder) == PathKind::Folder) {
+        return;
+    }
+    const std::size_t backslash = folder.rfind('\\');
+    if (backslash == wxString::npos) {
+        mask = folder;
+        folder.clear();
+    } else {
+        mask = folder.Mid(backslash + 1);
+        folder.Truncate(backslash + 1);
+    }
+}
+
+// Lexically resolves "." and ".." in an absolute path ("X:\..." or "\\server\share\...");
+// ".." never climbs above the root.
+wxString resolveLexically(const wxString& path) {
+    std::size_t position = 0;
+    wxString root;
+    if (path.length() >= 2 && path[1] == ':') {
+        root = path.Left(2) + '\\';
+        position = 2;
+    } else {
+        // The server and share names belong to the root of a UNC path.
+        root = "\\\\";
+        position = 2;
+        for (int name = 0; name < 2; ++name) {
+            while (position < path.length() && !isSeparator(path[position])) {
+                root += path[position++];
+            }
+            root += '\\';
+            ++position;
+        }
+    }
+    std::vector<wxString> names;
+    wxString name;
+    for (; position <= path.length(); ++position) {
+        if (position < path.length() && !isSeparator(path[position])) {
+            name += path[position];
+            continue;
+        }
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        name.clear();
+    }
+    wxString resolved = root;
+    for (const wxString& part : names) {
+        resolved += part + '\\';
+    }
+    return resolved;
+}
+
+// A relative folder is resolved by entering it from the current folder; one that cannot be
+// entered is resolved lexically, so it still names a folder below the current one.
+wxString resolveRelativeFolder(const wxString& folder, Host& host) {
+    const wxString previous = withSeparator(host.currentFolder());
+    const wxString candidate = withSeparator(previous + folder);
+    if (!host.enterFolder(candidate)) {
+        return resolveLexically(candidate);
+    }
+    const wxString entered = host.currentFolder();
+    host.enterFolder(previous);
+    return entered;
+}
+
+wxString driveLetter(int drive) {
+    return wxString(static_cast<wxChar>('A' + drive - 1));
+}
+
+// Makes the folder absolute, with a trailing backslash; the special folder for all local hard
+// drives stays as written.
+void normalizeFolder(wxString& folder, Host& host) {
+    if (folder.empty()) {
+        folder = host.currentFolder();
+    }
+    if (folder.length() == 2 && folder[1] == ':') {
+        const wxString driveFolder =
+            host.driveCurrentFolder(static_cast<int>(lowerAscii(folder[0].GetValue())) - 'a' + 1);
+        folder = driveFolder.empty() ? folder + '\\' : driveFolder;
+    } else if (folder.length() == 1) {
+        if (folder[0] == '\\') {
+            folder = driveLetter(host.currentDrive()) + ":\\";
+        }
+    } else if (sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives"))) {
+        return;
+    } else if (folder[0] == '\\' && folder[1] != '\\') {
+        folder = driveLetter(host.currentDrive()) + ":" + folder;
+    } else if (folder[1] != '\\' && folder[1] != ':') {
+        folder = resolveRelativeFolder(folder, host);
+    }
+    folder = withSeparator(folder);
+}
+
+} // namespace
+
+void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
+    mask.clear();
+    if (folder.find(';') != wxString::npos) {
+        splitMaskList(folder, mask);
+    } else {
+        splitSingleMask(folder, mask, host);
+    }
+    normalizeFolder(folder, host);
+    // An empty first item of a list leaves a ";" in front.
+    if (mask.StartsWith(";")) {
+        mask.Remove(0, 1);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,195 @@
+#include "legacy/SectionText.h"
+
+#include "legacy/AsciiCase.h"
+#include "legacy/DecimalNumber.h"
+#include "platform/Host.h"
+
+#include <cstring>
+#include <wx/translation.h>
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kBlockEndWords[] = {kSearchWord,  kReplaceWord,    kPathWord,
+                                               kOptionsWord, kExpressionWord, kEndMarker};
+
+const char kAppendText[] =
+    "This search string will not be used\nThe replace block will be appended to the file.";
+const char kAddAtTopText[] =
+    "This search string will not be used\nThe replace block will be added at the top of the file.";
+
+// The long marker texts count both as the message catalogue gives them and as written.
+bool isMarkerText(const wxString& searchText, const char* longText, const char* shortText) {
+    const wxString text(longText);
+    return searchText == wxGetTranslation(text) || searchText == text ||
+           sameIgnoringAsciiCase(searchText, shortText);
+}
+
+} // namespace
+
+bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::string_view word) {
+    if (at > limit || limit - at < word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (lowerAscii(data[at + i]) != lowerAscii(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit) {
+    if (startsWithWord(data, at, limit, kSearchWord)) {
+        const std::size_t next = at + kSearchWord.size();
+        return next < limit && (data[next] == ' ' || data[next] == ']');
+    }
+    for (std::string_view word : kBlockEndWords) {
+        if (word != kSearchWord && startsWithWord(data, at, limit, word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isCutHeader(const char* data, std::size_t at, std::size_t limit) {
+    const std::size_t length = limit - at;
+    for (std::string_view word : kBlockEndWords) {
+        // "[Search" with nothing after it is cut too: the byte that decides is missing.
+        const std::size_t wordLength = word == kSearchWord ? word.size() + 1 : word.size();
+        if (length < wordLength && startsWithWord(data, at, limit, word.substr(0, length))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t findHeader(const char* data, std::size_t start, std::size_t limit) {
+    for (std::size_t at = start; at < limit; ++at) {
+        const void* found = std::memchr(data + at, '[', limit - at);
+        if (found == nullptr) {
+            return kNoPosition;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if ((at == start || data[at - 1] != '\\') && isBlockEndHeader(data, at, limit)) {
+            return at;
+        }
+    }
+    return kNoPosition;
+}
+
+std::size_t trimBlockEnd(const char* data, std::size_t start, std::size_t end) {
+    if (end > start && data[end - 1] == '\n') {
+        --end;
+    }
+    if (end > start && data[end - 1] == '\r') {
+        --end;
+    }
+    return end;
+}
+
+std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limit) {
+    const std::size_t header = findHeader(data, start, limit);
+    return header == kNoPosition ? kNoPosition : trimBlockEnd(data, start, header);
+}
+
+std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                               bool* blockFlag, wxString& comment, Expression* expression,
+                               unsigned codePage) {
+    if (blockFlag != nullptr) {
+        *blockFlag = false;
+    }
+    comment.clear();
+    std::size_t at = header;
+    while (at < limit && data[at] != ']' && data[at] != '/') {
+        ++at;
+    }
+    if (at < limit && data[at] == '/') {
+        // The flag part runs to the next "]", over line ends if need be.
+        while (at < limit && data[at] != ']') {
+            const char letter = lowerAscii(data[at]);
+            ++at;
+            if (expression == nullptr) {
+                continue;
+            }
+            switch (letter) {
+            case 'b':
+                if (blockFlag != nullptr) {
+                    *blockFlag = true;
+                }
+                break;
+            case 'g':
+                expression->ignored = true;
+                break;
+            case 'h':
+                expression->ignoreWhitespace = true;
+                break;
+            case 'i':
+                expression->caseSensitive = false;
+                break;
+            case 'r': {
+                const auto number = DecimalNumber<char>::scan(data + at, data + limit);
+                expression->repeatCount = number.toSigned32();
+                at = static_cast<std::size_t>(number.end - data);
+                break;
+            }
+            case 't':
+                expression->htmlMode = true;
+                break;
+            case 'w':
+                expression->wholeWord = true;
+                break;
+            case 'x':
+                expression->regularExpression = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (at < limit && data[at] == ']') {
+        ++at;
+    }
+    const std::size_t commentStart = at;
+    while (at < limit && data[at] != '\r' && data[at] != '\n' && data[at] != '\0') {
+        ++at;
+    }
+    comment = decodeBytes(data + commentStart, at - commentStart, codePage);
+    if (at < limit && data[at] == '\r') {
+        ++at;
+    }
+    if (at < limit && data[at] == '\n') {
+        ++at;
+    }
+    return at;
+}
+
+void decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target) {
+    if (length == 0) {
+        return;
+    }
+    const void* nul = std::memchr(data, '\0', length);
+    if (nul != nullptr) {
+        length = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+    }
+    target += decodeBytes(data, length, codePage);
+}
+
+void joinReplaceComment(Expression& expression, const wxString& comment) {
+    if (expression.comment.empty()) {
+        expression.comment = comment;
+    } else {
+        expression.comment += "\r\n" + comment;
+    }
+}
+
+void applySpecialSearchText(Expression& expression) {
+    if (isMarkerText(expression.searchText, kAppendText, "%%QVAPPEND%%")) {
+        expression.operation = kOperationAppend;
+    } else if (isMarkerText(expression.searchText, kAddAtTopText, "%%QVPREPEND%%")) {
+        expression.operation = kOperationAddAtTop;
+    }
+}
+
+} // namespace qv

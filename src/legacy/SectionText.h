@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Expression.h"
+
+#include <cstddef>
+#include <string_view>
+#include <wx/string.h>
+
+namespace qv {
+
+// Positions are offsets into the bytes of the window being scanned; `limit` is the end of the
+// data there.
+inline constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+// Header words. Section headers match by prefix ("[Path" also matches "[Paths]"); the end
+// marker must match whole.
+inline constexpr std::string_view kSearchWord = "[Search";
+inline constexpr std::string_view kReplaceWord = "[Replace";
+inline constexpr std::string_view kPathWord = "[Path";
+inline constexpr std::string_view kOptionsWord = "[Options]";
+inline constexpr std::string_view kExpressionWord = "[Expression]";
+inline constexpr std::string_view kEndMarker = "[End of Quorvane Script]";
+
+// Whether the bytes at `at` begin with `word`, ASCII letters compared without regard to case.
+bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::string_view word);
+
+// Whether a header that ends a block begins at `at` ("[Search" only when a blank or "]"
+// follows the word). The byte before `at` is not looked at.
+bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit);
+
+// Whether the bytes from `at` to `limit` are the beginning, but not the whole, of a header word
+// that ends a block: a header that the end of the data cuts off.
+bool isCutHeader(const char* data, std::size_t at, std::size_t limit);
+
+// The first header at or after `start` that ends a block; a "[" right after a backslash ends
+// none (a "[" at `start` itself is not tested for that). kNoPosition when there is none.
+std::size_t findHeader(const char* data, std::size_t start, std::size_t limit);
+
+// The end of a block that runs from `start` up to `end` (a header or the end of the data): one
+// LF, then one CR, are taken off.
+std::size_t trimBlockEnd(const char* data, std::size_t start, std::size_t end);
+
+// The end of the block that starts at `start`, or kNoPosition when no header follows it
+// before `limit`.
+std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limit);
+
+// Reads the header line whose "[" is at `header`: applies its flag letters to `expression`
+// (none: no letter has an effect), reports the flag B through `blockFlag` (may be null), sets
+// `comment` to the text after the closing "]" decoded from `codePage`, and returns the start
+// of the block (`limit` when the header line is the last thing in the data).
+std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                               bool* blockFlag, wxString& comment, Expression* expression,
+                               unsigned codePage);
+
+// Appends the block's bytes, decoded from `codePage` and cut at the first NUL, to `target`.
+void decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target);
+
+// Adds the comment of a [Replace header to the expression's comment, on a line of its own.
+void joinReplaceComment(Expression& expression, const wxString& comment);
+
+// Sets the operation of an expression whose whole search text is one of the markers that stand
+// for adding the replacement block at the top of the file or appending it.
+void applySpecialSearchText(Expression& expression);
+
+} // namespace qv

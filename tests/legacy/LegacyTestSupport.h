@@ -1,0 +1,79 @@
+#pragma once
+
+#include "legacy/LegacyScriptReader.h"
+#include "platform/LinuxHost.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Failure messages show texts as text rather than as lists of character codes.
+inline void PrintTo(const wxString& text, std::ostream* out) {
+    *out << '"' << text.utf8_str().data() << '"';
+}
+
+namespace qv::test {
+
+// A Windows view of its own: drives C: and D: over temporary folders, the current folder
+// D:\Work, the folders C:\Data and D:\Work\Sub, the file C:\Data\notes.txt, code page 1252.
+class TestDrives {
+public:
+    TestDrives() {
+        namespace fs = std::filesystem;
+        fs::create_directories(root_.file("c/Data"));
+        fs::create_directories(root_.file("d/Work/Sub"));
+        writeBytes(root_.file("c/Data/notes.txt"), "notes");
+    }
+
+    LinuxHost makeHost() const {
+        return LinuxHost({{'C', root_.file("c")}, {'D', root_.file("d")}}, "D:\\Work", 1252);
+    }
+
+    // A native path for a script file of the test.
+    std::string scriptPath(const std::string& name) const { return root_.file(name); }
+
+private:
+    TempFolder root_;
+};
+
+// Reads scripts written from bytes, each with a fresh reader on the test's own host.
+class ReaderTest : public ::testing::Test {
+protected:
+    LegacyScriptReader& read(const std::string& bytes) {
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, bytes);
+        reader_ = std::make_unique<LegacyScriptReader>(host_);
+        reader_->readScript(wxString::FromUTF8(path));
+        return *reader_;
+    }
+
+    TestDrives drives_;
+    LinuxHost host_ = drives_.makeHost();
+    std::unique_ptr<LegacyScriptReader> reader_;
+};
+
+// "search -> replace" for each expression, in UTF-8, so failures show the texts.
+inline std::vector<std::string> pairsOf(const ExpressionList& expressions) {
+    std::vector<std::string> pairs;
+    for (const auto& expression : expressions) {
+        pairs.push_back(std::string(expression->searchText.utf8_str()) + " -> " +
+                        std::string(expression->replaceText.utf8_str()));
+    }
+    return pairs;
+}
+
+// Folder and mask of each [Path section, "folder | mask".
+inline std::vector<std::string> foldersOf(const wxArrayString& pairs) {
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        folders.push_back(std::string(pairs[i].utf8_str()) + " | " +
+                          std::string(pairs[i + 1].utf8_str()));
+    }
+    return folders;
+}
+
+} // namespace qv::test

@@ -1,0 +1,313 @@
+// Whole legacy scripts read through readScript.
+#include "LegacyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+const std::string kEnd = "[End of Quorvane Script]\r\n";
+
+using Scanner = ReaderTest;
+
+TEST_F(Scanner, WorkedExample) {
+    const LegacyScriptReader& reader = read(readBytes(fixturePath("legacy/basic.txt")));
+    ASSERT_NE(reader.options, nullptr);
+    EXPECT_FALSE(reader.options->showFiles);
+    EXPECT_EQ(reader.searchSubdir, 0);
+    ASSERT_EQ(reader.expressions.size(), 1u);
+    const Expression& expression = *reader.expressions[0];
+    EXPECT_EQ(expression.searchText, "old");
+    EXPECT_EQ(expression.replaceText, "new");
+    EXPECT_TRUE(expression.wholeWord);
+    EXPECT_TRUE(expression.caseSensitive);
+    EXPECT_TRUE(expression.comment.empty());
+    EXPECT_EQ(foldersOf(reader.folderMaskPairs), (std::vector<std::string>{"C:\\Data\\ | *.txt"}));
+    EXPECT_EQ(reader.encoding, TextEncoding::Ansi);
+}
+
+TEST_F(Scanner, SectionsOfTheBody) {
+    struct Case {
+        const char* name;
+        std::string body; // after the first line
+        std::vector<std::string> pairs;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"header words in any case",
+         "[SEARCH]\r\na\r\n[REPLACE]\r\nb\r\n[search]\r\nc\r\n[replace]\r\nd\r\n" + kEnd,
+         {"a -> b", "c -> d"},
+         {}},
+        {"block keeps line breaks, blanks and a backslashed header",
+         "[Search]\r\n a\r\n\\[Search] x\r\n\r\n[Replace]\r\n\tb \r\n" + kEnd,
+         {" a\r\n\\[Search] x\r\n -> \tb "},
+         {}},
+        {"a header without blank after [Search does not end a block",
+         "[Search]\r\na\r\n[Search/W]\r\nb\r\n[Replace]\r\nc\r\n" + kEnd,
+         {"a\r\n[Search/W]\r\nb -> c"},
+         {}},
+        {"[Search then [Path",
+         "[Search]\r\na\r\n[Path]\r\n*.txt\r\n" + kEnd,
+         {"a -> "},
+         {"D:\\Work\\ | *.txt"}},
+        {"two [Search in a row",
+         "[Search]\r\na\r\n[Search]\r\nb\r\n[Replace]\r\nc\r\n" + kEnd,
+         {"a -> ", "b -> c"},
+         {}},
+        {"[Replace before any [Search, and a second [Replace",
+         "[Replace]\r\nx\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n[Replace]\r\ny\r\n" + kEnd,
+         {"a -> b"},
+         {}},
+        {"empty search block", "[Search]\r\n[Replace]\r\nb\r\n" + kEnd, {" -> b"}, {}},
+        {"empty blocks everywhere",
+         "[Search]\r\n[Replace]\r\n[Path]\r\n" + kEnd,
+         {" -> "},
+         {"D:\\Work\\ | "}},
+        {"sections after the end marker",
+         "[Search]\r\na\r\n[Replace]\r\nb\r\n" + kEnd + "[Search]\r\nc\r\n[Replace]\r\nd\r\n" +
+             kEnd,
+         {"a -> b"},
+         {}},
+        {"end marker closes the open expression", "[Search]\r\na\r\n" + kEnd, {"a -> "}, {}},
+        {"end marker matched in any case and as a prefix of the line",
+         "[Search]\r\na\r\n[Replace]\r\nb\r\n[END OF QUORVANE SCRIPT] "
+         "trailing\r\n[Path]\r\nC:\\\r\n",
+         {"a -> b"},
+         {}},
+        {"unrecognised brackets are passed over",
+         "[Note]\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n[Options]\r\nx [y] [Pat\r\n[Search]\r\nc\r\n"
+         "[Replace]\r\nd\r\n" +
+             kEnd,
+         {"a -> b", "c -> d"},
+         {}},
+        {"[Options] after the body is skipped",
+         "[Search]\r\na\r\n[Replace]\r\nb\r\n[Options]\r\nShow_Files=0\r\n" + kEnd,
+         {"a -> b"},
+         {}},
+        {"paths in file order, [Paths] too",
+         "[Path]\r\nC:\\Data\\*.c\r\n[Paths]\r\nC:\\Data\\*.h\r\n" + kEnd,
+         {},
+         {"C:\\Data\\ | *.c", "C:\\Data\\ | *.h"}},
+        {"line feeds alone",
+         "[Search]\na\n[Replace]\nb\n[End of Quorvane Script]\n",
+         {"a -> b"},
+         {}},
+        {"carriage returns alone",
+         "[Search]\ra\r[Replace]\rb\r[End of Quorvane Script]\r",
+         {"a -> b"},
+         {}},
+        {"one line break is taken off, the others stay",
+         "[Search]\r\na\r\n\r\n[Replace]\r\n\r\nb\r\n\r\n\r\n" + kEnd,
+         {"a\r\n -> \r\nb\r\n\r\n"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LegacyScriptReader& reader = read("[Script]\r\n" + c.body);
+        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
+        EXPECT_EQ(foldersOf(reader.folderMaskPairs), c.folders);
+    }
+}
+
+TEST_F(Scanner, FlagsAndCommentsOfAnExpression) {
+    const LegacyScriptReader& reader =
+        read("[Script]\r\n[Search /I] x\r\n%%qvappend%%\r\n[Replace /WB] y\r\nz\r\n"
+             "[Search]\r\n%%QVPREPEND%%\r\n[Replace]y\r\nz\r\n"
+             "[Search /B]x\r\n%%QVPREPEND%%\r\n[Replace]\r\nz\r\n"
+             "[Search /R2G]\r\ns\r\n[Path /W]\r\nC:\\Data\\*.c\r\n" +
+             kEnd);
+    ASSERT_EQ(reader.expressions.size(), 4u);
+    const Expression& first = *reader.expressions[0];
+    EXPECT_FALSE(first.caseSensitive);
+    EXPECT_TRUE(first.wholeWord);
+    EXPECT_EQ(first.operation, kOperationReplace); // B counts only on the [Search header
+    EXPECT_EQ(first.comment, " x\r\n y");
+    EXPECT_EQ(reader.expressions[1]->operation, kOperationReplace);
+    EXPECT_EQ(reader.expressions[1]->comment, "y");
+    EXPECT_EQ(reader.expressions[2]->operation, kOperationAddAtTop);
+    EXPECT_EQ(reader.expressions[2]->comment, "x");
+    const Expression& last = *reader.expressions[3];
+    EXPECT_EQ(last.repeatCount, 2);
+    EXPECT_TRUE(last.ignored);
+    EXPECT_FALSE(last.wholeWord); // [Path flags touch no expression
+}
+
+// The end of the file ends the last section; nothing read is dropped.
+TEST_F(Scanner, FileWithoutEndMarkerKeepsItsLastSection) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> pairs;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"last [Replace block", "[Search]\r\na\r\n[Replace]\r\nb\r\n", {"a -> b"}, {}},
+        {"one line feed, then one carriage return are taken off",
+         "[Search]\r\na\r\n[Replace]\r\nb\r\n\r\n",
+         {"a -> b\r\n"},
+         {}},
+        {"last [Search block", "[Search]\r\na\r\nb", {"a\r\nb -> "}, {}},
+        {"[Replace header as the last line", "[Search]\r\na\r\n[Replace]\r\n", {"a -> "}, {}},
+        {"[Replace header without line break", "[Search]\r\na\r\n[Replace] c", {"a -> "}, {}},
+        {"[Search header as the last line",
+         "[Search]\r\na\r\n[Replace]\r\nb\r\n[Search]",
+         {"a -> b", " -> "},
+         {}},
+        {"last [Path block", "[Path]\r\nC:\\Data\\*.txt\r\n", {}, {"C:\\Data\\ | *.txt"}},
+        {"unrecognised bracket after the last expression",
+         "[Search]\r\na\r\n[Options]\r\nx\r\n",
+         {"a -> "},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LegacyScriptReader& reader = read("[Script]\r\n" + c.body);
+        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
+        EXPECT_EQ(foldersOf(reader.folderMaskPairs), c.folders);
+    }
+    const LegacyScriptReader& reader = read("[Script]\r\n[Options]\r\nShow_Files=0");
+    ASSERT_NE(reader.options, nullptr);
+    EXPECT_FALSE(reader.options->showFiles);
+}
+
+TEST_F(Scanner, LeadingSections) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool options; // whether the [Options] block was read
+        std::vector<std::string> pairs;
+    };
+    const std::string expression = "[Search]\r\na\r\n[Replace]\r\nb\r\n" + kEnd;
+    const Case cases[] = {
+        {"[Expression] then [Options]",
+         "[Script]\r\n[Expression]\r\nabout\r\n[Options]\r\nShow_Files=0\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"free text first, brackets in the [Expression] block",
+         "[Script]\r\nfree text\r\n[Expression]\r\n\\[Options]\r\n[Options]\r\nShow_Files=0\r\n" +
+             expression,
+         true,
+         {"a -> b"}},
+        {"the first line's content is not examined",
+         "[a [Options]\r\n[Options]\r\nShow_Files=0\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"[Options] before [Expression]",
+         "[Script]\r\n[Options]\r\nShow_Files=0\r\n[Expression]\r\nabout\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"[Options] after two [Expression] sections",
+         "[Script]\r\n[Expression]\r\n[Expression]\r\n[Options]\r\nShow_Files=0\r\n" + expression,
+         false,
+         {"a -> b"}},
+        {"[Options] after the first body section",
+         "[Script]\r\n[Path]\r\nC:\\\r\n[Options]\r\nShow_Files=0\r\n" + expression,
+         false,
+         {"a -> b"}},
+        {"first line ended by a line feed alone",
+         "[X]\n[Options]\r\nShow_Files=0\r\n" + expression,
+         false,
+         {"a -> b"}},
+        {"an [Options] block runs to the next header that ends a block",
+         "[Script]\r\n[Options]\r\nShow_Files=0\r\n[Search/W]\r\nx\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"a header within the first line's break is no leading section",
+         "[X][Options]\r\nShow_Files=0\r\n",
+         false,
+         {"[X][Options] -> Show_Files=0"}},
+        {"no header after the first line: the body begins at the first bracket",
+         "[X][Search/W]\r\nfree\r\n",
+         false,
+         {"free -> "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LegacyScriptReader& reader = read(c.bytes);
+        EXPECT_EQ(reader.options != nullptr, c.options);
+        if (reader.options) {
+            EXPECT_FALSE(reader.options->showFiles);
+        }
+        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
+    }
+}
+
+// A script with only options converts to its options; its lines are not line pairs.
+TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
+    const LegacyScriptReader& withOptions =
+        read("[X]\r\n[Options]\r\nScript Loop=3\r\n[End of Quorvane Script]");
+    EXPECT_TRUE(withOptions.expressions.empty());
+    ASSERT_NE(withOptions.options, nullptr);
+    EXPECT_EQ(withOptions.scriptLoop, 3);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> pairs;
+    };
+    const Case cases[] = {
+        {"no closing bracket in the first window", "old\r\nnew\r\n", {"old -> new"}},
+        {"only an unusable [Options] block",
+         "[X]\r\n[Options]\r\n" + kEnd,
+         {"[X] -> [Options]", "[End of Quorvane Script] -> "}},
+        {"a [Replace without [Search",
+         "[X]\r\n[Replace]\r\nb\r\n" + kEnd,
+         {"[X] -> [Replace]", "b -> [End of Quorvane Script]"}},
+        {"empty file", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pairsOf(read(c.bytes).expressions), c.pairs);
+    }
+}
+
+TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
+    const std::string body =
+        "[Script]\r\n[Search] \xC3\xA9\r\n\xC3\xA9\r\n[Replace]\r\n\xE9\r\n" + kEnd;
+    const LegacyScriptReader& utf8 = read("\xEF\xBB\xBF" + body);
+    EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
+    ASSERT_EQ(utf8.expressions.size(), 1u);
+    EXPECT_EQ(utf8.expressions[0]->searchText, wxString(L"\u00E9"));
+    EXPECT_EQ(utf8.expressions[0]->replaceText, wxString(L"\uFFFD"));
+    EXPECT_EQ(utf8.expressions[0]->comment, wxString(L" \u00E9"));
+
+    const LegacyScriptReader& ansi = read(body);
+    EXPECT_EQ(ansi.encoding, TextEncoding::Ansi);
+    ASSERT_EQ(ansi.expressions.size(), 1u);
+    EXPECT_EQ(ansi.expressions[0]->searchText, wxString(L"\u00C3\u00A9"));
+    EXPECT_EQ(ansi.expressions[0]->replaceText, wxString(L"\u00E9"));
+
+    // Three bytes are too few for the mark to count.
+    EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);
+}
+
+TEST_F(Scanner, ASecondReadStartsAfresh) {
+    const std::string path = drives_.scriptPath("again.txt");
+    writeBytes(path,
+               "[Script]\r\n[Options]\r\nSearch_subdir=1\r\nScript Loop=4\r\n[Search]\r\na\r\n"
+               "[Replace]\r\nb\r\n[Path]\r\nC:\\Data\\*.c\r\n" +
+                   kEnd);
+    LegacyScriptReader reader(host_);
+    reader.readScript(wxString::FromUTF8(path));
+    EXPECT_EQ(reader.searchSubdir, 1);
+    EXPECT_EQ(reader.scriptLoop, 4);
+
+    writeBytes(path, "[Script]\r\n[Search]\r\nc\r\n[Replace]\r\nd\r\n" + kEnd);
+    reader.readScript(wxString::FromUTF8(path));
+    EXPECT_EQ(pairsOf(reader.expressions), (std::vector<std::string>{"c -> d"}));
+    EXPECT_TRUE(reader.folderMaskPairs.empty());
+    EXPECT_EQ(reader.options, nullptr);
+    EXPECT_EQ(reader.searchSubdir, 2);
+    EXPECT_EQ(reader.scriptLoop, 4);
+
+    reader.readScript(wxString::FromUTF8(drives_.scriptPath("missing.txt")));
+    EXPECT_TRUE(reader.expressions.empty());
+
+    // An empty path changes nothing but the options.
+    reader.readScript(wxString::FromUTF8(path));
+    reader.readScript("");
+    EXPECT_EQ(reader.expressions.size(), 1u);
+}
+
+} // namespace
+} // namespace qv::test

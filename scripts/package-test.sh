@@ -18,10 +18,12 @@ installed=$(command -v qvconvert)
 [[ "$installed" == /usr/bin/qvconvert ]] || { echo "package-test: qvconvert not installed in /usr/bin"; exit 1; }
 
 cp examples/basic.txt "$work/"
-(cd "$work" && qvconvert '*.txt') | grep -qx "$work/basic.txt was converted"
+printed=$(cd "$work" && qvconvert '*.txt')
+[[ "$printed" == "$work/basic.txt was converted"$'\n'"1 file(s) converted" ]] ||
+    { echo "package-test: unexpected output: $printed"; exit 1; }
 cmp "$work/basic.qvk" examples/basic.qvk
 man -w qvconvert >/dev/null
-qvconvert --version | grep -q '^qvconvert '
+[[ "$(qvconvert --version)" == "qvconvert "* ]]
 
 dpkg -r qvconvert >/dev/null
 [[ ! -e /usr/bin/qvconvert ]] || { echo "package-test: qvconvert left behind after removal"; exit 1; }

@@ -30,7 +30,8 @@ wxXmlNode* prependElement(wxXmlNode& parent, const wxString& name) {
 
 void prependTextElement(wxXmlNode& parent, const wxString& name, const wxString& text) {
     wxXmlNode* element = prependElement(parent, name);
-    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, "text", text);
+    static const wxString kTextNodeName = wxS("text");
+    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, kTextNodeName, text);
     element->InsertChild(textNode.get(), element->GetChildren());
     textNode.release();
 }

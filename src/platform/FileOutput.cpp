@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,7 @@ std::string decimal(long value) {
     return std::string(buffer, result.ptr);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+bool writeAll(int fd, const char* data, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR) {
@@ -63,7 +62,8 @@ bool isReadOnly(const std::string& path, const struct stat& info) {
 
 } // namespace
 
-bool replaceFileContents(const wxString& path, const std::string& bytes) {
+bool replaceFileContents(const wxString& path,
+                         const std::function<bool(const ContentWriter& write)>& produce) {
     const wxCharBuffer converted = path.fn_str();
     if (converted.length() == 0) {
         return false;
@@ -94,8 +94,10 @@ bool replaceFileContents(const wxString& path, const std::string& bytes) {
     }
     // Syncing before the rename makes write errors that the file system reports late (a full
     // disk, a lost connection) fail here, and keeps a crash from leaving an empty output.
-    bool written =
-        writeAll(fd, bytes) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
+    const ContentWriter write = [fd](const char* data, std::size_t length) {
+        return writeAll(fd, data, length);
+    };
+    bool written = produce(write) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     written = ::close(fd) == 0 && written;
     if (written && ::rename(temporaryPath.c_str(), target.c_str()) == 0) {

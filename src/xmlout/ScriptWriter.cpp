@@ -26,7 +26,9 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     if (options != nullptr) {
         writeOptionsElement(*options, root);
     }
-    return replaceFileContents(outputPath, renderDocument(root));
+    // The document goes to the file through the saver's buffer, never whole in memory.
+    return replaceFileContents(
+        outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); });
 }
 
 wxString makeElementName(const wxString& label) {

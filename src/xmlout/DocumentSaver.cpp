@@ -45,7 +45,7 @@ constexpr std::array<bool, 128> kPlainInAttribute = plainAsciiTable(Context::Att
 class Output {
 public:
     explicit Output(const ChunkWriter& write)
-        : write_(write), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+        : write_(write), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
     void put(char c) {
         if (used_ == kBufferSize) {

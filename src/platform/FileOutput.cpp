@@ -71,9 +71,11 @@ bool replaceFileContents(const wxString& path,
     const std::string target(converted.data(), converted.length());
 
     bool keepMode = false;
+    bool replacing = false;
     mode_t mode = 0;
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0) {
+        replacing = true;
         if (S_ISREG(info.st_mode)) {
             if (isReadOnly(target, info)) {
                 return false;
@@ -92,12 +94,15 @@ bool replaceFileContents(const wxString& path,
     if (fd < 0) {
         return false;
     }
-    // Syncing before the rename makes write errors that the file system reports late (a full
-    // disk, a lost connection) fail here, and keeps a crash from leaving an empty output.
+    // Syncing before a rename over an existing output keeps a system crash from putting an
+    // empty file in its place, and makes write errors that the file system reports late fail
+    // here. A new output has nothing to lose, and waiting for the disk for each of them would
+    // take most of the time of a batch.
     const ContentWriter write = [fd](const char* data, std::size_t length) {
         return writeAll(fd, data, length);
     };
-    bool written = produce(write) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
+    bool written = produce(write) && (!keepMode || ::fchmod(fd, mode) == 0) &&
+                   (!replacing || ::fsync(fd) == 0);
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     written = ::close(fd) == 0 && written;
     if (written && ::rename(temporaryPath.c_str(), target.c_str()) == 0) {

@@ -60,21 +60,31 @@ public:
         }
     }
 
-    // Units that are all ASCII, one byte each.
-    void putAscii(const wchar_t* units, std::size_t count) {
-        while (count > 0) {
+    // Copies the units of `text` from `index` on, one byte each, as long as `plain` lets them
+    // through as they are; returns the index of the first that needs more care.
+    std::size_t putPlain(std::wstring_view text, std::size_t index,
+                         const std::array<bool, 128>& plain) {
+        while (index < text.size()) {
             if (used_ == kBufferSize) {
                 flush();
             }
-            const std::size_t piece = std::min(count, kBufferSize - used_);
+            const std::size_t end = std::min(text.size(), index + (kBufferSize - used_));
             char* out = buffer_.get() + used_;
-            for (std::size_t i = 0; i < piece; ++i) {
-                out[i] = static_cast<char>(units[i]);
+            std::size_t at = index;
+            for (; at < end; ++at) {
+                const auto unit = static_cast<char32_t>(text[at]);
+                if (unit >= 128 || !plain[unit]) {
+                    break;
+                }
+                *out++ = static_cast<char>(unit);
             }
-            used_ += piece;
-            units += piece;
-            count -= piece;
+            used_ += at - index;
+            index = at;
+            if (at < end) {
+                break;
+            }
         }
+        return index;
     }
 
     void putUtf8(char32_t c) {
@@ -135,13 +145,7 @@ void putText(Output& out, const wxString& value, Context context) {
                                                                          : kPlainInText;
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t run = i;
-        while (run < text.size() && static_cast<char32_t>(text[run]) < 128 &&
-               plain[static_cast<char32_t>(text[run])]) {
-            ++run;
-        }
-        out.putAscii(text.data() + i, run - i);
-        i = run;
+        i = out.putPlain(text, i, plain);
         if (i == text.size()) {
             break;
         }

@@ -3,17 +3,32 @@
 #include "xmlout/ScriptWriter.h"
 #include "xmlout/XmlTree.h"
 
+#include <array>
 #include <charconv>
 
 namespace qv {
 
 namespace {
 
+constexpr std::array<bool, 128> keptAsciiTable() {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0x20; c < 128; ++c) {
+        table[c] = c != '&';
+    }
+    table['\t'] = true;
+    return table;
+}
+
+constexpr std::array<bool, 128> kKeptAscii = keptAsciiTable();
+
 // Whether a code unit stands for itself in a search or replacement text. Surrogates are
 // looked at as pairs, elsewhere.
 bool keepsUnit(char32_t unit) {
-    return (unit >= 0x20 && unit < 0xD800 && unit != '&') || unit == '\t' ||
-           (unit >= 0xE000 && unit <= 0xFFFD) || (unit >= 0x10000 && unit <= 0x10FFFF);
+    if (unit < 128) {
+        return kKeptAscii[unit];
+    }
+    return unit < 0xD800 || (unit >= 0xE000 && unit <= 0xFFFD) ||
+           (unit >= 0x10000 && unit <= 0x10FFFF);
 }
 
 void appendCharacterReference(wxString& text, char32_t c) {
@@ -35,7 +50,8 @@ void appendCharacterReference(wxString& text, char32_t c) {
 wxString substituteCharacters(const wxString& text) {
     const std::wstring_view units = unitsOf(text);
     wxString result;
-    result.reserve(units.size());
+    // Room for the references of the line breaks of a text of lines of a few dozen characters.
+    result.reserve(units.size() + units.size() / 4);
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < units.size();) {
         if (keepsUnit(static_cast<char32_t>(units[i]))) {

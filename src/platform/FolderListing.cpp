@@ -35,7 +35,7 @@ wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
     wxArrayString found;
     wxDir::GetAllFiles(listedFolder, &found, mask.empty() ? wxString("*") : mask, wxDIR_FILES);
     for (const wxString& path : found) {
-        wxString name = wxFileName(path).GetFullName();
+        const wxString name = path.AfterLast(wxFileName::GetPathSeparator());
         wxString listedPath = prefix + name;
         if (isRegularFile(listedPath)) {
             listed.Add(listedPath);

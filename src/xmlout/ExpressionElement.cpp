@@ -32,6 +32,20 @@ bool keepsUnit(char32_t unit) {
 }
 
 void appendCharacterReference(wxString& text, char32_t c) {
+    // The references every multi-line text needs, ready made.
+    switch (c) {
+    case '\r':
+        text.append(L"&#13;", 5);
+        return;
+    case '\n':
+        text.append(L"&#10;", 5);
+        return;
+    case '&':
+        text.append(L"&#38;", 5);
+        return;
+    default:
+        break;
+    }
     char digits[16];
     const auto result =
         std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c));

@@ -39,7 +39,9 @@ int createTemporary(const std::string& path, std::string& temporaryPath) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string stem = folder + ".qvk-" + decimal(static_cast<long>(::getpid())) + "-";
+    // The process does not fork, so its id is asked for once, not once per output.
+    static const long processId = static_cast<long>(::getpid());
+    const std::string stem = folder + ".qvk-" + decimal(processId) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = stem + decimal(attempt) + ".tmp";
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

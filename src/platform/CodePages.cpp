@@ -174,15 +174,41 @@ const ByteTable* singleByteTable(unsigned codePage) {
     return result;
 }
 
-// The converter for a multi-byte code page, opened once; null when iconv does not know it.
-iconv_t multiByteConverter(unsigned codePage) {
-    static std::map<unsigned, iconv_t> converters;
-    auto found = converters.find(codePage);
-    if (found == converters.end()) {
-        found =
-            converters.emplace(codePage, iconv_open("WCHAR_T", iconvName(codePage).c_str())).first;
+// The converters for multi-byte code pages, each opened when first needed and closed when the
+// program ends.
+class MultiByteConverters {
+public:
+    MultiByteConverters() = default;
+    MultiByteConverters(const MultiByteConverters&) = delete;
+    MultiByteConverters& operator=(const MultiByteConverters&) = delete;
+
+    ~MultiByteConverters() {
+        for (const auto& entry : converters_) {
+            if (entry.second != kNoConverter) {
+                iconv_close(entry.second);
+            }
+        }
     }
-    return found->second == reinterpret_cast<iconv_t>(-1) ? nullptr : found->second;
+
+    // Null when iconv does not know the code page.
+    iconv_t find(unsigned codePage) {
+        auto found = converters_.find(codePage);
+        if (found == converters_.end()) {
+            found =
+                converters_.emplace(codePage, iconv_open("WCHAR_T", iconvName(codePage).c_str()))
+                    .first;
+        }
+        return found->second == kNoConverter ? nullptr : found->second;
+    }
+
+private:
+    inline static const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+    std::map<unsigned, iconv_t> converters_;
+};
+
+iconv_t multiByteConverter(unsigned codePage) {
+    static MultiByteConverters converters;
+    return converters.find(codePage);
 }
 
 // Multi-byte code pages (932, 936, 949, 950): a byte that starts no valid character becomes

@@ -4,6 +4,7 @@
 #include "platform/FolderListing.h"
 
 #include <cwchar>
+#include <string>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -14,18 +15,26 @@ namespace {
 // Writes the text in the user's character set; a character that set cannot show becomes "?",
 // so one odd file name does not silence the rest of the run.
 void printText(const wxString& text, std::FILE* out) {
+    std::string line;
+    line.reserve(text.length());
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
-        std::size_t length =
-            std::wcrtomb(bytes, static_cast<wchar_t>(character.GetValue()), &state);
+        const auto c = static_cast<wchar_t>(character.GetValue());
+        // ASCII is the same in every character set the C library offers.
+        if (c > 0 && c < 0x80) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        std::size_t length = std::wcrtomb(bytes, c, &state);
         if (length == static_cast<std::size_t>(-1)) {
             state = std::mbstate_t{};
-            std::fputc('?', out);
+            line += '?';
         } else {
-            std::fwrite(bytes, 1, length, out);
+            line.append(bytes, length);
         }
     }
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 } // namespace

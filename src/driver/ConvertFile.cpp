@@ -11,7 +11,7 @@ namespace qv {
 
 wxString makeOutputPath(const wxString& inputPath) {
     wxFileName name(inputPath, wxPATH_NATIVE);
-    name.SetExt("qvk");
+    name.SetExt(wxS("qvk"));
     return name.GetFullPath();
 }
 

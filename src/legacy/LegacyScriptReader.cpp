@@ -6,7 +6,7 @@
 #include "legacy/SectionText.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 #include <wx/file.h>
 
 namespace qv {
@@ -19,13 +19,17 @@ constexpr std::size_t kWindowSize = 32000;
 // relative seeks. It grows only for a unit of the script that does not fit into it.
 class ScanWindow {
 public:
-    explicit ScanWindow(wxFile& file) : file_(file), buffer_(kWindowSize + 1, '\0') {}
+    explicit ScanWindow(wxFile& file)
+        : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kWindowSize + 1)),
+          capacity_(kWindowSize) {}
 
     // Reads up to `size` bytes from the file offset `offset`. After a failed read or seek
     // nothing more is read: a read error counts as the end of the data.
     void load(wxFileOffset offset, std::size_t size) {
-        if (buffer_.size() < size + 1) {
-            buffer_.resize(size + 1);
+        // The bytes held so far are read again, so a larger buffer starts empty.
+        if (capacity_ < size) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(size + 1);
+            capacity_ = size;
         }
         start_ = offset;
         requested_ = size;
@@ -35,7 +39,7 @@ public:
                   (move != 0 && file_.Seek(move, wxFromCurrent) == wxInvalidOffset);
         if (!failed_) {
             filePosition_ = offset;
-            const ssize_t read = file_.Read(buffer_.data(), size);
+            const ssize_t read = file_.Read(buffer_.get(), size);
             failed_ = read < 0;
             if (read > 0) {
                 length_ = static_cast<std::size_t>(read);
@@ -45,7 +49,7 @@ public:
         buffer_[length_] = '\0';
     }
 
-    const char* data() const { return buffer_.data(); }
+    const char* data() const { return buffer_.get(); }
     std::size_t length() const { return length_; }
     wxFileOffset start() const { return start_; }
     std::size_t requested() const { return requested_; }
@@ -54,7 +58,8 @@ public:
 
 private:
     wxFile& file_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     wxFileOffset start_ = 0;
     wxFileOffset filePosition_ = 0;
     std::size_t length_ = 0;

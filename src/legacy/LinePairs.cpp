@@ -12,15 +12,17 @@ void readLinePairs(const wxString& path, ExpressionList& expressions) {
         return;
     }
     std::unique_ptr<Expression> open;
+    // The lines are taken out of the file's buffer, not copied: a list of line pairs may be
+    // many megabytes.
     for (std::size_t i = 0; i < file.GetLineCount(); ++i) {
-        const wxString& line = file[i];
+        wxString& line = file[i];
         if (open) {
             // An empty line here is an empty replacement, not a gap.
-            open->replaceText = line;
+            open->replaceText.swap(line);
             expressions.push_back(std::move(open));
         } else if (!line.empty()) {
             open = std::make_unique<Expression>();
-            open->searchText = line;
+            open->searchText.swap(line);
         }
     }
     if (open) {

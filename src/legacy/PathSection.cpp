@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 bool hasWildcard(const wxString& text) {
-    return text.find_first_of("*?") != wxString::npos;
+    return text.find_first_of(wxS("*?")) != wxString::npos;
 }
 
 bool isSeparator(wxUniChar c) {
@@ -27,7 +27,7 @@ wxString withSeparator(const wxString& text) {
 
 // Masks are taken from the end of the list and put in front, so they keep their order.
 void prependMask(wxString& mask, const wxString& item) {
-    mask = mask.empty() ? item : item + ";" + mask;
+    mask = mask.empty() ? item : item + wxS(";") + mask;
 }
 
 // "C:\Data\*.cpp;*.h" and "C:\Data;*.cpp;*.h": the folder, then the masks.
@@ -75,7 +75,7 @@ wxString resolveLexically(const wxString& path) {
         position = 2;
     } else {
         // The server and share names belong to the root of a UNC path.
-        root = "\\\\";
+        root = wxS("\\\\");
         position = 2;
         for (int name = 0; name < 2; ++name) {
             while (position < path.length() && !isSeparator(path[position])) {
@@ -92,11 +92,11 @@ wxString resolveLexically(const wxString& path) {
             name += path[position];
             continue;
         }
-        if (name == "..") {
+        if (name == wxS("..")) {
             if (!names.empty()) {
                 names.pop_back();
             }
-        } else if (!name.empty() && name != ".") {
+        } else if (!name.empty() && name != wxS(".")) {
             names.push_back(name);
         }
         name.clear();
@@ -137,12 +137,12 @@ void normalizeFolder(wxString& folder, Host& host) {
         folder = driveFolder.empty() ? folder + '\\' : driveFolder;
     } else if (folder.length() == 1) {
         if (folder[0] == '\\') {
-            folder = driveLetter(host.currentDrive()) + ":\\";
+            folder = driveLetter(host.currentDrive()) + wxS(":\\");
         }
-    } else if (sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives"))) {
+    } else if (sameIgnoringAsciiCase(folder, wxGetTranslation(wxS("Local Hard Drives")))) {
         return;
     } else if (folder[0] == '\\' && folder[1] != '\\') {
-        folder = driveLetter(host.currentDrive()) + ":" + folder;
+        folder = driveLetter(host.currentDrive()) + wxS(":") + folder;
     } else if (folder[1] != '\\' && folder[1] != ':') {
         folder = resolveRelativeFolder(folder, host);
     }
@@ -160,7 +160,7 @@ void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
     }
     normalizeFolder(folder, host);
     // An empty first item of a list leaves a ";" in front.
-    if (mask.StartsWith(";")) {
+    if (mask.StartsWith(wxS(";"))) {
         mask.Remove(0, 1);
     }
 }

@@ -155,7 +155,7 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
     while (at < limit && data[at] != '\r' && data[at] != '\n' && data[at] != '\0') {
         ++at;
     }
-    comment = decodeBytes(data + commentStart, at - commentStart, codePage);
+    appendDecodedBytes(data + commentStart, at - commentStart, codePage, comment);
     if (at < limit && data[at] == '\r') {
         ++at;
     }
@@ -173,7 +173,7 @@ void decodeBlockText(const char* data, std::size_t length, unsigned codePage, wx
     if (nul != nullptr) {
         length = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
     }
-    target += decodeBytes(data, length, codePage);
+    appendDecodedBytes(data, length, codePage, target);
 }
 
 void joinReplaceComment(Expression& expression, const wxString& comment) {

@@ -1,12 +1,38 @@
 #include "model/ScriptOptions.h"
 
+#include <cstdlib>
+#include <string>
 #include <wx/filename.h>
 #include <wx/translation.h>
 
 namespace qv {
 
+namespace {
+
+// The temporary folder, looked up again only when the variables that name it change: a batch
+// makes two option records for each of its files, and each lookup tests folders on the disk.
+wxString temporaryFolder() {
+    static std::string namedBy;
+    static wxString folder;
+    static bool known = false;
+    std::string environment;
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char* value = std::getenv(name);
+        environment += value != nullptr ? value : "";
+        environment += '\0';
+    }
+    if (!known || environment != namedBy) {
+        folder = wxFileName::GetTempDir();
+        namedBy = environment;
+        known = true;
+    }
+    return folder;
+}
+
+} // namespace
+
 ScriptOptions::ScriptOptions(const ScriptOptions* templateOptions)
-    : beforeHit("<"), afterHit(">"), unzipDir(wxFileName::GetTempDir()),
+    : beforeHit(wxS("<")), afterHit(wxS(">")), unzipDir(temporaryFolder()),
       linePrefix(defaultLinePrefix()), binaryPrefix(defaultBinaryPrefix()) {
     if (templateOptions != nullptr) {
         *this = *templateOptions;
@@ -14,11 +40,11 @@ ScriptOptions::ScriptOptions(const ScriptOptions* templateOptions)
 }
 
 wxString ScriptOptions::defaultLinePrefix() {
-    return wxGetTranslation("Line %3ld - ");
+    return wxGetTranslation(wxS("Line %3ld - "));
 }
 
 wxString ScriptOptions::defaultBinaryPrefix() {
-    return wxGetTranslation("Offset 0x%-6lx - ");
+    return wxGetTranslation(wxS("Offset 0x%-6lx - "));
 }
 
 bool copyOutputOptions(const ScriptOptions* source, ScriptOptions& target) {

@@ -1,5 +1,6 @@
 #include "platform/Host.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -12,18 +13,76 @@ namespace qv {
 namespace {
 
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
+constexpr std::size_t kChunkUnits = 2048;
+
+// Decoded text is gathered in a chunk on the stack and appended to the target a chunk at a
+// time, so decoding allocates nothing of its own.
+class WideAppender {
+public:
+    // A text longer than one chunk gets its room at once: `mostUnits` is what it can grow to.
+    WideAppender(wxString& target, std::size_t mostUnits) : target_(target) {
+        if (mostUnits > kChunkUnits) {
+            target_.reserve(target_.length() + mostUnits);
+        }
+    }
+
+    void put(wchar_t unit) {
+        if (used_ == kChunkUnits) {
+            flush();
+        }
+        chunk_[used_++] = unit;
+    }
+
+    // Puts `map` of each byte.
+    template <typename Map> void putEach(const unsigned char* bytes, std::size_t count, Map map) {
+        while (count > 0) {
+            if (used_ == kChunkUnits) {
+                flush();
+            }
+            const std::size_t piece = std::min(count, kChunkUnits - used_);
+            wchar_t* out = chunk_ + used_;
+            for (std::size_t i = 0; i < piece; ++i) {
+                out[i] = map(bytes[i]);
+            }
+            used_ += piece;
+            bytes += piece;
+            count -= piece;
+        }
+    }
+
+    void putUnits(const wchar_t* units, std::size_t count) {
+        flush();
+        target_.append(units, count);
+    }
+
+    void flush() {
+        target_.append(chunk_, used_);
+        used_ = 0;
+    }
+
+private:
+    wxString& target_;
+    wchar_t chunk_[kChunkUnits];
+    std::size_t used_ = 0;
+};
 
 // Appends the UTF-8 text, each maximal ill-formed subsequence becoming one U+FFFD, as the
-// Unicode standard recommends; valid text around it is kept.
-void decodeUtf8(const unsigned char* data, std::size_t length, std::wstring& out) {
+// Unicode standard recommends; valid text around it is kept. Runs of ASCII are copied without
+// looking further at each byte.
+void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
     std::size_t i = 0;
     while (i < length) {
-        unsigned char lead = data[i];
-        if (lead < 0x80) {
-            out.push_back(static_cast<wchar_t>(lead));
-            ++i;
-            continue;
+        std::size_t run = i;
+        while (run < length && data[run] < 0x80) {
+            ++run;
         }
+        out.putEach(data + i, run - i,
+                    [](unsigned char byte) { return static_cast<wchar_t>(byte); });
+        i = run;
+        if (i == length) {
+            break;
+        }
+        unsigned char lead = data[i];
         int trailCount = 0;
         unsigned codePoint = 0;
         unsigned char low = 0x80;
@@ -48,7 +107,7 @@ void decodeUtf8(const unsigned char* data, std::size_t length, std::wstring& out
                 high = 0x8F; // nothing above U+10FFFF
             }
         } else {
-            out.push_back(kReplacementCharacter);
+            out.put(kReplacementCharacter);
             ++i;
             continue;
         }
@@ -63,7 +122,7 @@ void decodeUtf8(const unsigned char* data, std::size_t length, std::wstring& out
             low = 0x80;
             high = 0xBF;
         }
-        out.push_back(read == trailCount ? static_cast<wchar_t>(codePoint) : kReplacementCharacter);
+        out.put(read == trailCount ? static_cast<wchar_t>(codePoint) : kReplacementCharacter);
         i = next;
     }
 }
@@ -115,9 +174,47 @@ const ByteTable* singleByteTable(unsigned codePage) {
     return result;
 }
 
+// The converters for multi-byte code pages, each opened when first needed and closed when the
+// program ends.
+class MultiByteConverters {
+public:
+    MultiByteConverters() = default;
+    MultiByteConverters(const MultiByteConverters&) = delete;
+    MultiByteConverters& operator=(const MultiByteConverters&) = delete;
+
+    ~MultiByteConverters() {
+        for (const auto& entry : converters_) {
+            if (entry.second != kNoConverter) {
+                iconv_close(entry.second);
+            }
+        }
+    }
+
+    // Null when iconv does not know the code page.
+    iconv_t find(unsigned codePage) {
+        auto found = converters_.find(codePage);
+        if (found == converters_.end()) {
+            found =
+                converters_.emplace(codePage, iconv_open("WCHAR_T", iconvName(codePage).c_str()))
+                    .first;
+        }
+        return found->second == kNoConverter ? nullptr : found->second;
+    }
+
+private:
+    inline static const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+    std::map<unsigned, iconv_t> converters_;
+};
+
+iconv_t multiByteConverter(unsigned codePage) {
+    static MultiByteConverters converters;
+    return converters.find(codePage);
+}
+
 // Multi-byte code pages (932, 936, 949, 950): a byte that starts no valid character becomes
 // U+FFFD and decoding goes on with the next byte.
-void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, std::wstring& out) {
+void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, WideAppender& out) {
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char* inPointer = const_cast<char*>(data);
     std::size_t inLeft = length;
     wchar_t buffer[1024];
@@ -126,10 +223,11 @@ void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, st
         std::size_t outLeft = sizeof buffer;
         std::size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
         int error = errno;
-        out.append(buffer, static_cast<std::size_t>(outPointer - reinterpret_cast<char*>(buffer)) /
-                               sizeof(wchar_t));
+        out.putUnits(buffer,
+                     static_cast<std::size_t>(outPointer - reinterpret_cast<char*>(buffer)) /
+                         sizeof(wchar_t));
         if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
-            out.push_back(kReplacementCharacter);
+            out.put(kReplacementCharacter);
             ++inPointer;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
@@ -139,28 +237,29 @@ void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, st
 
 } // namespace
 
-wxString decodeBytes(const char* data, std::size_t length, unsigned codePage) {
-    std::wstring text;
-    text.reserve(length);
+void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target) {
+    // No code page yields more characters than bytes.
+    WideAppender out(target, length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     if (codePage == kCodePageUtf8) {
-        decodeUtf8(bytes, length, text);
-        return wxString(text);
-    }
-    if (const ByteTable* table = singleByteTable(codePage)) {
-        for (std::size_t i = 0; i < length; ++i) {
-            text.push_back((*table)[bytes[i]]);
-        }
-        return wxString(text);
-    }
-    iconv_t converter = iconv_open("WCHAR_T", iconvName(codePage).c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        decodeUtf8(bytes, length, out);
+    } else if (const ByteTable* table = singleByteTable(codePage)) {
+        out.putEach(bytes, length, [table](unsigned char byte) { return (*table)[byte]; });
+    } else if (iconv_t converter = multiByteConverter(codePage)) {
+        decodeMultiByte(converter, data, length, out);
+    } else {
         // A code page this system cannot convert: fall back to the Western one.
-        return decodeBytes(data, length, 1252);
+        out.flush();
+        appendDecodedBytes(data, length, 1252, target);
+        return;
     }
-    decodeMultiByte(converter, data, length, text);
-    iconv_close(converter);
-    return wxString(text);
+    out.flush();
+}
+
+wxString decodeBytes(const char* data, std::size_t length, unsigned codePage) {
+    wxString text;
+    appendDecodedBytes(data, length, codePage, text);
+    return text;
 }
 
 } // namespace qv

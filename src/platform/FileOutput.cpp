@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +17,7 @@ std::string decimal(long value) {
     return std::string(buffer, result.ptr);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
+bool writeAll(int fd, const char* data, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR) {
@@ -40,7 +39,9 @@ int createTemporary(const std::string& path, std::string& temporaryPath) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string stem = folder + ".qvk-" + decimal(static_cast<long>(::getpid())) + "-";
+    // The process does not fork, so its id is asked for once, not once per output.
+    static const long processId = static_cast<long>(::getpid());
+    const std::string stem = folder + ".qvk-" + decimal(processId) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = stem + decimal(attempt) + ".tmp";
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -63,7 +64,8 @@ bool isReadOnly(const std::string& path, const struct stat& info) {
 
 } // namespace
 
-bool replaceFileContents(const wxString& path, const std::string& bytes) {
+bool replaceFileContents(const wxString& path,
+                         const std::function<bool(const ContentWriter& write)>& produce) {
     const wxCharBuffer converted = path.fn_str();
     if (converted.length() == 0) {
         return false;
@@ -71,9 +73,11 @@ bool replaceFileContents(const wxString& path, const std::string& bytes) {
     const std::string target(converted.data(), converted.length());
 
     bool keepMode = false;
+    bool replacing = false;
     mode_t mode = 0;
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0) {
+        replacing = true;
         if (S_ISREG(info.st_mode)) {
             if (isReadOnly(target, info)) {
                 return false;
@@ -92,10 +96,15 @@ bool replaceFileContents(const wxString& path, const std::string& bytes) {
     if (fd < 0) {
         return false;
     }
-    // Syncing before the rename makes write errors that the file system reports late (a full
-    // disk, a lost connection) fail here, and keeps a crash from leaving an empty output.
-    bool written =
-        writeAll(fd, bytes) && (!keepMode || ::fchmod(fd, mode) == 0) && ::fsync(fd) == 0;
+    // Syncing before a rename over an existing output keeps a system crash from putting an
+    // empty file in its place, and makes write errors that the file system reports late fail
+    // here. A new output has nothing to lose, and waiting for the disk for each of them would
+    // take most of the time of a batch.
+    const ContentWriter write = [fd](const char* data, std::size_t length) {
+        return writeAll(fd, data, length);
+    };
+    bool written = produce(write) && (!keepMode || ::fchmod(fd, mode) == 0) &&
+                   (!replacing || ::fsync(fd) == 0);
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     written = ::close(fd) == 0 && written;
     if (written && ::rename(temporaryPath.c_str(), target.c_str()) == 0) {

@@ -32,14 +32,17 @@ wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
         wxLogError("Cannot enumerate files in directory '%s': no such folder.", listedFolder);
         return listed;
     }
-    wxArrayString found;
-    wxDir::GetAllFiles(listedFolder, &found, mask.empty() ? wxString("*") : mask, wxDIR_FILES);
-    for (const wxString& path : found) {
-        wxString name = wxFileName(path).GetFullName();
-        wxString listedPath = prefix + name;
+    wxDir::GetAllFiles(listedFolder, &listed, mask.empty() ? wxString("*") : mask, wxDIR_FILES);
+    // Filtered in place, so that a folder of many thousand files has its paths in memory once.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        wxString listedPath = prefix + listed[i].AfterLast(wxFileName::GetPathSeparator());
         if (isRegularFile(listedPath)) {
-            listed.Add(listedPath);
+            listed[kept++].swap(listedPath);
         }
+    }
+    if (kept < listed.size()) {
+        listed.RemoveAt(kept, listed.size() - kept);
     }
     return listed;
 }

@@ -39,5 +39,7 @@ public:
 // Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) to wide text. Never fails
 // and never drops text: bytes the code page does not define still yield a character.
 wxString decodeBytes(const char* data, std::size_t length, unsigned codePage);
+// The same, appended to `target`.
+void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target);
 
 } // namespace qv

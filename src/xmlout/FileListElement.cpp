@@ -22,54 +22,55 @@ bool writeFilterElement(const FilterSettings& filter, wxXmlNode& fileListElement
         filter.maxSize == 0) {
         return true;
     }
-    wxXmlNode& element = *prependElement(fileListElement, "filter");
+    wxXmlNode& element = *prependElement(fileListElement, wxS("filter"));
     if (filter.minDate.IsValid()) {
-        prependTextElement(element, "min_date", dateText(filter.minDate));
+        prependTextElement(element, wxS("min_date"), dateText(filter.minDate));
     }
     if (filter.maxDate.IsValid()) {
         // The stored value is the first instant after the last day let through.
         const wxDateTime lastDay = filter.maxDate.Subtract(wxTimeSpan::Milliseconds(86400000));
-        prependTextElement(element, "max_date", dateText(lastDay));
+        prependTextElement(element, wxS("max_date"), dateText(lastDay));
     }
     if (filter.minSize != 0) {
-        prependTextElement(element, "min_size", sizeText(filter.minSize));
+        prependTextElement(element, wxS("min_size"), sizeText(filter.minSize));
     }
     if (filter.maxSize != 0) {
-        prependTextElement(element, "max_size", sizeText(filter.maxSize));
+        prependTextElement(element, wxS("max_size"), sizeText(filter.maxSize));
     }
     if (filter.reverse) {
-        element.AddAttribute("reverse", "1");
+        element.AddAttribute(wxS("reverse"), wxS("1"));
     }
     if (filter.skipFilesMask != 0) {
-        element.AddAttribute("skip_files_mask", maskText(filter.skipFilesMask));
+        element.AddAttribute(wxS("skip_files_mask"), maskText(filter.skipFilesMask));
     }
     if (filter.ignoreAttributes != kDefaultIgnoreAttributes) {
-        element.AddAttribute("ignore_attributes", maskText(filter.ignoreAttributes));
+        element.AddAttribute(wxS("ignore_attributes"), maskText(filter.ignoreAttributes));
     }
     return true;
 }
 
 bool writeFileListElement(const FileListEntry& entry, wxXmlNode& parent) {
-    wxXmlNode& element = *prependElement(parent, "kt_file_list_info");
-    prependTextElement(element, makeElementName("Path"), entry.folderPath);
-    prependTextElement(element, makeElementName("Mask"), entry.fileMask);
+    wxXmlNode& element = *prependElement(parent, wxS("kt_file_list_info"));
+    prependTextElement(element, makeElementName(wxS("Path")), entry.folderPath);
+    prependTextElement(element, makeElementName(wxS("Mask")), entry.fileMask);
     writeFilterElement(entry.filter, element);
 
     if (entry.searchSubdir) {
-        element.AddAttribute(makeElementName("Search_subdir"), "1");
+        element.AddAttribute(makeElementName(wxS("Search_subdir")), wxS("1"));
     }
     if (entry.searchArchives) {
-        element.AddAttribute(makeElementName("Search Archives"), "1");
+        element.AddAttribute(makeElementName(wxS("Search Archives")), wxS("1"));
     }
     // A negative sort mode means unsorted, and then the direction means nothing either.
     if (entry.sortFileNames >= 0) {
-        element.AddAttribute(makeElementName("Sort File Names"), decimalText(entry.sortFileNames));
+        element.AddAttribute(makeElementName(wxS("Sort File Names")),
+                             decimalText(entry.sortFileNames));
         if (entry.sortAscending) {
-            element.AddAttribute(makeElementName("Sort Ascending"), "1");
+            element.AddAttribute(makeElementName(wxS("Sort Ascending")), wxS("1"));
         }
     }
     if (entry.ignored) {
-        element.AddAttribute("ignored", "1");
+        element.AddAttribute(wxS("ignored"), wxS("1"));
     }
     return true;
 }

@@ -6,24 +6,36 @@ namespace qv {
 
 namespace {
 
-void addAttributeIf(wxXmlNode& element, bool condition, const char* label, const wxString& value) {
+// Every file has an options element, and most of its settings hold their defaults: names and
+// values are made only for the settings that are written.
+wxString nameFor(const char* label) {
+    return makeElementName(wxString::FromAscii(label));
+}
+
+void addAttributeIf(wxXmlNode& element, bool condition, const char* label, const char* value) {
     if (condition) {
-        element.AddAttribute(makeElementName(label), value);
+        element.AddAttribute(nameFor(label), wxString::FromAscii(value));
+    }
+}
+
+void addNumberIf(wxXmlNode& element, bool condition, const char* label, std::int32_t value) {
+    if (condition) {
+        element.AddAttribute(nameFor(label), decimalText(value));
     }
 }
 
 void prependTextIf(wxXmlNode& element, bool condition, const char* label, const wxString& text) {
     if (condition) {
-        prependTextElement(element, makeElementName(label), text);
+        prependTextElement(element, nameFor(label), text);
     }
 }
 
 } // namespace
 
 bool writeOptionsElement(const ScriptOptions& options, wxXmlNode& parent) {
-    wxXmlNode& element = *prependElement(parent, "kt_qv_options");
-    prependTextIf(element, options.beforeHit != "<", "Before Hit", options.beforeHit);
-    prependTextIf(element, options.afterHit != ">", "After Hit", options.afterHit);
+    wxXmlNode& element = *prependElement(parent, wxS("kt_qv_options"));
+    prependTextIf(element, options.beforeHit != wxS("<"), "Before Hit", options.beforeHit);
+    prependTextIf(element, options.afterHit != wxS(">"), "After Hit", options.afterHit);
     prependTextIf(element, options.linePrefix != ScriptOptions::defaultLinePrefix(), "Line Prefix",
                   options.linePrefix);
     prependTextIf(element, options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(),
@@ -32,13 +44,13 @@ bool writeOptionsElement(const ScriptOptions& options, wxXmlNode& parent) {
     // The output file's settings mean nothing without an output file, nor the backup flag
     // without a backup folder.
     if (!options.outputFile.empty()) {
-        prependTextElement(element, makeElementName("Output_File"), options.outputFile);
+        prependTextElement(element, nameFor("Output_File"), options.outputFile);
         addAttributeIf(element, options.appendToOutputFile, "Append to output file", "1");
-        addAttributeIf(element, options.outputEncoding != 1, "Output Encoding",
-                       decimalText(options.outputEncoding));
+        addNumberIf(element, options.outputEncoding != 1, "Output Encoding",
+                    options.outputEncoding);
     }
     if (!options.backupPath.empty()) {
-        prependTextElement(element, makeElementName("Backup Path"), options.backupPath);
+        prependTextElement(element, nameFor("Backup Path"), options.backupPath);
         addAttributeIf(element, options.writeToBackupDir, "Write to Backup Dir", "1");
     }
 
@@ -52,18 +64,15 @@ bool writeOptionsElement(const ScriptOptions& options, wxXmlNode& parent) {
     addAttributeIf(element, options.oneHit, "One hit", "1");
     addAttributeIf(element, options.keepFileTimeStamp, "Keep file time stamp", "1");
     addAttributeIf(element, options.showHitsOnOneLine, "Show Hits on one line", "1");
-    addAttributeIf(element, options.maxDisplayChars != 512, "Max Display Chars",
-                   decimalText(options.maxDisplayChars));
-    addAttributeIf(element, options.maxRegExpr != 300, "Max Reg Expr",
-                   decimalText(options.maxRegExpr));
-    addAttributeIf(element, options.bufferSize != 102400, "Buffer Size",
-                   decimalText(options.bufferSize));
-    addAttributeIf(element, options.numBuffersToProcess != 0, "Num Buffers To Process",
-                   decimalText(options.numBuffersToProcess));
-    addAttributeIf(element, options.promptFlag != 0, "Prompt_flag",
-                   decimalText(options.promptFlag));
-    addAttributeIf(element, options.replaceProcessing != 0, "Replace Processing",
-                   decimalText(options.replaceProcessing));
+    addNumberIf(element, options.maxDisplayChars != 512, "Max Display Chars",
+                options.maxDisplayChars);
+    addNumberIf(element, options.maxRegExpr != 300, "Max Reg Expr", options.maxRegExpr);
+    addNumberIf(element, options.bufferSize != 102400, "Buffer Size", options.bufferSize);
+    addNumberIf(element, options.numBuffersToProcess != 0, "Num Buffers To Process",
+                options.numBuffersToProcess);
+    addNumberIf(element, options.promptFlag != 0, "Prompt_flag", options.promptFlag);
+    addNumberIf(element, options.replaceProcessing != 0, "Replace Processing",
+                options.replaceProcessing);
     return true;
 }
 

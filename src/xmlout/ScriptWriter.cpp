@@ -15,7 +15,7 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     wxLogNull noDiagnostics;
 
     // The element writers prepend, so the last element of the file is added first.
-    wxXmlNode root(wxXML_ELEMENT_NODE, "kt_qv_script");
+    wxXmlNode root(wxXML_ELEMENT_NODE, wxS("kt_qv_script"));
     for (auto entry = fileList.rbegin(); entry != fileList.rend(); ++entry) {
         writeFileListElement(**entry, root);
     }
@@ -26,7 +26,9 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     if (options != nullptr) {
         writeOptionsElement(*options, root);
     }
-    return replaceFileContents(outputPath, renderDocument(root));
+    // The document goes to the file through the saver's buffer, never whole in memory.
+    return replaceFileContents(
+        outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); });
 }
 
 wxString makeElementName(const wxString& label) {

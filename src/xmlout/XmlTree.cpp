@@ -10,14 +10,23 @@ namespace {
 // Decimal digits with a minus sign when negative, zero-padded to at least `width` characters
 // sign included.
 wxString paddedDecimal(std::int64_t value, std::size_t width) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string digits(buffer, result.ptr);
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const std::size_t length = static_cast<std::size_t>(result.ptr - digits);
     const std::size_t sign = value < 0 ? 1 : 0;
-    if (digits.size() < width) {
-        digits.insert(sign, width - digits.size(), '0');
+    const std::size_t zeros = length < width ? width - length : 0;
+    wchar_t text[48];
+    std::size_t at = 0;
+    if (sign != 0) {
+        text[at++] = L'-';
     }
-    return wxString::FromAscii(digits.data(), digits.size());
+    for (std::size_t i = 0; i < zeros; ++i) {
+        text[at++] = L'0';
+    }
+    for (std::size_t i = sign; i < length; ++i) {
+        text[at++] = static_cast<wchar_t>(digits[i]);
+    }
+    return wxString(text, at);
 }
 
 } // namespace
@@ -30,7 +39,8 @@ wxXmlNode* prependElement(wxXmlNode& parent, const wxString& name) {
 
 void prependTextElement(wxXmlNode& parent, const wxString& name, const wxString& text) {
     wxXmlNode* element = prependElement(parent, name);
-    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, "text", text);
+    static const wxString kTextNodeName = wxS("text");
+    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, kTextNodeName, text);
     element->InsertChild(textNode.get(), element->GetChildren());
     textNode.release();
 }
@@ -48,7 +58,7 @@ wxString sizeText(std::int64_t size) {
 
 wxString dateText(const wxDateTime& date) {
     const wxDateTime::Tm tm = date.GetTm(wxDateTime::Local);
-    return paddedDecimal(tm.year, 4) + "-" + paddedDecimal(tm.mon + 1, 2) + "-" +
+    return paddedDecimal(tm.year, 4) + wxS("-") + paddedDecimal(tm.mon + 1, 2) + wxS("-") +
            paddedDecimal(tm.mday, 2);
 }
 

@@ -99,6 +99,7 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
                                         folder.file("plain.txt") + " could NOT be converted",
                                         "No files were converted!",
                                     }));
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(Command, PercentSignsArePrintedAsTheyAre) {
@@ -141,6 +142,8 @@ TEST(Command, CountsOnlyTheConvertedFiles) {
                                         "2 file(s) converted",
                                     }));
     EXPECT_TRUE(run.out.ends_with("2 file(s) converted\n"));
+    // The listing keeps every entry here: nothing to filter out, and nothing on standard error.
+    EXPECT_EQ(run.err, "");
     // Outputs made during the run are not converted in the same run.
     EXPECT_EQ(run.out.find(".qvk"), std::string::npos);
 }

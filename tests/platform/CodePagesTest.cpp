@@ -66,6 +66,41 @@ TEST(CodePages, Utf8KeepsValidTextAroundEachBadSequence) {
     }
 }
 
+// Plain ASCII takes a quicker way than other bytes, and long texts are put together from
+// pieces: every byte value must decode the same alone, after a run of ASCII of any length, and
+// where one piece of the text ends.
+TEST(CodePages, EveryByteDecodesTheSameWhereverItStands) {
+    // The Western code page's characters for 80 to 9F; the rest of its bytes keep their values.
+    const wchar_t western80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const wchar_t western = byte >= 0x80 && byte < 0xA0 ? western80[byte - 0x80] : byte;
+        // Alone, a byte above 7F is no valid UTF-8.
+        const wchar_t utf8 = byte < 0x80 ? byte : 0xFFFD;
+        for (const std::size_t before : {0, 1, 7, 2047, 2048, 2049, 4095}) {
+            const std::string bytes = std::string(before, 'a') + static_cast<char>(byte) + "z";
+            const std::wstring prefix(before, L'a');
+            EXPECT_EQ(wide(decode(bytes, 1252)), prefix + western + L'z') << byte << " " << before;
+            EXPECT_EQ(wide(decode(bytes, kCodePageUtf8)), prefix + utf8 + L'z')
+                << byte << " " << before;
+        }
+    }
+    const std::wstring accents(5000, L'\u00E9');
+    std::string utf8Accents;
+    for (std::size_t i = 0; i < accents.size(); ++i) {
+        utf8Accents += "\xC3\xA9";
+    }
+    EXPECT_EQ(wide(decode(utf8Accents, kCodePageUtf8)), accents);
+    EXPECT_EQ(wide(decode(std::string(5000, '\xE9'), 1252)), accents);
+
+    // Appending keeps what the target holds.
+    wxString target = "x";
+    appendDecodedBytes("\xC3\xA9", 2, kCodePageUtf8, target);
+    EXPECT_EQ(wide(target), L"x\u00E9");
+}
+
 TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
     const struct {
         const char* locale;

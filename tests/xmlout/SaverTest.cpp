@@ -107,5 +107,51 @@ TEST(Saver, RootWithoutChildrenIsAnEmptyElementTag) {
     EXPECT_EQ(renderDocument(root), kDeclaration + "<kt_qv_script/>\n");
 }
 
+// The saver hands its bytes on in pieces of one buffer: characters of several bytes and escapes
+// that a piece's end cuts through must come out whole, and the pieces together are the document.
+TEST(Saver, LongTextsComeOutWholeAcrossItsBuffer) {
+    // Characters of one to four bytes and escapes, 33 bytes in text and 37 in an attribute, so
+    // that the buffer's end falls on a different byte of them each time.
+    const std::u32string_view piece = U"abc<\u00e9&amp;&\u20ac\U0001F600\"\r\n>";
+    const std::string inText = "abc&lt;\xC3\xA9&amp;&amp;\xE2\x82\xAC\xF0\x9F\x98\x80\"\r\n&gt;";
+    const std::string inAttribute =
+        "abc&lt;\xC3\xA9&amp;&amp;\xE2\x82\xAC\xF0\x9F\x98\x80&quot;\r\n&gt;";
+    wxString text = "x";
+    std::string expectedText = "x";
+    std::string expectedAttribute = "x";
+    for (int i = 0; i < 40000; ++i) {
+        text += units(piece);
+        expectedText += inText;
+        expectedAttribute += inAttribute;
+    }
+    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
+    element.AddAttribute("a", text);
+    append(element, wxXML_TEXT_NODE, "text", text);
+    const std::string expected =
+        kDeclaration + "<e a=\"" + expectedAttribute + "\">" + expectedText + "</e>\n";
+
+    std::string joined;
+    std::size_t pieces = 0;
+    EXPECT_TRUE(renderDocument(element, [&](const char* data, std::size_t length) {
+        joined.append(data, length);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 2u);
+    EXPECT_TRUE(joined == expected);
+    EXPECT_TRUE(renderDocument(element) == expected);
+}
+
+TEST(Saver, StopsAtAWriteThatFails) {
+    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
+    append(element, wxXML_TEXT_NODE, "text", wxString('a', 300000));
+    int calls = 0;
+    EXPECT_FALSE(renderDocument(element, [&calls](const char*, std::size_t) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+}
+
 } // namespace
 } // namespace qv

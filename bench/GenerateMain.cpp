@@ -1,0 +1,112 @@
+// Writes the benchmark's workloads:
+//   qvgenerate batch FOLDER COUNT [SEED]            COUNT scripts of about 2 KB in FOLDER
+//   qvgenerate sectioned FILE BYTES EXPRESSIONS [SEED]
+//   qvgenerate pairs FILE BYTES [SEED]
+#include "ScriptGenerator.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using qv::bench::Encoding;
+using qv::bench::Random;
+
+bool parseNumber(const char* text, std::size_t& value) {
+    const char* end = text + std::strlen(text);
+    const auto result = std::from_chars(text, end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "qvgenerate: cannot create %s\n", path.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string numberedName(std::size_t number) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    std::string name(digits, result.ptr);
+    if (name.size() < 5) {
+        name.insert(0, 5 - name.size(), '0');
+    }
+    return "script" + name + ".txt";
+}
+
+// Most scripts of a batch are sectioned, with options, a few expressions and paths; one in ten
+// is a plain list of line pairs, and three in ten are UTF-8.
+bool generateBatch(const std::string& folder, std::size_t count, Random& random) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Encoding encoding = random.chance(30) ? Encoding::Utf8 : Encoding::Ansi;
+        const std::string bytes = random.chance(10)
+                                      ? qv::bench::linePairScript(random, encoding, 2000)
+                                      : qv::bench::sectionedScript(random, encoding, 1900, 3);
+        if (!writeFile(folder + "/" + numberedName(i), bytes)) {
+            return false;
+        }
+        total += bytes.size();
+    }
+    std::printf("%zu scripts, %zu bytes\n", count, total);
+    return true;
+}
+
+int usage() {
+    std::fputs("usage: qvgenerate batch FOLDER COUNT [SEED]\n"
+               "       qvgenerate sectioned FILE BYTES EXPRESSIONS [SEED]\n"
+               "       qvgenerate pairs FILE BYTES [SEED]\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    const std::string_view kind = argv[1];
+    const std::string target = argv[2];
+    std::size_t amount = 0;
+    std::size_t expressions = 0;
+    std::size_t seed = 1;
+    if (!parseNumber(argv[3], amount)) {
+        return usage();
+    }
+    if (kind == "batch") {
+        if (argc > 4 && !parseNumber(argv[4], seed)) {
+            return usage();
+        }
+        Random random(seed);
+        return generateBatch(target, amount, random) ? 0 : 1;
+    }
+    if (kind == "sectioned") {
+        if (argc < 5 || !parseNumber(argv[4], expressions) ||
+            (argc > 5 && !parseNumber(argv[5], seed))) {
+            return usage();
+        }
+        Random random(seed);
+        const std::string bytes =
+            qv::bench::sectionedScript(random, Encoding::Ansi, amount, expressions);
+        std::printf("%zu expressions, %zu bytes\n", expressions, bytes.size());
+        return writeFile(target, bytes) ? 0 : 1;
+    }
+    if (kind == "pairs") {
+        if (argc > 4 && !parseNumber(argv[4], seed)) {
+            return usage();
+        }
+        Random random(seed);
+        const std::string bytes = qv::bench::linePairScript(random, Encoding::Utf8, amount);
+        std::printf("%zu bytes\n", bytes.size());
+        return writeFile(target, bytes) ? 0 : 1;
+    }
+    return usage();
+}

@@ -1,0 +1,189 @@
+// The operations every conversion runs through, on generated scripts: the scan over a window,
+// decoding block text, reading an [Options] block, building the document tree and saving it,
+// and a whole read of a script file.
+#include "ScriptGenerator.h"
+#include "legacy/LegacyScriptReader.h"
+#include "legacy/OptionsSection.h"
+#include "legacy/SectionText.h"
+#include "platform/LinuxHost.h"
+#include "xmlout/DocumentSaver.h"
+#include "xmlout/ElementWriters.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <wx/init.h>
+#include <wx/xml/xml.h>
+
+namespace {
+
+using qv::bench::Encoding;
+using qv::bench::Random;
+
+// The first window of a generated script with expressions of about 600 bytes.
+std::string scanWindow() {
+    Random random(7);
+    std::string window = qv::bench::sectionedScript(random, Encoding::Ansi, 64000, 100);
+    window.resize(32000);
+    return window;
+}
+
+// Every header that ends a block, from the start of the window to its end.
+void WindowScan(benchmark::State& state) {
+    const std::string window = scanWindow();
+    for (auto _ : state) {
+        std::size_t headers = 0;
+        for (std::size_t at = qv::findHeader(window.data(), 0, window.size());
+             at != qv::kNoPosition; at = qv::findHeader(window.data(), at + 1, window.size())) {
+            ++headers;
+        }
+        benchmark::DoNotOptimize(headers);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * window.size()));
+}
+BENCHMARK(WindowScan);
+
+// Each section of the window as the scan handles it: the header line, then the block's end.
+void WindowSections(benchmark::State& state) {
+    const std::string window = scanWindow();
+    const char* data = window.data();
+    const std::size_t limit = window.size();
+    for (auto _ : state) {
+        qv::Expression expression;
+        std::size_t header = qv::findHeader(data, 0, limit);
+        while (header != qv::kNoPosition) {
+            bool blockFlag = false;
+            const std::size_t start = qv::parseSectionHeader(data, header, limit, &blockFlag,
+                                                             expression.comment, &expression, 1252);
+            const std::size_t end = qv::findNextHeader(data, start, limit);
+            header = end == qv::kNoPosition ? end : qv::findHeader(data, end, limit);
+        }
+        benchmark::DoNotOptimize(expression.repeatCount);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * window.size()));
+}
+BENCHMARK(WindowSections);
+
+// Block text of 4 KB: arg 0 Western code page, 1 UTF-8, 2 plain ASCII in the Western code page.
+void DecodeBlock(benchmark::State& state) {
+    Random random(11);
+    const Encoding encoding = state.range(0) == 1 ? Encoding::Utf8 : Encoding::Ansi;
+    std::string block = qv::bench::blockText(random, encoding, 4096);
+    if (state.range(0) == 2) {
+        for (char& byte : block) {
+            byte = static_cast<unsigned char>(byte) < 0x80 ? byte : 'e';
+        }
+    }
+    const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
+    for (auto _ : state) {
+        wxString text;
+        qv::decodeBlockText(block.data(), block.size(), codePage, text);
+        benchmark::DoNotOptimize(text.wx_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(DecodeBlock)->Arg(0)->Arg(1)->Arg(2);
+
+void ParseOptions(benchmark::State& state) {
+    Random random(3);
+    std::string block;
+    while (block.find("Max Date Filter") == std::string::npos) {
+        block = qv::bench::optionsBlockText(random);
+    }
+    wxString text;
+    qv::decodeBlockText(block.data(), block.size(), 1252, text);
+    for (auto _ : state) {
+        qv::ScriptOptions options;
+        benchmark::DoNotOptimize(qv::parseOptionsText(options, &text));
+    }
+}
+BENCHMARK(ParseOptions);
+
+// The expressions of a generated script of about 600 KB, as the reader leaves them.
+qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
+    Random random(5);
+    const std::string script = qv::bench::sectionedScript(random, Encoding::Utf8, bytes, count);
+    char path[] = "/tmp/qvbench-XXXXXX";
+    const int fd = ::mkstemp(path);
+    qv::ExpressionList expressions;
+    if (fd < 0) {
+        return expressions;
+    }
+    const bool written =
+        ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(fd);
+    if (written) {
+        qv::LinuxHost host;
+        qv::LegacyScriptReader reader(host);
+        reader.readScript(path);
+        expressions = std::move(reader.expressions);
+    }
+    ::unlink(path);
+    return expressions;
+}
+
+std::unique_ptr<wxXmlNode> documentTree(const qv::ExpressionList& expressions) {
+    auto root = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "kt_qv_script");
+    for (auto expression = expressions.rbegin(); expression != expressions.rend(); ++expression) {
+        qv::writeExpressionElement(**expression, *root);
+    }
+    return root;
+}
+
+void BuildTree(benchmark::State& state) {
+    const qv::ExpressionList expressions = readExpressions(600000, 1000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(documentTree(expressions).get());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * expressions.size()));
+}
+BENCHMARK(BuildTree)->Unit(benchmark::kMillisecond);
+
+void SaveDocument(benchmark::State& state) {
+    const std::unique_ptr<wxXmlNode> root = documentTree(readExpressions(600000, 1000));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string document = qv::renderDocument(*root);
+        bytes = document.size();
+        benchmark::DoNotOptimize(document.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(SaveDocument)->Unit(benchmark::kMillisecond);
+
+// A whole read of a 4 MB script: windows, headers, block text.
+void ReadScript(benchmark::State& state) {
+    Random random(9);
+    const std::string script = qv::bench::sectionedScript(random, Encoding::Ansi, 4000000, 6000);
+    char path[] = "/tmp/qvbench-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0 ||
+        ::write(fd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+        state.SkipWithError("cannot write the script");
+        return;
+    }
+    ::close(fd);
+    qv::LinuxHost host;
+    for (auto _ : state) {
+        qv::LegacyScriptReader reader(host);
+        reader.readScript(path);
+        benchmark::DoNotOptimize(reader.expressions.size());
+    }
+    ::unlink(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+BENCHMARK(ReadScript)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wxInitializer initializer;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Builds qvconvert for release with the workload generator, generates the workloads in a
+# temporary folder and times qvconvert against copying the same input files with cp (the I/O
+# floor), in alternating runs so that both see the same machine. Prints one line per workload:
+# the median wall times with their minimum and maximum, the ratio of the medians with the least
+# and greatest ratio of one run, and qvconvert's peak resident memory.
+#   bench/run.sh [--runs N] [--micro]
+#     --runs N   timed runs per workload (default 5)
+#     --micro    afterwards run the benchmark of the hot operations (qvbench)
+# Needs root on a machine without GNU time or Google Benchmark, to install them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=5
+micro=false
+while (($# > 0)); do
+    case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --micro) micro=true; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--micro]" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for package in time libbenchmark-dev; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]} > 0)); then
+    echo "bench: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+bash scripts/bootstrap.sh
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench >/dev/null
+qvconvert=$PWD/$build/qvconvert
+generate=$PWD/$build/bench/qvgenerate
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The Western code page for scripts without a byte-order mark, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+
+echo "bench: generating the workloads in $work"
+mkdir "$work/batch" "$work/large" "$work/pairs"
+"$generate" batch "$work/batch" 10000 1 >/dev/null
+"$generate" sectioned "$work/large/large.txt" 67108864 100000 2 >/dev/null
+"$generate" pairs "$work/pairs/pairs.txt" 67108864 3 >/dev/null
+
+now() { date +%s%N; }
+
+# Prints the median, the minimum and the maximum of the numbers on standard input.
+summary() {
+    sort -g | awk '{ v[NR] = $1 }
+        END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+              printf "%s %s %s\n", m, v[1], v[NR] }'
+}
+
+# Times cp of the files that `pattern` (a glob in `folder`) names into a fresh folder, and
+# qvconvert on the same files; the outputs of the previous run are removed first, and the
+# page cache is written back before each timed command. Sets floor, convert, ratio and peak.
+measure() {
+    local folder="$1" pattern="$2"
+    local floors=() converts=() ratios=() peakKb=0 start rss
+    for ((run = 0; run < runs; run++)); do
+        local floorNs=0 convertNs=0
+        for turn in 0 1; do
+            # Alternate which of the two goes first.
+            if (((run + turn) % 2 == 0)); then
+                rm -rf "$work/floor"
+                mkdir "$work/floor"
+                sync
+                start=$(now)
+                (cd "$folder" && cp -- $pattern "$work/floor/")
+                floorNs=$(($(now) - start))
+            else
+                rm -f "$folder"/*.qvk
+                sync
+                start=$(now)
+                /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null
+                convertNs=$(($(now) - start))
+                rss=$(tail -n 1 "$work/rss")
+                if ((rss > peakKb)); then
+                    peakKb=$rss
+                fi
+            fi
+        done
+        floors+=("$(awk -v n="$floorNs" 'BEGIN { printf "%.1f", n / 1e6 }')")
+        converts+=("$(awk -v n="$convertNs" 'BEGIN { printf "%.1f", n / 1e6 }')")
+        ratios+=("$(awk -v a="$convertNs" -v b="$floorNs" 'BEGIN { printf "%.2f", a / b }')")
+    done
+    floor=$(printf '%s\n' "${floors[@]}" | summary)
+    convert=$(printf '%s\n' "${converts[@]}" | summary)
+    ratio=$(printf '%s\n' "${ratios[@]}" | summary)
+    peak=$peakKb
+}
+
+inputBytes() {
+    local folder="$1" pattern="$2"
+    (cd "$folder" && cat -- $pattern | wc -c)
+}
+
+printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s\n' workload "input MB" "cp ms: median [min max]" \
+    "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" "peak/in"
+report() {
+    local name="$1" folder="$2" pattern="$3"
+    local bytes
+    bytes=$(inputBytes "$folder" "$pattern")
+    measure "$folder" "$pattern"
+    awk -v name="$name" -v bytes="$bytes" -v floor="$floor" -v convert="$convert" \
+        -v ratio="$ratio" -v peak="$peak" 'BEGIN {
+        split(floor, f, " "); split(convert, c, " "); split(ratio, r, " ")
+        printf "%-24s %9.1f  %7.1f [%6.1f %7.1f]    %7.1f [%6.1f %7.1f]    %5.2f [%5.2f %5.2f]    %9.1f %9.2f\n",
+            name, bytes / 1048576, f[1], f[2], f[3], c[1], c[2], c[3], r[1], r[2], r[3],
+            peak / 1024, peak * 1024 / bytes }'
+}
+
+report "batch 10000 x 2 KB" "$work/batch" '*.txt'
+report "batch 1000 of them" "$work/batch" 'script00*.txt'
+report "large sectioned 64 MB" "$work/large" '*.txt'
+report "large line pairs 64 MB" "$work/pairs" '*.txt'
+echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
+
+if $micro; then
+    echo
+    "$PWD/$build/bench/qvbench" --benchmark_min_time=0.2
+fi

@@ -8,6 +8,7 @@
 // whose folder is a plain absolute folder and whose mask a plain wildcard mask is stable: the
 // two joined again normalise to the same folder and mask.
 #include "FuzzSupport.h"
+#include "legacy/AsciiCase.h"
 #include "legacy/PathSection.h"
 
 #include <wx/translation.h>
@@ -65,7 +66,7 @@ wxString pathText(InputReader& input) {
 }
 
 bool isSpecialFolder(const wxString& folder) {
-    return folder.CmpNoCase(wxGetTranslation("Local Hard Drives")) == 0;
+    return sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives"));
 }
 
 bool isPlainAbsoluteFolder(const wxString& folder) {

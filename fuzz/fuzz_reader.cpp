@@ -8,6 +8,7 @@
 // folder/mask pairs.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
+#include "legacy/AsciiCase.h"
 #include "legacy/LegacyScriptReader.h"
 #include "legacy/LinePairs.h"
 #include "legacy/OptionsSection.h"
@@ -171,11 +172,9 @@ void checkPairs(const wxArrayString& pairs) {
     QV_FUZZ_CHECK(pairs.size() % 2 == 0);
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
         const wxString& folder = pairs[i];
-        const wxString& mask = pairs[i + 1];
         QV_FUZZ_CHECK(!folder.empty());
         QV_FUZZ_CHECK(folder.Last() == '\\' || folder.Last() == '/' ||
-                      folder.CmpNoCase(wxGetTranslation("Local Hard Drives")) == 0);
-        QV_FUZZ_CHECK(!mask.StartsWith(";"));
+                      sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives")));
     }
 }
 

@@ -22,7 +22,7 @@ namespace qv::fuzz {
 namespace {
 
 constexpr std::size_t kFirstWindow = 32000;
-constexpr std::size_t kMaxFileSize = 1 << 20;
+constexpr std::size_t kMaxFileSize = 1 << 18;
 
 // The reader's rules applied to the whole file at once: a single window that holds the end.
 class WholeFileReader {

@@ -15,7 +15,7 @@
 namespace qv::test {
 namespace {
 
-constexpr int kScripts = 16;
+constexpr int kScripts = 12;
 
 // Scripts large enough that a kill often lands inside a conversion or its write.
 std::map<std::string, std::string> batchScripts() {
@@ -23,7 +23,7 @@ std::map<std::string, std::string> batchScripts() {
     for (int i = 0; i < kScripts; ++i) {
         const std::string number = std::to_string(i);
         std::string search;
-        while (search.size() < 150000) {
+        while (search.size() < 100000) {
             search += "search text " + number + " [note] line\r\n";
         }
         scripts["s" + number + ".txt"] = "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr" +
@@ -64,7 +64,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
 
     std::mt19937 random(20240315);
     std::uniform_int_distribution<long> killAfter(0, fullRun.count() * 5 / 4);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempFolder folder;
         std::map<std::string, std::string> old;

@@ -116,7 +116,7 @@ private:
     std::size_t at_ = 0;
 };
 
-// The ANSI code pages the targets run with: Western, Cyrillic, and one of each multi-byte kind.
+// The ANSI code pages the targets run with: Western, Cyrillic, Japanese (multi-byte) and Greek.
 inline unsigned codePageFor(std::uint8_t selector) {
     static const unsigned kCodePages[] = {1252, 1251, 932, 1253};
     return kCodePages[selector % 4];

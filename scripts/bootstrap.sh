@@ -7,6 +7,7 @@ packages=(
     cmake make g++ pkg-config
     libwxgtk3.2-dev
     libgtest-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -37,6 +37,17 @@ void printText(const wxString& text, std::FILE* out) {
     std::fwrite(line.data(), 1, line.size(), out);
 }
 
+// A path goes out as the bytes the file system knows it by, so that every name can be found
+// again from the line, also one that is not valid in the user's character set.
+void printPath(const wxString& path, std::FILE* out) {
+    const wxCharBuffer bytes = path.fn_str();
+    if (bytes.length() == 0 && !path.empty()) {
+        printText(path, out);
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.length(), out);
+}
+
 } // namespace
 
 void printUsage(const char* programName, std::FILE* out) {
@@ -60,14 +71,17 @@ int runBatch(const wxString& fileMask, Host& host, std::FILE* out) {
 
     const wxArrayString files = listMatchingFiles(folder, mask);
     if (files.empty()) {
-        printText("No files found for: " + folder + separator + mask + "\n", out);
+        std::fputs("No files found for: ", out);
+        printPath(folder + separator + mask, out);
+        std::fputs("\n", out);
         return 0;
     }
 
     int converted = 0;
     for (const wxString& path : files) {
         const bool done = convertFile(path, host);
-        printText(path + (done ? " was converted\n" : " could NOT be converted\n"), out);
+        printPath(path, out);
+        std::fputs(done ? " was converted\n" : " could NOT be converted\n", out);
         std::fflush(out);
         if (done) {
             ++converted;

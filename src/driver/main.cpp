@@ -1,4 +1,5 @@
 #include "driver/BatchCommand.h"
+#include "platform/FileNames.h"
 #include "platform/LinuxHost.h"
 
 #include <clocale>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     wxLog::DisableTimestamp();
+    qv::useByteExactFileNames();
     qv::LinuxHost host;
     return qv::runBatch(wxString(argv[1], *wxConvFileName), host, stdout);
 }

@@ -4,6 +4,7 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
+#include "platform/FileInput.h"
 
 #include <cstring>
 #include <memory>
@@ -362,9 +363,13 @@ void LegacyScriptReader::readScript(const wxString& path) {
         return;
     }
     wxFile file;
-    file.Open(path, wxFile::read);
+    const bool opened = openRegularFile(path, file);
     expressions.clear();
     folderMaskPairs.clear();
+    // A file that cannot be read yields nothing in either form.
+    if (!opened) {
+        return;
+    }
     SectionScan(*this, file, host_).scanSections();
     file.Close();
     // A script with only options converts to its options; line pairs are for files in which

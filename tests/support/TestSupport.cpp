@@ -1,13 +1,16 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,53 +70,126 @@ std::string fixturePath(const std::string& relative) {
     return std::string(QV_FIXTURES_DIR) + "/" + relative;
 }
 
-RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
-                       const std::vector<std::string>& extraEnv) {
-    // Output goes to files rather than pipes, so a chatty run cannot block on a full pipe.
-    TempFolder capture;
-    std::string outPath = capture.file("out");
-    std::string errPath = capture.file("err");
+namespace {
 
+// The test's environment with `extraEnv` added; an added entry replaces one of the same name.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extraEnv) {
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string name = nameOf(*entry);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                         [&](const std::string& extra) { return nameOf(extra) == name; })) {
+            entries.emplace_back(*entry);
+        }
+    }
+    entries.insert(entries.end(), extraEnv.begin(), extraEnv.end());
+    return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+void handToRunUser(const std::string& path) {
+    if (!runningAsRoot()) {
+        return;
+    }
+    std::error_code ignored;
+    ::lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId);
+    for (auto it = fs::recursive_directory_iterator(path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+        ::lchown(it->path().c_str(), kUnprivilegedId, kUnprivilegedId);
+    }
+}
+
+pid_t startConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                     const RunOptions& options, int outFd, int errFd) {
+    // Everything the child needs is prepared before the fork: after it, only calls that are
+    // safe in a forked child are made.
     std::vector<std::string> argvText;
     argvText.push_back(QV_BINARY_PATH);
     argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : argvText) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = pointersTo(argvText);
+    std::vector<std::string> envText = environmentWith(options.extraEnv);
+    std::vector<char*> envp = pointersTo(envText);
+    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool dropPrivileges = options.unprivileged && runningAsRoot();
 
-    std::vector<std::string> envText;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        envText.emplace_back(*entry);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork");
     }
-    envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (auto& entry : envText) {
-        envp.push_back(entry.data());
+    if (pid == 0) {
+        if (options.fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                               ::setuid(kUnprivilegedId) != 0)) {
+            ::_exit(126);
+        }
+        if (::dup2(nullFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
+            ::chdir(workingFolder.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
     }
-    envp.push_back(nullptr);
+    ::close(nullFd);
+    return pid;
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+int waitConverter(pid_t pid, long* peakMemoryKiB) {
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error("cannot wait for the converter");
+        }
+    }
+    if (peakMemoryKiB != nullptr) {
+        *peakMemoryKiB = usage.ru_maxrss;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                       const std::vector<std::string>& extraEnv) {
+    RunOptions options;
+    options.extraEnv = extraEnv;
+    return runConverter(args, workingFolder, options);
+}
+
+RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                       const RunOptions& options) {
+    // Output goes to files rather than pipes, so a chatty run cannot block on a full pipe.
+    TempFolder capture;
+    const std::string outPath = capture.file("out");
+    const std::string errPath = capture.file("err");
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (outFd < 0 || errFd < 0) {
+        throw std::runtime_error("cannot create the capture files");
+    }
+    const pid_t pid = startConverter(args, workingFolder, options, outFd, errFd);
+    ::close(outFd);
+    ::close(errFd);
 
     RunResult result;
-    pid_t pid = 0;
-    int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0) {
-        throw std::runtime_error("cannot start " + argvText[0]);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = waitConverter(pid, &result.peakMemoryKiB);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace qv::test {
@@ -29,16 +32,49 @@ bool exists(const std::string& path);
 // The path of a file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
 
-// What a run of the qvconvert binary printed.
+// What a run of the qvconvert binary printed, and how it ended.
 struct RunResult {
-    int exitCode = -1;
+    int exitCode = -1; // -1 when a signal ended it
     std::string out;
     std::string err;
+    long peakMemoryKiB = 0; // the child's peak resident memory
 };
 
+// How the binary is run besides its arguments and working folder.
+struct RunOptions {
+    // Entries of the form "NAME=value", added to the test's environment (replacing an entry of
+    // the same name).
+    std::vector<std::string> extraEnv;
+    // A file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so an oversized write fails with
+    // EFBIG instead of ending the process.
+    std::optional<rlim_t> fileSizeLimit;
+    // Run as the unprivileged user and group kUnprivilegedId when the tests run as root, so that
+    // permission bits bind the binary as they bind any user (see handToRunUser).
+    bool unprivileged = false;
+};
+
+// The user and group id of "nobody".
+inline constexpr uid_t kUnprivilegedId = 65534;
+
 // Runs the built qvconvert binary with `args` (no shell involved) in `workingFolder`, with the
-// environment of the test plus `extraEnv` entries of the form "NAME=value".
+// environment of the test plus `extraEnv` entries of the form "NAME=value" (see RunOptions).
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const std::vector<std::string>& extraEnv = {});
+RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                       const RunOptions& options);
+
+// Starts the binary in the background with its standard output and error on the given
+// descriptors; waitConverter collects it.
+pid_t startConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                     const RunOptions& options, int outFd, int errFd);
+// Waits for a started binary: its exit code, or -1 when a signal ended it, and its peak
+// resident memory.
+int waitConverter(pid_t pid, long* peakMemoryKiB = nullptr);
+
+// Whether the tests run as root, whom permission bits do not stop.
+bool runningAsRoot();
+// Makes everything under `path` belong to the user an unprivileged run uses (nothing changes
+// when the tests do not run as root, since the binary then runs as the test's own user).
+void handToRunUser(const std::string& path);
 
 } // namespace qv::test

@@ -1,0 +1,218 @@
+// The whole legacy reader on arbitrary file bytes. The input describes a file as a prefix, a
+// middle part repeated up to 256 times and a suffix, so scripts of many windows, units longer
+// than a window and long runs of unrecognised brackets are all reachable from small inputs.
+//
+// Besides crashes and hangs, the target checks that the windowed reader yields exactly what one
+// pass over the whole file in memory yields (the scan's results never depend on where windows
+// fall), that the host's current folder is the same after the read, and the shape of the
+// folder/mask pairs.
+#include "FuzzSupport.h"
+#include "ModelCompare.h"
+#include "legacy/AsciiCase.h"
+#include "legacy/LegacyScriptReader.h"
+#include "legacy/LinePairs.h"
+#include "legacy/OptionsSection.h"
+#include "legacy/PathSection.h"
+#include "legacy/SectionText.h"
+
+#include <cstring>
+#include <wx/translation.h>
+
+namespace qv::fuzz {
+namespace {
+
+constexpr std::size_t kFirstWindow = 32000;
+constexpr std::size_t kMaxFileSize = 1 << 18;
+
+// The reader's rules applied to the whole file at once: a single window that holds the end.
+class WholeFileReader {
+public:
+    WholeFileReader(const std::string& bytes, Host& host, LegacyScriptReader& result)
+        : data_(bytes.data()), limit_(bytes.size()), host_(host), result_(result) {}
+
+    void read(const wxString& path) {
+        result_.options.reset();
+        result_.searchSubdir = 2;
+        result_.expressions.clear();
+        result_.folderMaskPairs.clear();
+        const bool utf8 = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
+        result_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
+        codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
+        scan();
+        if (result_.expressions.empty() && result_.folderMaskPairs.empty() && !result_.options) {
+            readLinePairs(path, result_.expressions);
+        }
+    }
+
+private:
+    std::size_t nextBracket(std::size_t from) const {
+        const void* found = from < limit_ ? std::memchr(data_ + from, '[', limit_ - from) : nullptr;
+        return found == nullptr ? kNoPosition
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+    }
+
+    std::size_t blockEnd(std::size_t start) const {
+        const std::size_t end = findNextHeader(data_, start, limit_);
+        return end != kNoPosition ? end : trimBlockEnd(data_, start, limit_);
+    }
+
+    bool at(std::size_t position, std::string_view word) const {
+        return startsWithWord(data_, position, limit_, word);
+    }
+
+    std::size_t leading() {
+        // The first line ends at the first "]" of the first window.
+        const void* closing = std::memchr(data_, ']', std::min(limit_, kFirstWindow));
+        if (closing == nullptr) {
+            return kNoPosition;
+        }
+        const auto closingAt = static_cast<std::size_t>(static_cast<const char*>(closing) - data_);
+        std::size_t header = findHeader(data_, std::min(closingAt + 3, limit_), limit_);
+        if (header == kNoPosition) {
+            return nextBracket(closingAt + 1);
+        }
+        wxString scratch;
+        if (at(header, kExpressionWord)) {
+            const std::size_t start =
+                parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
+            header = nextBracket(blockEnd(start));
+        }
+        if (header != kNoPosition && at(header, kOptionsWord)) {
+            const std::size_t start =
+                parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
+            const std::size_t end = blockEnd(start);
+            wxString text;
+            decodeBlockText(data_ + start, end - start, codePage_, text);
+            applyOptionsSection(result_, text);
+            header = nextBracket(end);
+        }
+        return header;
+    }
+
+    void closeOpen() {
+        if (open_) {
+            result_.expressions.push_back(std::move(open_));
+        }
+    }
+
+    void scan() {
+        std::size_t position = leading();
+        while (position != kNoPosition) {
+            if (at(position, kSearchWord)) {
+                closeOpen();
+                open_ = std::make_unique<Expression>();
+                bool blockFlag = false;
+                const std::size_t start = parseSectionHeader(
+                    data_, position, limit_, &blockFlag, open_->comment, open_.get(), codePage_);
+                const std::size_t end = blockEnd(start);
+                decodeBlockText(data_ + start, end - start, codePage_, open_->searchText);
+                if (blockFlag) {
+                    applySpecialSearchText(*open_);
+                }
+                position = nextBracket(end);
+            } else if (at(position, kReplaceWord)) {
+                wxString comment;
+                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
+                                                             comment, open_.get(), codePage_);
+                if (open_ && !comment.empty()) {
+                    joinReplaceComment(*open_, comment);
+                }
+                const std::size_t end = blockEnd(start);
+                if (open_) {
+                    decodeBlockText(data_ + start, end - start, codePage_, open_->replaceText);
+                    closeOpen();
+                }
+                position = nextBracket(end);
+            } else if (at(position, kPathWord)) {
+                closeOpen();
+                wxString scratch;
+                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
+                                                             scratch, nullptr, codePage_);
+                const std::size_t end = blockEnd(start);
+                wxString folder;
+                wxString mask;
+                decodeBlockText(data_ + start, end - start, codePage_, folder);
+                normalizePathBlock(folder, mask, host_);
+                result_.folderMaskPairs.Add(folder);
+                result_.folderMaskPairs.Add(mask);
+                position = nextBracket(end);
+            } else if (at(position, kEndMarker)) {
+                break;
+            } else {
+                position = nextBracket(position + 1);
+            }
+        }
+        closeOpen();
+    }
+
+    const char* data_;
+    std::size_t limit_;
+    Host& host_;
+    LegacyScriptReader& result_;
+    unsigned codePage_ = 0;
+    std::unique_ptr<Expression> open_;
+};
+
+void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader& whole) {
+    QV_FUZZ_CHECK(windowed.encoding == whole.encoding);
+    QV_FUZZ_CHECK(windowed.expressions.size() == whole.expressions.size());
+    for (std::size_t i = 0; i < whole.expressions.size(); ++i) {
+        QV_FUZZ_CHECK(sameExpression(*windowed.expressions[i], *whole.expressions[i]));
+    }
+    QV_FUZZ_CHECK(windowed.folderMaskPairs == whole.folderMaskPairs);
+    QV_FUZZ_CHECK(static_cast<bool>(windowed.options) == static_cast<bool>(whole.options));
+    if (whole.options) {
+        QV_FUZZ_CHECK(sameOptions(*windowed.options, *whole.options));
+        QV_FUZZ_CHECK(windowed.scriptLoop == whole.scriptLoop);
+    }
+    QV_FUZZ_CHECK(windowed.searchSubdir == whole.searchSubdir);
+}
+
+void checkPairs(const wxArrayString& pairs) {
+    QV_FUZZ_CHECK(pairs.size() % 2 == 0);
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+        const wxString& folder = pairs[i];
+        QV_FUZZ_CHECK(!folder.empty());
+        QV_FUZZ_CHECK(folder.Last() == '\\' || folder.Last() == '/' ||
+                      sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives")));
+    }
+}
+
+} // namespace
+} // namespace qv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qv;
+    using namespace qv::fuzz;
+    FuzzEnvironment& environment = FuzzEnvironment::get();
+
+    InputReader input(data, size);
+    const unsigned codePage = codePageFor(input.byte());
+    const std::size_t repeats = 1 + input.byte();
+    const std::size_t prefixLength = input.u16();
+    const std::size_t middleLength = input.u16();
+    const std::string prefix = input.bytes(prefixLength);
+    const std::string middle = input.bytes(middleLength);
+    const std::string suffix = input.rest();
+
+    std::string bytes = prefix;
+    for (std::size_t i = 0; i < repeats && bytes.size() + middle.size() <= kMaxFileSize; ++i) {
+        bytes += middle;
+    }
+    bytes += suffix;
+
+    const std::string path = environment.folder() + "/script.txt";
+    environment.writeFile(path, bytes);
+    LinuxHost host = environment.makeHost(codePage);
+    const wxString nativePath = wxString::FromUTF8(path);
+
+    LegacyScriptReader windowed(host);
+    windowed.readScript(nativePath);
+    QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
+    checkPairs(windowed.folderMaskPairs);
+
+    LegacyScriptReader whole(host);
+    WholeFileReader(bytes, host, whole).read(nativePath);
+    checkSameYield(windowed, whole);
+    return 0;
+}

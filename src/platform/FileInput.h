@@ -1,0 +1,14 @@
+#pragma once
+
+#include <wx/file.h>
+#include <wx/string.h>
+
+namespace qv {
+
+// Opens the file at `path` (a native path) for reading into `file`, only when it is a regular
+// file once links are followed. Nothing blocks on the way: a FIFO or device that has taken the
+// place of a listed file is refused, not waited on or read for ever. False, with the library's
+// diagnostic, when the file cannot be opened or is no regular file.
+bool openRegularFile(const wxString& path, wxFile& file);
+
+} // namespace qv

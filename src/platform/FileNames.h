@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qv {
+
+// Makes every file name the library hands out a text that converts back to the very bytes the
+// file system holds: UTF-8, with each byte that is no part of valid UTF-8 kept as a character
+// of its own in a private-use range. Otherwise a name the locale cannot decode (a Latin-1 name
+// among UTF-8 ones) is listed as a text that names no file, and silently left out. Call once,
+// before any file name is converted.
+void useByteExactFileNames();
+
+} // namespace qv

@@ -1,0 +1,170 @@
+// Faults injected into real runs of the binary. Each run holds a file that fails and one that
+// converts: the failing one gets its line, any older output of it stays byte for byte, the run
+// goes on with the other file, and no temporary file is left behind.
+#include "RobustnessSupport.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Faults, ReadOnlyOutputIsKept) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("b.txt"), kScript);
+    writeBytes(folder.file("a.qvk"), kOldOutput);
+    ASSERT_EQ(::chmod(folder.file("a.qvk").c_str(), 0444), 0);
+
+    // Also as root: a file without any write permission is read-only to the converter.
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "1 file(s) converted",
+                                        failedLine(folder.file("a.txt")),
+                                        convertedLine(folder.file("b.txt")),
+                                    }));
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
+    EXPECT_EQ(modeOf(folder.file("a.qvk")) & 07777, 0444u);
+    EXPECT_EQ(readBytes(folder.file("b.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt"}));
+}
+
+TEST(Faults, FolderAtTheOutputPathIsKept) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("b.txt"), kScript);
+    fs::create_directory(folder.file("a.qvk"));
+    writeBytes(folder.file("a.qvk/inside"), kOldOutput);
+
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "1 file(s) converted",
+                                        failedLine(folder.file("a.txt")),
+                                        convertedLine(folder.file("b.txt")),
+                                    }));
+    EXPECT_EQ(readBytes(folder.file("a.qvk/inside")), kOldOutput);
+    EXPECT_EQ(folderNames(folder.file("a.qvk")), std::vector<std::string>{"inside"});
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt"}));
+}
+
+// Permission bits do not stop root, so the run drops to an unprivileged user when the tests run
+// as root: the folder then really refuses new files.
+TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("b.txt"), kScript);
+    writeBytes(folder.file("a.qvk"), kOldOutput);
+    handToRunUser(folder.path());
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+
+    RunOptions options;
+    options.unprivileged = true;
+    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "No files were converted!",
+                                        failedLine(folder.file("a.txt")),
+                                        failedLine(folder.file("b.txt")),
+                                    }));
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt", "b.txt"}));
+}
+
+// Root writes into a folder without write permission, as it does with any other tool: the
+// converter adds no rule of its own for folders (a read-only folder on Windows does not refuse
+// new files either).
+TEST(Faults, RootWritesIntoAReadOnlyFolder) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "only root writes past the permission bits";
+    }
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("a.qvk"), kOldOutput);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n1 file(s) converted\n");
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt"}));
+}
+
+// Under a file-size limit the large document's write fails part-way; the small one fits.
+TEST(Faults, WriteErrorMidDocumentKeepsTheOldOutput) {
+    TempFolder folder;
+    writeBytes(folder.file("large.txt"), "[Script]\r\n[Search]\r\n" + std::string(200000, 'x') +
+                                             "\r\n[Replace]\r\ny\r\n[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("large.qvk"), kOldOutput);
+    writeBytes(folder.file("small.txt"), kScript);
+
+    RunOptions options;
+    options.fileSizeLimit = 64 * 1024;
+    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "1 file(s) converted",
+                                        failedLine(folder.file("large.txt")),
+                                        convertedLine(folder.file("small.txt")),
+                                    }));
+    EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
+    EXPECT_EQ(readBytes(folder.file("small.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"large.qvk", "large.txt", "small.qvk", "small.txt"}));
+}
+
+// Root reads any file, so the run drops to an unprivileged user when the tests run as root.
+TEST(Faults, UnreadableInputIsReported) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("a.qvk"), kOldOutput);
+    writeBytes(folder.file("b.txt"), kScript);
+    ASSERT_EQ(::chmod(folder.file("a.txt").c_str(), 0), 0);
+    handToRunUser(folder.path());
+
+    RunOptions options;
+    options.unprivileged = true;
+    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "1 file(s) converted",
+                                        failedLine(folder.file("a.txt")),
+                                        convertedLine(folder.file("b.txt")),
+                                    }));
+    EXPECT_NE(run.err.find("a.txt"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
+    EXPECT_EQ(readBytes(folder.file("b.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt"}));
+}
+
+// Entries that match the mask but are no regular files are never opened: a FIFO would block
+// the run for ever, a socket cannot be read, a link loop leads nowhere.
+TEST(Faults, SpecialEntriesAreNotListed) {
+    TempFolder folder;
+    writeBytes(folder.file("plain.txt"), kScript);
+    ASSERT_EQ(::mkfifo(folder.file("fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("loop-b.txt", folder.file("loop-a.txt"));
+    fs::create_symlink("loop-a.txt", folder.file("loop-b.txt"));
+    fs::create_symlink("/dev/zero", folder.file("device.txt"));
+    fs::create_symlink(".", folder.file("folder.txt"));
+
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = folder.file("socket.txt");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    ::close(socketFd);
+    EXPECT_EQ(run.out, convertedLine(folder.file("plain.txt")) + "\n1 file(s) converted\n");
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"device.txt", "fifo.txt", "folder.txt", "loop-a.txt",
+                                        "loop-b.txt", "plain.qvk", "plain.txt", "socket.txt"}));
+}
+
+} // namespace
+} // namespace qv::test

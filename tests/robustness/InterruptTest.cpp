@@ -1,0 +1,112 @@
+// A batch killed with SIGKILL at points chosen by a seeded generator: every XML script present
+// is either the older one or the complete new one, never a part of either. A kill mid-write can
+// leave the hidden temporary file of that write behind; no run lists it, and a run afterwards
+// converts the whole batch.
+#include "RobustnessSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace qv::test {
+namespace {
+
+constexpr int kScripts = 12;
+
+// Scripts large enough that a kill often lands inside a conversion or its write.
+std::map<std::string, std::string> batchScripts() {
+    std::map<std::string, std::string> scripts;
+    for (int i = 0; i < kScripts; ++i) {
+        const std::string number = std::to_string(i);
+        std::string search;
+        while (search.size() < 100000) {
+            search += "search text " + number + " [note] line\r\n";
+        }
+        scripts["s" + number + ".txt"] = "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr" +
+                                         number + "\r\n[End of Quorvane Script]\r\n";
+    }
+    return scripts;
+}
+
+std::string outputName(const std::string& name) {
+    return name.substr(0, name.size() - 4) + ".qvk";
+}
+
+bool isTemporaryName(const std::string& name) {
+    return name.starts_with(".qvk-") && name.ends_with(".tmp");
+}
+
+TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
+    const std::map<std::string, std::string> scripts = batchScripts();
+
+    // The outputs of an undisturbed run, and how long such a run takes, which only bounds the
+    // points at which the runs below are killed.
+    std::map<std::string, std::string> converted;
+    std::chrono::microseconds fullRun{};
+    {
+        TempFolder reference;
+        for (const auto& [name, bytes] : scripts) {
+            writeBytes(reference.file(name), bytes);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult run = runConverter({"*.txt"}, reference.path());
+        fullRun = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        ASSERT_TRUE(run.out.ends_with(std::to_string(kScripts) + " file(s) converted\n"));
+        for (const auto& [name, bytes] : scripts) {
+            converted[outputName(name)] = readBytes(reference.file(outputName(name)));
+        }
+    }
+
+    std::mt19937 random(20240315);
+    std::uniform_int_distribution<long> killAfter(0, fullRun.count() * 5 / 4);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempFolder folder;
+        std::map<std::string, std::string> old;
+        int index = 0;
+        for (const auto& [name, bytes] : scripts) {
+            writeBytes(folder.file(name), bytes);
+            if (index++ % 2 == 0) {
+                old[outputName(name)] = kOldOutput + name;
+                writeBytes(folder.file(outputName(name)), old[outputName(name)]);
+            }
+        }
+
+        const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid = startConverter({"*.txt"}, folder.path(), RunOptions{}, nullFd, nullFd);
+        ::close(nullFd);
+        std::this_thread::sleep_for(std::chrono::microseconds(killAfter(random)));
+        ::kill(pid, SIGKILL);
+        waitConverter(pid);
+
+        int temporaryFiles = 0;
+        for (const std::string& name : folderNames(folder.path())) {
+            if (isTemporaryName(name)) {
+                ++temporaryFiles;
+            } else if (scripts.count(name) != 0) {
+                EXPECT_EQ(readBytes(folder.file(name)), scripts.at(name)) << name;
+            } else {
+                ASSERT_EQ(converted.count(name), 1u) << "unexpected entry " << name;
+                const std::string bytes = readBytes(folder.file(name));
+                EXPECT_TRUE(bytes == converted.at(name) || (old.count(name) && bytes == old[name]))
+                    << name << " is neither the old nor the complete new output";
+            }
+        }
+        EXPECT_LE(temporaryFiles, 1);
+
+        const RunResult again = runConverter({"*.txt"}, folder.path());
+        EXPECT_EQ(again.out.find(".qvk-"), std::string::npos) << again.out;
+        EXPECT_TRUE(again.out.ends_with(std::to_string(kScripts) + " file(s) converted\n"));
+        for (const auto& [name, bytes] : converted) {
+            EXPECT_EQ(readBytes(folder.file(name)), bytes) << name;
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test

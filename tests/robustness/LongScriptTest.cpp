@@ -1,0 +1,49 @@
+// A legacy script of 1 GiB whose bulk is text the reader passes over: unrecognised brackets
+// between two expressions. It converts exactly as the same script without the bulk, and the
+// reader's memory stays bounded by its window: the converter's peak resident memory is a small
+// fraction of the file. The file is written in the test's temporary folder, never stored.
+#include "RobustnessSupport.h"
+
+#include <fstream>
+
+namespace qv::test {
+namespace {
+
+constexpr std::size_t kBulk = std::size_t{1} << 30;
+constexpr long kMemoryBoundKiB = 128 * 1024;
+
+const std::string kHead = "[Script]\r\n[Options]\r\nShow_Files=0\r\n[Search]\r\nold\r\n"
+                          "[Replace]\r\nnew\r\n[Expression]\r\n";
+const std::string kTail = "[Search /W]\r\nlast\r\n[Replace]\r\nfinal\r\n[Path]\r\n"
+                          "C:\\Data\\*.txt\r\n[End of Quorvane Script]\r\n";
+
+TEST(LongScript, GigabyteOfSkippedBracketsConvertsWithBoundedMemory) {
+    TempFolder folder;
+    writeBytes(folder.file("small.txt"), kHead + kTail);
+    {
+        // One chunk of lines full of brackets that start no section, cut at a line end.
+        std::string chunk;
+        for (int line = 0; chunk.size() < 1024 * 1024 - 200; ++line) {
+            chunk += "[note " + std::to_string(line) + "] skipped [Sea] [Pat] [End] [x]\r\n";
+        }
+        std::ofstream out(folder.file("large.txt"), std::ios::binary);
+        out << kHead;
+        for (std::size_t written = 0; written < kBulk; written += chunk.size()) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+        out << kTail;
+        ASSERT_TRUE(out.good());
+    }
+
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(resultLines(run.out), sorted({
+                                        "2 file(s) converted",
+                                        convertedLine(folder.file("large.txt")),
+                                        convertedLine(folder.file("small.txt")),
+                                    }));
+    EXPECT_EQ(readBytes(folder.file("large.qvk")), readBytes(folder.file("small.qvk")));
+    EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
+}
+
+} // namespace
+} // namespace qv::test

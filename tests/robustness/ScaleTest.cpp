@@ -1,0 +1,41 @@
+// A single search block of several megabytes: the reader's window grows until the block fits,
+// and the block comes through whole.
+#include "RobustnessSupport.h"
+
+namespace qv::test {
+namespace {
+
+TEST(Scale, SearchBlockOfSeveralMegabytesIsReadWhole) {
+    // Lines with brackets that end no block, so the scan has to look at all of them.
+    std::string block;
+    std::string written;
+    for (int line = 0; block.size() < 6 * 1024 * 1024; ++line) {
+        const std::string text = "line " + std::to_string(line) + " [note] \\[Search] [Sea";
+        block += text + "\r\n";
+        written += text + "&amp;#13;&amp;#10;";
+    }
+    block.resize(block.size() - 2);
+    written.resize(written.size() - 18);
+
+    TempFolder folder;
+    writeBytes(folder.file("big.txt"),
+               "[Script]\r\n[Search]\r\n" + block +
+                   "\r\n[Replace]\r\nsmall\r\n[End of Quorvane Script]\r\n");
+    const RunResult run = runConverter({"big.txt"}, folder.path());
+    EXPECT_EQ(run.out, convertedLine(folder.file("big.txt")) + "\n1 file(s) converted\n");
+    // Compared as a whole without printing megabytes when it differs.
+    EXPECT_TRUE(readBytes(folder.file("big.qvk")) ==
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<kt_qv_script>\n"
+                "    <kt_qv_options/>\n"
+                "    <kt_qv_info>\n"
+                "        <search_string>" +
+                    written +
+                    "</search_string>\n"
+                    "        <replace_string>small</replace_string>\n"
+                    "    </kt_qv_info>\n"
+                    "</kt_qv_script>\n");
+}
+
+} // namespace
+} // namespace qv::test

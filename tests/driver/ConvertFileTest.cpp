@@ -1,6 +1,7 @@
 // One legacy script in, one XML script out: what the conversion writes and when it writes
 // nothing.
 #include "driver/ConvertFile.h"
+
 #include "platform/LinuxHost.h"
 #include "support/TestSupport.h"
 
@@ -38,24 +39,25 @@ protected:
 TEST_F(ConvertFile, SearchAndReplaceOnlyWritesDefaultOptionsAndTheExpression) {
     ASSERT_TRUE(convert("a.txt", crlf({"[Script]", "[Search]", "old", "[Replace]", "new",
                                        "[End of Quorvane Script]"})));
-    EXPECT_EQ(output("a.qvk"), kDeclarationAndRoot + "    <kt_qv_options/>\n"
-                                                     "    <kt_qv_info>\n"
-                                                     "        <search_string>old</search_string>\n"
-                                                     "        <replace_string>new</replace_string>\n"
-                                                     "    </kt_qv_info>\n"
-                                                     "</kt_qv_script>\n");
+    EXPECT_EQ(output("a.qvk"), kDeclarationAndRoot +
+                                   "    <kt_qv_options/>\n"
+                                   "    <kt_qv_info>\n"
+                                   "        <search_string>old</search_string>\n"
+                                   "        <replace_string>new</replace_string>\n"
+                                   "    </kt_qv_info>\n"
+                                   "</kt_qv_script>\n");
 }
 
 TEST_F(ConvertFile, OptionsAloneAreWorthAFile) {
-    ASSERT_TRUE(convert("a.txt", crlf({"[Script]", "[Options]", "One hit=1",
-                                       "[End of Quorvane Script]"})));
+    ASSERT_TRUE(
+        convert("a.txt", crlf({"[Script]", "[Options]", "One hit=1", "[End of Quorvane Script]"})));
     EXPECT_EQ(output("a.qvk"),
               kDeclarationAndRoot + "    <kt_qv_options one_hit=\"1\"/>\n</kt_qv_script>\n");
 }
 
 TEST_F(ConvertFile, PathsWithoutOptionsSearchSubfoldersWithDefaultSorting) {
-    ASSERT_TRUE(convert("a.txt", crlf({"[Script]", "[Path]", "C:\\A\\*.c", "[Path]",
-                                       "C:\\B\\*.h", "[End of Quorvane Script]"})));
+    ASSERT_TRUE(convert("a.txt", crlf({"[Script]", "[Path]", "C:\\A\\*.c", "[Path]", "C:\\B\\*.h",
+                                       "[End of Quorvane Script]"})));
     const std::string entry = "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\""
                               " sort_ascending=\"1\">\n";
     EXPECT_EQ(output("a.qvk"), kDeclarationAndRoot + "    <kt_qv_options/>\n" + entry +
@@ -70,10 +72,10 @@ TEST_F(ConvertFile, PathsWithoutOptionsSearchSubfoldersWithDefaultSorting) {
 }
 
 TEST_F(ConvertFile, OptionsGiveEveryEntryTheirFilterAndSortingAndNoSubfolders) {
-    ASSERT_TRUE(convert("a.txt",
-                        crlf({"[Script]", "[Options]", "Sort File Names=2", "Sort Ascending=0",
-                              "Min Size Filter=1024", "[Path]", "C:\\A\\*.c", "[Path]",
-                              "C:\\B\\*.h", "[End of Quorvane Script]"})));
+    ASSERT_TRUE(
+        convert("a.txt", crlf({"[Script]", "[Options]", "Sort File Names=2", "Sort Ascending=0",
+                               "Min Size Filter=1024", "[Path]", "C:\\A\\*.c", "[Path]",
+                               "C:\\B\\*.h", "[End of Quorvane Script]"})));
     const std::string entry = "    <kt_file_list_info sort_file_names=\"2\">\n"
                               "        <filter>\n"
                               "            <min_size>1024.000000</min_size>\n"

@@ -256,10 +256,4 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
     out.flush();
 }
 
-wxString decodeBytes(const char* data, std::size_t length, unsigned codePage) {
-    wxString text;
-    appendDecodedBytes(data, length, codePage, text);
-    return text;
-}
-
 } // namespace qv

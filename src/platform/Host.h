@@ -36,10 +36,9 @@ public:
     virtual unsigned ansiCodePage() const = 0;
 };
 
-// Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) to wide text. Never fails
-// and never drops text: bytes the code page does not define still yield a character.
-wxString decodeBytes(const char* data, std::size_t length, unsigned codePage);
-// The same, appended to `target`.
+// Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) and appends the wide text to
+// `target`. Never fails and never drops text: bytes the code page does not define still yield a
+// character.
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target);
 
 } // namespace qv

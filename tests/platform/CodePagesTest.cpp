@@ -10,7 +10,9 @@ namespace qv {
 namespace {
 
 wxString decode(const std::string& bytes, unsigned codePage) {
-    return decodeBytes(bytes.data(), bytes.size(), codePage);
+    wxString text;
+    appendDecodedBytes(bytes.data(), bytes.size(), codePage, text);
+    return text;
 }
 
 std::wstring wide(const wxString& text) {

@@ -123,12 +123,12 @@ qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
     return expressions;
 }
 
-std::unique_ptr<wxXmlNode> documentTree(const qv::ExpressionList& expressions) {
-    auto root = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "kt_qv_script");
+std::unique_ptr<qv::XmlTree> documentTree(const qv::ExpressionList& expressions) {
+    auto tree = std::make_unique<qv::XmlTree>("kt_qv_script");
     for (auto expression = expressions.rbegin(); expression != expressions.rend(); ++expression) {
-        qv::writeExpressionElement(**expression, *root);
+        qv::writeExpressionElement(**expression, *tree, tree->root());
     }
-    return root;
+    return tree;
 }
 
 void BuildTree(benchmark::State& state) {
@@ -141,10 +141,10 @@ void BuildTree(benchmark::State& state) {
 BENCHMARK(BuildTree)->Unit(benchmark::kMillisecond);
 
 void SaveDocument(benchmark::State& state) {
-    const std::unique_ptr<wxXmlNode> root = documentTree(readExpressions(600000, 1000));
+    const std::unique_ptr<qv::XmlTree> tree = documentTree(readExpressions(600000, 1000));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string document = qv::renderDocument(*root);
+        const std::string document = qv::renderDocument(tree->root());
         bytes = document.size();
         benchmark::DoNotOptimize(document.data());
     }

@@ -2,44 +2,30 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace qv {
 
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-bool isHighSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
+enum class Context { Text, Attribute };
 
-bool isLowSurrogate(char32_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-enum class Context { Name, Text, Attribute };
-
-// The ASCII characters written as they are: every character XML can carry, less those the
-// context escapes.
-constexpr std::array<bool, 128> plainAsciiTable(Context context) {
-    std::array<bool, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) {
-        table[c] = c == '\t' || c == '\n' || c == '\r' || c >= 0x20;
-    }
-    if (context != Context::Name) {
-        table['<'] = table['>'] = table['&'] = false;
-    }
+// The bytes the saver has to escape; everything else, UTF-8 sequences included, is copied.
+constexpr std::array<bool, 256> escapedTable(Context context) {
+    std::array<bool, 256> table{};
+    table['<'] = table['>'] = table['&'] = true;
     if (context == Context::Attribute) {
-        table['"'] = false;
+        table['"'] = true;
     }
     return table;
 }
 
-constexpr std::array<bool, 128> kPlainInName = plainAsciiTable(Context::Name);
-constexpr std::array<bool, 128> kPlainInText = plainAsciiTable(Context::Text);
-constexpr std::array<bool, 128> kPlainInAttribute = plainAsciiTable(Context::Attribute);
+constexpr std::array<bool, 256> kEscapedInText = escapedTable(Context::Text);
+constexpr std::array<bool, 256> kEscapedInAttribute = escapedTable(Context::Attribute);
 
 // The document's bytes go through one buffer, handed to the writer whenever it is full.
 class Output {
@@ -55,61 +41,14 @@ public:
     }
 
     void put(std::string_view bytes) {
-        for (const char c : bytes) {
-            put(c);
-        }
-    }
-
-    // Copies the units of `text` from `index` on, one byte each, as long as `plain` lets them
-    // through as they are; returns the index of the first that needs more care.
-    std::size_t putPlain(std::wstring_view text, std::size_t index,
-                         const std::array<bool, 128>& plain) {
-        while (index < text.size()) {
+        while (!bytes.empty()) {
             if (used_ == kBufferSize) {
                 flush();
             }
-            const std::size_t end = std::min(text.size(), index + (kBufferSize - used_));
-            char* out = buffer_.get() + used_;
-            std::size_t at = index;
-            for (; at < end; ++at) {
-                const auto unit = static_cast<char32_t>(text[at]);
-                if (unit >= 128 || !plain[unit]) {
-                    break;
-                }
-                *out++ = static_cast<char>(unit);
-            }
-            used_ += at - index;
-            index = at;
-            if (at < end) {
-                break;
-            }
-        }
-        return index;
-    }
-
-    void putUtf8(char32_t c) {
-        if (kBufferSize - used_ < 4) {
-            flush();
-        }
-        char* out = buffer_.get() + used_;
-        if (c < 0x80) {
-            out[0] = static_cast<char>(c);
-            used_ += 1;
-        } else if (c < 0x800) {
-            out[0] = static_cast<char>(0xC0 | (c >> 6));
-            out[1] = static_cast<char>(0x80 | (c & 0x3F));
-            used_ += 2;
-        } else if (c < 0x10000) {
-            out[0] = static_cast<char>(0xE0 | (c >> 12));
-            out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out[2] = static_cast<char>(0x80 | (c & 0x3F));
-            used_ += 3;
-        } else {
-            out[0] = static_cast<char>(0xF0 | (c >> 18));
-            out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out[3] = static_cast<char>(0x80 | (c & 0x3F));
-            used_ += 4;
+            const std::size_t length = std::min(bytes.size(), kBufferSize - used_);
+            std::memcpy(buffer_.get() + used_, bytes.data(), length);
+            used_ += length;
+            bytes.remove_prefix(length);
         }
     }
 
@@ -133,28 +72,21 @@ private:
     bool ok_ = true;
 };
 
-bool ampersandIsEscaped(std::wstring_view text, std::size_t afterAmpersand) {
-    return afterAmpersand + 4 <= text.size() &&
-           std::wstring_view(text.data() + afterAmpersand, 4) == L"amp;";
-}
-
-void putText(Output& out, const wxString& value, Context context) {
-    const std::wstring_view text = unitsOf(value);
-    const std::array<bool, 128>& plain = context == Context::Name        ? kPlainInName
-                                         : context == Context::Attribute ? kPlainInAttribute
-                                                                         : kPlainInText;
+void putEscaped(Output& out, const XmlText& value, Context context) {
+    const std::array<bool, 256>& escaped =
+        context == Context::Attribute ? kEscapedInAttribute : kEscapedInText;
+    const std::string_view text = value.view();
     std::size_t i = 0;
     while (i < text.size()) {
-        i = out.putPlain(text, i, plain);
+        const std::size_t runStart = i;
+        while (i < text.size() && !escaped[static_cast<unsigned char>(text[i])]) {
+            ++i;
+        }
+        out.put(text.substr(runStart, i - runStart));
         if (i == text.size()) {
             break;
         }
-        const char32_t c = nextCodePoint(text, i);
-        if (context == Context::Name) {
-            out.putUtf8(isXmlCharacter(c) ? c : kReplacementCharacter);
-            continue;
-        }
-        switch (c) {
+        switch (text[i++]) {
         case '<':
             out.put("&lt;");
             break;
@@ -162,77 +94,60 @@ void putText(Output& out, const wxString& value, Context context) {
             out.put("&gt;");
             break;
         case '&':
-            out.put(ampersandIsEscaped(text, i) ? "&" : "&amp;");
-            break;
-        case '"':
-            out.put(context == Context::Attribute ? "&quot;" : "\"");
+            // An ampersand already followed by "amp;" is taken as escaped.
+            out.put(text.substr(i, 4) == "amp;" ? "&" : "&amp;");
             break;
         default:
-            out.putUtf8(isXmlCharacter(c) ? c : kReplacementCharacter);
+            out.put("&quot;");
+            break;
         }
     }
 }
 
 void putIndent(Output& out, int level) {
+    static constexpr std::string_view kSpaces = "                                ";
     out.put('\n');
-    for (int i = 0; i < level * 4; ++i) {
-        out.put(' ');
+    for (std::size_t left = static_cast<std::size_t>(level) * 4; left > 0;) {
+        const std::size_t length = std::min(left, kSpaces.size());
+        out.put(kSpaces.substr(0, length));
+        left -= length;
     }
 }
 
-// The writers build only element and text nodes: every child that is no element is text.
-void putElement(Output& out, const wxXmlNode& element, int level) {
+void putElement(Output& out, const XmlElement& element, int level) {
     out.put('<');
-    putText(out, element.GetName(), Context::Name);
-    for (const wxXmlAttribute* attribute = element.GetAttributes(); attribute != nullptr;
-         attribute = attribute->GetNext()) {
+    out.put(element.name.view());
+    for (const XmlAttribute* attribute = element.firstAttribute; attribute != nullptr;
+         attribute = attribute->next) {
         out.put(' ');
-        putText(out, attribute->GetName(), Context::Name);
+        out.put(attribute->name.view());
         out.put("=\"");
-        putText(out, attribute->GetValue(), Context::Attribute);
+        putEscaped(out, attribute->value, Context::Attribute);
         out.put('"');
     }
-    const wxXmlNode* child = element.GetChildren();
-    if (child == nullptr) {
+    if (element.hasText) {
+        out.put('>');
+        putEscaped(out, element.text, Context::Text);
+    } else if (element.firstChild == nullptr) {
         out.put("/>");
         return;
-    }
-    out.put('>');
-    bool lastWasElement = false;
-    for (; child != nullptr; child = child->GetNext()) {
-        lastWasElement = child->GetType() == wxXML_ELEMENT_NODE;
-        if (lastWasElement) {
+    } else {
+        out.put('>');
+        for (const XmlElement* child = element.firstChild; child != nullptr;
+             child = child->nextSibling) {
             putIndent(out, level + 1);
             putElement(out, *child, level + 1);
-        } else {
-            putText(out, child->GetContent(), Context::Text);
         }
-    }
-    if (lastWasElement) {
         putIndent(out, level);
     }
     out.put("</");
-    putText(out, element.GetName(), Context::Name);
+    out.put(element.name.view());
     out.put('>');
 }
 
 } // namespace
 
-char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
-    const auto c = static_cast<char32_t>(text[index++]);
-    if (isHighSurrogate(c) && index < text.size() &&
-        isLowSurrogate(static_cast<char32_t>(text[index]))) {
-        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[index++]) - 0xDC00);
-    }
-    return c;
-}
-
-bool isXmlCharacter(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-bool renderDocument(const wxXmlNode& root, const ChunkWriter& write) {
+bool renderDocument(const XmlElement& root, const ChunkWriter& write) {
     Output out(write);
     out.put("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     putElement(out, root, 0);
@@ -240,7 +155,7 @@ bool renderDocument(const wxXmlNode& root, const ChunkWriter& write) {
     return out.finish();
 }
 
-std::string renderDocument(const wxXmlNode& root) {
+std::string renderDocument(const XmlElement& root) {
     std::string bytes;
     renderDocument(root, [&bytes](const char* data, std::size_t length) {
         bytes.append(data, length);

@@ -1,5 +1,4 @@
 #include "xmlout/ElementWriters.h"
-#include "xmlout/ScriptWriter.h"
 #include "xmlout/XmlTree.h"
 
 namespace qv {
@@ -8,71 +7,79 @@ namespace {
 
 // Every file has an options element, and most of its settings hold their defaults: names and
 // values are made only for the settings that are written.
-wxString nameFor(const char* label) {
-    return makeElementName(wxString::FromAscii(label));
-}
+class OptionsElement {
+public:
+    OptionsElement(XmlTree& tree, XmlElement& element) : tree_(tree), element_(element) {}
 
-void addAttributeIf(wxXmlNode& element, bool condition, const char* label, const char* value) {
-    if (condition) {
-        element.AddAttribute(nameFor(label), wxString::FromAscii(value));
+    void addAttributeIf(bool condition, const char* label, std::string_view value) {
+        if (condition) {
+            tree_.addAttribute(element_, elementName(label), value);
+        }
     }
-}
 
-void addNumberIf(wxXmlNode& element, bool condition, const char* label, std::int32_t value) {
-    if (condition) {
-        element.AddAttribute(nameFor(label), decimalText(value));
+    void addNumberIf(bool condition, const char* label, std::int32_t value) {
+        if (condition) {
+            tree_.addAttribute(element_, elementName(label), decimalText(value));
+        }
     }
-}
 
-void prependTextIf(wxXmlNode& element, bool condition, const char* label, const wxString& text) {
-    if (condition) {
-        prependTextElement(element, nameFor(label), text);
+    void prependText(const char* label, const wxString& text) {
+        tree_.prependTextElement(element_, elementName(label), text);
     }
-}
+
+    void prependTextIf(bool condition, const char* label, const wxString& text) {
+        if (condition) {
+            prependText(label, text);
+        }
+    }
+
+private:
+    XmlTree& tree_;
+    XmlElement& element_;
+};
 
 } // namespace
 
-bool writeOptionsElement(const ScriptOptions& options, wxXmlNode& parent) {
-    wxXmlNode& element = *prependElement(parent, wxS("kt_qv_options"));
-    prependTextIf(element, options.beforeHit != wxS("<"), "Before Hit", options.beforeHit);
-    prependTextIf(element, options.afterHit != wxS(">"), "After Hit", options.afterHit);
-    prependTextIf(element, options.linePrefix != ScriptOptions::defaultLinePrefix(), "Line Prefix",
-                  options.linePrefix);
-    prependTextIf(element, options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(),
-                  "Binary Prefix", options.binaryPrefix);
+bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent) {
+    OptionsElement element(tree, tree.prependElement(parent, "kt_qv_options"));
+    element.prependTextIf(options.beforeHit != wxS("<"), "Before Hit", options.beforeHit);
+    element.prependTextIf(options.afterHit != wxS(">"), "After Hit", options.afterHit);
+    element.prependTextIf(options.linePrefix != ScriptOptions::defaultLinePrefix(), "Line Prefix",
+                          options.linePrefix);
+    element.prependTextIf(options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(),
+                          "Binary Prefix", options.binaryPrefix);
 
     // The output file's settings mean nothing without an output file, nor the backup flag
     // without a backup folder.
     if (!options.outputFile.empty()) {
-        prependTextElement(element, nameFor("Output_File"), options.outputFile);
-        addAttributeIf(element, options.appendToOutputFile, "Append to output file", "1");
-        addNumberIf(element, options.outputEncoding != 1, "Output Encoding",
-                    options.outputEncoding);
+        element.prependText("Output_File", options.outputFile);
+        element.addAttributeIf(options.appendToOutputFile, "Append to output file", "1");
+        element.addNumberIf(options.outputEncoding != 1, "Output Encoding", options.outputEncoding);
     }
     if (!options.backupPath.empty()) {
-        prependTextElement(element, nameFor("Backup Path"), options.backupPath);
-        addAttributeIf(element, options.writeToBackupDir, "Write to Backup Dir", "1");
+        element.prependText("Backup Path", options.backupPath);
+        element.addAttributeIf(options.writeToBackupDir, "Write to Backup Dir", "1");
     }
 
-    addAttributeIf(element, !options.showFiles, "Show_Files", "0");
-    addAttributeIf(element, options.showFilesWithoutHits, "Show Files Without Hits", "1");
-    addAttributeIf(element, options.displayReplaceString, "Display Replace String", "1");
-    addAttributeIf(element, !options.displayFileStats, "Display File Stats", "0");
-    addAttributeIf(element, options.showFileDateAndSize, "Show File Date and Size", "1");
-    addAttributeIf(element, !options.showProgressDialog, "Show Progress Dialog", "0");
-    addAttributeIf(element, !options.processBinaryFiles, "Process Binary Files", "0");
-    addAttributeIf(element, options.oneHit, "One hit", "1");
-    addAttributeIf(element, options.keepFileTimeStamp, "Keep file time stamp", "1");
-    addAttributeIf(element, options.showHitsOnOneLine, "Show Hits on one line", "1");
-    addNumberIf(element, options.maxDisplayChars != 512, "Max Display Chars",
-                options.maxDisplayChars);
-    addNumberIf(element, options.maxRegExpr != 300, "Max Reg Expr", options.maxRegExpr);
-    addNumberIf(element, options.bufferSize != 102400, "Buffer Size", options.bufferSize);
-    addNumberIf(element, options.numBuffersToProcess != 0, "Num Buffers To Process",
-                options.numBuffersToProcess);
-    addNumberIf(element, options.promptFlag != 0, "Prompt_flag", options.promptFlag);
-    addNumberIf(element, options.replaceProcessing != 0, "Replace Processing",
-                options.replaceProcessing);
+    element.addAttributeIf(!options.showFiles, "Show_Files", "0");
+    element.addAttributeIf(options.showFilesWithoutHits, "Show Files Without Hits", "1");
+    element.addAttributeIf(options.displayReplaceString, "Display Replace String", "1");
+    element.addAttributeIf(!options.displayFileStats, "Display File Stats", "0");
+    element.addAttributeIf(options.showFileDateAndSize, "Show File Date and Size", "1");
+    element.addAttributeIf(!options.showProgressDialog, "Show Progress Dialog", "0");
+    element.addAttributeIf(!options.processBinaryFiles, "Process Binary Files", "0");
+    element.addAttributeIf(options.oneHit, "One hit", "1");
+    element.addAttributeIf(options.keepFileTimeStamp, "Keep file time stamp", "1");
+    element.addAttributeIf(options.showHitsOnOneLine, "Show Hits on one line", "1");
+    element.addNumberIf(options.maxDisplayChars != 512, "Max Display Chars",
+                        options.maxDisplayChars);
+    element.addNumberIf(options.maxRegExpr != 300, "Max Reg Expr", options.maxRegExpr);
+    element.addNumberIf(options.bufferSize != 102400, "Buffer Size", options.bufferSize);
+    element.addNumberIf(options.numBuffersToProcess != 0, "Num Buffers To Process",
+                        options.numBuffersToProcess);
+    element.addNumberIf(options.promptFlag != 0, "Prompt_flag", options.promptFlag);
+    element.addNumberIf(options.replaceProcessing != 0, "Replace Processing",
+                        options.replaceProcessing);
     return true;
 }
 

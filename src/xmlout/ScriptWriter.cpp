@@ -3,9 +3,9 @@
 #include "platform/FileOutput.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
+#include "xmlout/XmlTree.h"
 
 #include <wx/log.h>
-#include <wx/xml/xml.h>
 
 namespace qv {
 
@@ -15,18 +15,20 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     wxLogNull noDiagnostics;
 
     // The element writers prepend, so the last element of the file is added first.
-    wxXmlNode root(wxXML_ELEMENT_NODE, wxS("kt_qv_script"));
+    XmlTree tree("kt_qv_script");
+    XmlElement& root = tree.root();
     for (auto entry = fileList.rbegin(); entry != fileList.rend(); ++entry) {
-        writeFileListElement(**entry, root);
+        writeFileListElement(**entry, tree, root);
     }
     for (auto expression = expressionList.rbegin(); expression != expressionList.rend();
          ++expression) {
-        writeExpressionElement(**expression, root);
+        writeExpressionElement(**expression, tree, root);
     }
     if (options != nullptr) {
-        writeOptionsElement(*options, root);
+        writeOptionsElement(*options, tree, root);
     }
-    // The document goes to the file through the saver's buffer, never whole in memory.
+    // The tree holds the texts as UTF-8; its bytes go to the file through the saver's buffer,
+    // never as one document text.
     return replaceFileContents(
         outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); });
 }

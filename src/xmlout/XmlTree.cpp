@@ -1,64 +1,270 @@
 #include "xmlout/XmlTree.h"
 
+#include "xmlout/ScriptWriter.h"
+
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <memory>
+#include <cstring>
 
 namespace qv {
 
 namespace {
 
+constexpr std::size_t kFirstBlockSize = 4 * 1024;
+constexpr std::size_t kLargestBlockSize = 1024 * 1024;
+// Texts at least this long get a block of their own, so the rest of the current block is not
+// given up for them.
+constexpr std::size_t kOwnBlockSize = 64 * 1024;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The ASCII characters each form copies as they are.
+constexpr std::array<bool, 128> keptAsciiTable(TextForm form) {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0x20; c < 128; ++c) {
+        table[c] = true;
+    }
+    table['\t'] = true;
+    if (form == TextForm::AsIs) {
+        table['\r'] = table['\n'] = true;
+    } else {
+        table['&'] = false;
+    }
+    return table;
+}
+
+constexpr std::array<bool, 128> kKeptAsIs = keptAsciiTable(TextForm::AsIs);
+constexpr std::array<bool, 128> kKeptWithReferences = keptAsciiTable(TextForm::CharacterReferences);
+
+// Counts the bytes of an encoded text, so that it can be placed in one piece.
+class ByteCounter {
+public:
+    void put(char) { ++count_; }
+    void put(const char*, std::size_t length) { count_ += length; }
+    std::size_t count() const { return count_; }
+
+private:
+    std::size_t count_ = 0;
+};
+
+class ByteWriter {
+public:
+    explicit ByteWriter(char* out) : out_(out) {}
+    void put(char c) { *out_++ = c; }
+    void put(const char* bytes, std::size_t length) {
+        std::memcpy(out_, bytes, length);
+        out_ += length;
+    }
+
+private:
+    char* out_;
+};
+
+template <class Sink> void putUtf8(Sink& sink, char32_t c) {
+    char bytes[4];
+    std::size_t length;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+        length = 1;
+    } else if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 4;
+    }
+    sink.put(bytes, length);
+}
+
+template <class Sink> void putCharacterReference(Sink& sink, char32_t c) {
+    char reference[16] = {'&', '#'};
+    const auto result = std::to_chars(reference + 2, reference + sizeof reference - 1,
+                                      static_cast<std::uint32_t>(c));
+    *result.ptr = ';';
+    sink.put(reference, static_cast<std::size_t>(result.ptr + 1 - reference));
+}
+
+template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
+    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    for (std::size_t i = 0; i < units.size();) {
+        const auto unit = static_cast<char32_t>(units[i]);
+        if (unit < 128 && kept[unit]) {
+            sink.put(static_cast<char>(unit));
+            ++i;
+            continue;
+        }
+        const char32_t c = nextCodePoint(units, i);
+        if (form == TextForm::CharacterReferences &&
+            (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
+            putCharacterReference(sink, c);
+        } else {
+            putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
+        }
+    }
+}
+
 // Decimal digits with a minus sign when negative, zero-padded to at least `width` characters
 // sign included.
-wxString paddedDecimal(std::int64_t value, std::size_t width) {
+std::string paddedDecimal(std::int64_t value, std::size_t width) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    const std::size_t length = static_cast<std::size_t>(result.ptr - digits);
+    std::string text(digits, result.ptr);
     const std::size_t sign = value < 0 ? 1 : 0;
-    const std::size_t zeros = length < width ? width - length : 0;
-    wchar_t text[48];
-    std::size_t at = 0;
-    if (sign != 0) {
-        text[at++] = L'-';
+    if (text.size() < width) {
+        text.insert(sign, width - text.size(), '0');
     }
-    for (std::size_t i = 0; i < zeros; ++i) {
-        text[at++] = L'0';
-    }
-    for (std::size_t i = sign; i < length; ++i) {
-        text[at++] = static_cast<wchar_t>(digits[i]);
-    }
-    return wxString(text, at);
+    return text;
 }
 
 } // namespace
 
-wxXmlNode* prependElement(wxXmlNode& parent, const wxString& name) {
-    auto element = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, name);
-    parent.InsertChild(element.get(), parent.GetChildren());
-    return element.release();
+XmlTree::XmlTree(std::string_view rootName) : nextBlockSize_(kFirstBlockSize) {
+    root_ = &make<XmlElement>();
+    root_->name = name(rootName);
 }
 
-void prependTextElement(wxXmlNode& parent, const wxString& name, const wxString& text) {
-    wxXmlNode* element = prependElement(parent, name);
-    static const wxString kTextNodeName = wxS("text");
-    auto textNode = std::make_unique<wxXmlNode>(wxXML_TEXT_NODE, kTextNodeName, text);
-    element->InsertChild(textNode.get(), element->GetChildren());
-    textNode.release();
+// Elements and attributes hold nothing that needs destroying: the blocks go, and with them
+// the whole tree.
+XmlTree::~XmlTree() = default;
+
+char* XmlTree::allocate(std::size_t size, std::size_t alignment) {
+    if (size >= kOwnBlockSize) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        return blocks_.back().get();
+    }
+    std::size_t padding =
+        (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) % alignment;
+    if (padding + size > left_) {
+        // new[] aligns for every fundamental type, so a fresh block needs no padding.
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(nextBlockSize_));
+        free_ = blocks_.back().get();
+        left_ = nextBlockSize_;
+        nextBlockSize_ = std::min(nextBlockSize_ * 2, kLargestBlockSize);
+        padding = 0;
+    }
+    char* place = free_ + padding;
+    free_ = place + size;
+    left_ -= padding + size;
+    return place;
 }
 
-wxString decimalText(std::int64_t value) {
+XmlText XmlTree::copy(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* place = allocate(bytes.size(), 1);
+    std::memcpy(place, bytes.data(), bytes.size());
+    return {place, bytes.size()};
+}
+
+XmlText XmlTree::encode(const wxString& text, TextForm form) {
+    const std::wstring_view units = unitsOf(text);
+    ByteCounter counter;
+    encodeUnits(units, form, counter);
+    if (counter.count() == 0) {
+        return {};
+    }
+    char* place = allocate(counter.count(), 1);
+    ByteWriter writer(place);
+    encodeUnits(units, form, writer);
+    return {place, counter.count()};
+}
+
+XmlText XmlTree::name(std::string_view name) {
+    // A document uses a few dozen names, most of them again and again.
+    for (const XmlText& known : names_) {
+        if (known.view() == name) {
+            return known;
+        }
+    }
+    names_.push_back(copy(name));
+    return names_.back();
+}
+
+XmlElement& XmlTree::prependElement(XmlElement& parent, std::string_view elementName) {
+    XmlElement& element = make<XmlElement>();
+    element.name = name(elementName);
+    element.nextSibling = parent.firstChild;
+    parent.firstChild = &element;
+    return element;
+}
+
+void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementName,
+                                 const wxString& text, TextForm form) {
+    XmlElement& element = prependElement(parent, elementName);
+    element.text = encode(text, form);
+    element.hasText = true;
+}
+
+void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
+                                     std::string_view utf8) {
+    XmlElement& element = prependElement(parent, elementName);
+    element.text = copy(utf8);
+    element.hasText = true;
+}
+
+void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
+                           std::string_view value) {
+    XmlAttribute& attribute = make<XmlAttribute>();
+    attribute.name = name(attributeName);
+    attribute.value = copy(value);
+    if (element.lastAttribute == nullptr) {
+        element.firstAttribute = &attribute;
+    } else {
+        element.lastAttribute->next = &attribute;
+    }
+    element.lastAttribute = &attribute;
+}
+
+char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
+    const auto c = static_cast<char32_t>(text[index++]);
+    if (isHighSurrogate(c) && index < text.size() &&
+        isLowSurrogate(static_cast<char32_t>(text[index]))) {
+        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[index++]) - 0xDC00);
+    }
+    return c;
+}
+
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::string elementName(const char* label) {
+    return makeElementName(wxString::FromAscii(label)).utf8_string();
+}
+
+std::string decimalText(std::int64_t value) {
     return paddedDecimal(value, 0);
 }
 
-wxString sizeText(std::int64_t size) {
+std::string sizeText(std::int64_t size) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size),
                                       std::chars_format::fixed, 6);
-    return wxString::FromAscii(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return std::string(buffer, result.ptr);
 }
 
-wxString dateText(const wxDateTime& date) {
+std::string dateText(const wxDateTime& date) {
     const wxDateTime::Tm tm = date.GetTm(wxDateTime::Local);
-    return paddedDecimal(tm.year, 4) + wxS("-") + paddedDecimal(tm.mon + 1, 2) + wxS("-") +
+    return paddedDecimal(tm.year, 4) + "-" + paddedDecimal(tm.mon + 1, 2) + "-" +
            paddedDecimal(tm.mday, 2);
 }
 

@@ -1,23 +1,112 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <wx/datetime.h>
 #include <wx/string.h>
-#include <wx/xml/xml.h>
 
 namespace qv {
 
-// Building blocks of the element writers. New elements go in front of the parent's existing
-// children; the parent owns them.
-wxXmlNode* prependElement(wxXmlNode& parent, const wxString& name);
-// An element holding one text node, also when the text is empty.
-void prependTextElement(wxXmlNode& parent, const wxString& name, const wxString& text);
+// Bytes held by an XmlTree: UTF-8, not terminated.
+struct XmlText {
+    const char* data = nullptr;
+    std::size_t length = 0;
+
+    std::string_view view() const { return std::string_view(data, length); }
+};
+
+struct XmlAttribute {
+    XmlText name;
+    XmlText value;
+    XmlAttribute* next = nullptr;
+};
+
+// An element: its name, its attributes in the order they were added, and its children, which
+// are either elements or one text node. `hasText` tells an element holding an empty text (saved
+// as a start and an end tag) from one without children (saved as an empty-element tag).
+struct XmlElement {
+    XmlText name;
+    XmlAttribute* firstAttribute = nullptr;
+    XmlAttribute* lastAttribute = nullptr;
+    XmlElement* firstChild = nullptr;
+    XmlElement* nextSibling = nullptr;
+    XmlText text;
+    bool hasText = false;
+};
+
+// How a wide text becomes the bytes of a text node.
+enum class TextForm {
+    // Every character as it is; the characters an XML file cannot carry become U+FFFD.
+    AsIs,
+    // Search and replacement texts: "&", CR, LF and the characters XML cannot carry become
+    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again.
+    CharacterReferences,
+};
+
+// A document tree held in large blocks: names, texts, elements and attributes are placed one
+// after the other, texts as UTF-8. A script of a million expressions costs little more than
+// its texts, and the whole tree is released at once. Names are stored once per tree.
+class XmlTree {
+public:
+    explicit XmlTree(std::string_view rootName);
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+    ~XmlTree();
+
+    XmlElement& root() { return *root_; }
+    const XmlElement& root() const { return *root_; }
+
+    // A new element in front of the children `parent` already has.
+    XmlElement& prependElement(XmlElement& parent, std::string_view name);
+    // A new element holding one text node (also when the text is empty), in front of the
+    // children `parent` already has.
+    void prependTextElement(XmlElement& parent, std::string_view name, const wxString& text,
+                            TextForm form = TextForm::AsIs);
+    // The same with a text that is already UTF-8 bytes an XML file can carry.
+    void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8);
+    // A new attribute behind those `element` already has.
+    void addAttribute(XmlElement& element, std::string_view name, std::string_view value);
+
+private:
+    char* allocate(std::size_t size, std::size_t alignment);
+    template <class T> T& make() { return *new (allocate(sizeof(T), alignof(T))) T(); }
+    XmlText copy(std::string_view bytes);
+    XmlText encode(const wxString& text, TextForm form);
+    XmlText name(std::string_view name);
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t nextBlockSize_;
+    std::vector<XmlText> names_;
+    XmlElement* root_;
+};
+
+// The code units of `text`, without a copy.
+inline std::wstring_view unitsOf(const wxString& text) {
+    return std::wstring_view(text.wc_str(), text.length());
+}
+
+// The character at `index`, a surrogate pair counting as one; moves `index` past it. A
+// surrogate without its partner is returned as it is.
+char32_t nextCodePoint(std::wstring_view text, std::size_t& index);
+
+// Whether an XML 1.0 document can hold `c`.
+bool isXmlCharacter(char32_t c);
+
+// The UTF-8 bytes of a name made by makeElementName from an ASCII label.
+std::string elementName(const char* label);
 
 // Value formats, the same in every locale.
-wxString decimalText(std::int64_t value);
+std::string decimalText(std::int64_t value);
 // The size as a double with six decimals: 1024 gives "1024.000000".
-wxString sizeText(std::int64_t size);
+std::string sizeText(std::int64_t size);
 // The calendar day in local time as year-month-day: "2024-03-09".
-wxString dateText(const wxDateTime& date);
+std::string dateText(const wxDateTime& date);
 
 } // namespace qv

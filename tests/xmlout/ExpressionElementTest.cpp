@@ -11,7 +11,8 @@ using test::renderRootWith;
 using test::units;
 
 std::string renderExpression(const Expression& expression) {
-    return renderRootWith([&](wxXmlNode& root) { writeExpressionElement(expression, root); });
+    return renderRootWith(
+        [&](XmlTree& tree, XmlElement& root) { writeExpressionElement(expression, tree, root); });
 }
 
 TEST(ExpressionElement, EveryAttributeAndChildInOrder) {

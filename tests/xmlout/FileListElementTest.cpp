@@ -11,7 +11,8 @@ using test::documentWith;
 using test::renderRootWith;
 
 std::string renderEntry(const FileListEntry& entry) {
-    return renderRootWith([&](wxXmlNode& root) { writeFileListElement(entry, root); });
+    return renderRootWith(
+        [&](XmlTree& tree, XmlElement& root) { writeFileListElement(entry, tree, root); });
 }
 
 // The entry as the conversion builds it for a script without options.

@@ -11,7 +11,8 @@ using test::documentWith;
 using test::renderRootWith;
 
 std::string renderOptions(const ScriptOptions& options) {
-    return renderRootWith([&](wxXmlNode& root) { writeOptionsElement(options, root); });
+    return renderRootWith(
+        [&](XmlTree& tree, XmlElement& root) { writeOptionsElement(options, tree, root); });
 }
 
 TEST(OptionsElement, EveryChildAndAttributeInOrder) {

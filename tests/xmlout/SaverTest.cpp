@@ -1,6 +1,7 @@
 #include "XmlOutTest.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -9,88 +10,84 @@ using test::documentWith;
 using test::kDeclaration;
 using test::units;
 
-// Adds a node behind the children `parent` already has.
-wxXmlNode* append(wxXmlNode& parent, wxXmlNodeType type, const wxString& name,
-                  const wxString& content = "") {
-    auto* node = new wxXmlNode(type, name, content);
-    parent.AddChild(node);
-    return node;
+// The saved root holding one element "e" with the attribute a="<attribute>" and `text`.
+std::string renderTextElement(std::string_view text, std::string_view attribute) {
+    XmlTree tree("kt_qv_script");
+    tree.prependUtf8TextElement(tree.root(), "e", text);
+    tree.addAttribute(*tree.root().firstChild, "a", attribute);
+    return renderDocument(tree.root());
+}
+
+std::string savedTextElement(const std::string& text, const std::string& attribute) {
+    return documentWith("\n    <e a=\"" + attribute + "\">" + text + "</e>");
 }
 
 struct EscapeCase {
-    std::u32string_view value;
+    std::string value;
     std::string inText;
     std::string inAttribute;
 };
 
 TEST(Saver, EscapesTextAndAttributeValues) {
     const EscapeCase cases[] = {
-        {U"a&b", "a&amp;b", "a&amp;b"},
-        {U"&amp;", "&amp;", "&amp;"},
-        {U"x&amp;y&&amp;", "x&amp;y&amp;&amp;", "x&amp;y&amp;&amp;"},
-        {U"&amp", "&amp;amp", "&amp;amp"},
-        {U"&AMP;", "&amp;AMP;", "&amp;AMP;"},
-        {U"&#38;", "&amp;#38;", "&amp;#38;"},
-        {U"<b>", "&lt;b&gt;", "&lt;b&gt;"},
-        {U"]]>", "]]&gt;", "]]&gt;"},
-        {U"say \"hi\"", "say \"hi\"", "say &quot;hi&quot;"},
-        {U"'\t\r\n", "'\t\r\n", "'\t\r\n"},
-        {U"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
-        {U"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {U"\xD83D\xDE00", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {U"", "", ""},
+        {"a&b", "a&amp;b", "a&amp;b"},
+        {"&amp;", "&amp;", "&amp;"},
+        {"x&amp;y&&amp;", "x&amp;y&amp;&amp;", "x&amp;y&amp;&amp;"},
+        {"&amp", "&amp;amp", "&amp;amp"},
+        {"&AMP;", "&amp;AMP;", "&amp;AMP;"},
+        {"&#38;", "&amp;#38;", "&amp;#38;"},
+        {"<b>", "&lt;b&gt;", "&lt;b&gt;"},
+        {"]]>", "]]&gt;", "]]&gt;"},
+        {"say \"hi\"", "say \"hi\"", "say &quot;hi&quot;"},
+        {"'\t\r\n", "'\t\r\n", "'\t\r\n"},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"", "", ""},
     };
     for (const EscapeCase& c : cases) {
-        wxXmlNode element(wxXML_ELEMENT_NODE, "e");
-        element.AddAttribute("a", units(c.value));
-        append(element, wxXML_TEXT_NODE, "text", units(c.value));
-        EXPECT_EQ(renderDocument(element),
-                  kDeclaration + "<e a=\"" + c.inAttribute + "\">" + c.inText + "</e>\n")
+        EXPECT_EQ(renderTextElement(c.value, c.value), savedTextElement(c.inText, c.inAttribute))
             << c.inText;
     }
 }
 
-TEST(Saver, WritesCharactersXmlCannotCarryAsReplacementCharacters) {
+// Texts enter the tree as wide characters and are held as UTF-8.
+TEST(Saver, WritesTextsAsUtf8AndCharactersXmlCannotCarryAsReplacementCharacters) {
     const std::string replacement = "\xEF\xBF\xBD";
-    const std::u32string_view illegal[] = {
-        std::u32string_view(U"\0", 1),
-        U"\x01",
-        U"\x08",
-        U"\x0B",
-        U"\x0C",
-        U"\x1F",
-        U"\xFFFE",
-        U"\xFFFF",
-        U"\xD800",
-        U"\xDBFF",
-        U"\xDC00",
-        U"\x110000",
+    struct Case {
+        std::u32string_view text;
+        std::string saved;
     };
-    for (const std::u32string_view c : illegal) {
-        wxXmlNode element(wxXML_ELEMENT_NODE, "e");
-        element.AddAttribute("a", units(c));
-        append(element, wxXML_TEXT_NODE, "text", "a" + units(c) + "b");
-        EXPECT_EQ(renderDocument(element),
-                  kDeclaration + "<e a=\"" + replacement + "\">a" + replacement + "b</e>\n")
-            << static_cast<unsigned>(c[0]);
+    const Case cases[] = {
+        {U"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {U"\U0001F600", "\xF0\x9F\x98\x80"},
+        {U"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {U"a<&\r\n", "a&lt;&amp;\r\n"},
+        {std::u32string_view(U"a\0b", 3), "a" + replacement + "b"},
+        {U"\x01\x08\x0B\x0C\x1F",
+         replacement + replacement + replacement + replacement + replacement},
+        {U"\xFFFE\xFFFF", replacement + replacement},
+        {U"\xD800z\xDBFF\xDC00", replacement + "z" + "\xF4\x8F\xB0\x80"},
+        // A low surrogate before its high surrogate is no pair.
+        {U"\xDE00\xD83D", replacement + replacement},
+        {U"\x110000", replacement},
+    };
+    for (const Case& c : cases) {
+        XmlTree tree("kt_qv_script");
+        tree.prependTextElement(tree.root(), "e", units(c.text));
+        EXPECT_EQ(renderDocument(tree.root()), documentWith("\n    <e>" + c.saved + "</e>"))
+            << c.saved;
     }
-    // A low surrogate before its high surrogate is no pair.
-    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
-    append(element, wxXML_TEXT_NODE, "text", units(U"\xDE00\xD83D"));
-    EXPECT_EQ(renderDocument(element), kDeclaration + "<e>" + replacement + replacement + "</e>\n");
 }
 
 TEST(Saver, IndentsFourSpacesPerLevelAndKeepsTextBesideItsTags) {
-    wxXmlNode root(wxXML_ELEMENT_NODE, "kt_qv_script");
-    auto* outer = append(root, wxXML_ELEMENT_NODE, "a");
-    auto* middle = append(*outer, wxXML_ELEMENT_NODE, "b");
-    auto* inner = append(*middle, wxXML_ELEMENT_NODE, "c");
-    append(*inner, wxXML_TEXT_NODE, "text", "x\ny");
-    auto* emptyText = append(*outer, wxXML_ELEMENT_NODE, "d");
-    append(*emptyText, wxXML_TEXT_NODE, "text", "");
-    auto* childless = append(*outer, wxXML_ELEMENT_NODE, "e");
-    childless->AddAttribute("k", "1");
-    append(root, wxXML_ELEMENT_NODE, "f");
+    XmlTree tree("kt_qv_script");
+    XmlElement& root = tree.root();
+    // Elements are added in front of their siblings, so the last one comes first.
+    tree.prependElement(root, "f");
+    XmlElement& outer = tree.prependElement(root, "a");
+    tree.addAttribute(tree.prependElement(outer, "e"), "k", "1");
+    tree.prependUtf8TextElement(outer, "d", "");
+    XmlElement& middle = tree.prependElement(outer, "b");
+    tree.prependUtf8TextElement(middle, "c", "x\ny");
 
     EXPECT_EQ(renderDocument(root), documentWith("\n    <a>"
                                                  "\n        <b>"
@@ -103,8 +100,17 @@ TEST(Saver, IndentsFourSpacesPerLevelAndKeepsTextBesideItsTags) {
 }
 
 TEST(Saver, RootWithoutChildrenIsAnEmptyElementTag) {
-    wxXmlNode root(wxXML_ELEMENT_NODE, "kt_qv_script");
-    EXPECT_EQ(renderDocument(root), kDeclaration + "<kt_qv_script/>\n");
+    XmlTree tree("kt_qv_script");
+    EXPECT_EQ(renderDocument(tree.root()), kDeclaration + "<kt_qv_script/>\n");
+}
+
+TEST(Saver, AttributesInTheOrderAdded) {
+    XmlTree tree("kt_qv_script");
+    XmlElement& element = tree.prependElement(tree.root(), "e");
+    tree.addAttribute(element, "z", "1");
+    tree.addAttribute(element, "a", "2");
+    tree.addAttribute(element, "m", "");
+    EXPECT_EQ(renderDocument(tree.root()), documentWith("\n    <e z=\"1\" a=\"2\" m=\"\"/>"));
 }
 
 // The saver hands its bytes on in pieces of one buffer: characters of several bytes and escapes
@@ -112,45 +118,65 @@ TEST(Saver, RootWithoutChildrenIsAnEmptyElementTag) {
 TEST(Saver, LongTextsComeOutWholeAcrossItsBuffer) {
     // Characters of one to four bytes and escapes, 33 bytes in text and 37 in an attribute, so
     // that the buffer's end falls on a different byte of them each time.
-    const std::u32string_view piece = U"abc<\u00e9&amp;&\u20ac\U0001F600\"\r\n>";
+    const std::string piece = "abc<\xC3\xA9&amp;&\xE2\x82\xAC\xF0\x9F\x98\x80\"\r\n>";
     const std::string inText = "abc&lt;\xC3\xA9&amp;&amp;\xE2\x82\xAC\xF0\x9F\x98\x80\"\r\n&gt;";
     const std::string inAttribute =
         "abc&lt;\xC3\xA9&amp;&amp;\xE2\x82\xAC\xF0\x9F\x98\x80&quot;\r\n&gt;";
-    wxString text = "x";
+    std::string text = "x";
     std::string expectedText = "x";
     std::string expectedAttribute = "x";
     for (int i = 0; i < 40000; ++i) {
-        text += units(piece);
+        text += piece;
         expectedText += inText;
         expectedAttribute += inAttribute;
     }
-    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
-    element.AddAttribute("a", text);
-    append(element, wxXML_TEXT_NODE, "text", text);
-    const std::string expected =
-        kDeclaration + "<e a=\"" + expectedAttribute + "\">" + expectedText + "</e>\n";
+    XmlTree tree("e");
+    XmlElement& element = tree.prependElement(tree.root(), "f");
+    tree.addAttribute(element, "a", text);
+    tree.prependUtf8TextElement(element, "g", text);
+    const std::string expected = kDeclaration + "<e>\n    <f a=\"" + expectedAttribute +
+                                 "\">\n        <g>" + expectedText + "</g>\n    </f>\n</e>\n";
 
     std::string joined;
     std::size_t pieces = 0;
-    EXPECT_TRUE(renderDocument(element, [&](const char* data, std::size_t length) {
+    EXPECT_TRUE(renderDocument(tree.root(), [&](const char* data, std::size_t length) {
         joined.append(data, length);
         ++pieces;
         return true;
     }));
     EXPECT_GT(pieces, 2u);
     EXPECT_TRUE(joined == expected);
-    EXPECT_TRUE(renderDocument(element) == expected);
+    EXPECT_TRUE(renderDocument(tree.root()) == expected);
 }
 
 TEST(Saver, StopsAtAWriteThatFails) {
-    wxXmlNode element(wxXML_ELEMENT_NODE, "e");
-    append(element, wxXML_TEXT_NODE, "text", wxString('a', 300000));
+    XmlTree tree("e");
+    tree.prependUtf8TextElement(tree.root(), "f", std::string(300000, 'a'));
     int calls = 0;
-    EXPECT_FALSE(renderDocument(element, [&calls](const char*, std::size_t) {
+    EXPECT_FALSE(renderDocument(tree.root(), [&calls](const char*, std::size_t) {
         ++calls;
         return false;
     }));
     EXPECT_EQ(calls, 1);
+}
+
+// A tree of many elements and texts of every size spreads over many blocks; every text must
+// come back as it went in.
+TEST(XmlTree, HoldsManyTextsOfEverySize) {
+    XmlTree tree("r");
+    std::vector<std::string> texts;
+    for (std::size_t size : {0u, 1u, 100u, 5000u, 70000u, 300000u, 3u, 65535u, 65536u}) {
+        for (int copy = 0; copy < 20; ++copy) {
+            texts.emplace_back(size, static_cast<char>('a' + copy));
+            tree.prependTextElement(tree.root(), "t", wxString(texts.back()));
+        }
+    }
+    // Prepended, so the last text comes first.
+    std::string expected = kDeclaration + "<r>";
+    for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+        expected += "\n    <t>" + *text + "</t>";
+    }
+    EXPECT_TRUE(renderDocument(tree.root()) == expected + "\n</r>\n");
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <wx/string.h>
-#include <wx/xml/xml.h>
 
 namespace qv::test {
 
@@ -14,9 +13,9 @@ inline const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\
 
 // The saved bytes of a root element after `build` has added its children.
 template <class Build> std::string renderRootWith(Build build) {
-    wxXmlNode root(wxXML_ELEMENT_NODE, "kt_qv_script");
-    build(root);
-    return renderDocument(root);
+    XmlTree tree("kt_qv_script");
+    build(tree, tree.root());
+    return renderDocument(tree.root());
 }
 
 // A whole document whose root holds `body` (its lines, each starting with a line feed).

@@ -19,8 +19,8 @@ bool openRegularFile(const wxString& path, wxFile& file) {
         wxLogError("can't open file '%s': not a regular file", path);
         return false;
     }
-    // Reads of a regular file never wait anyway; the flag only kept the open from blocking.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The flag stays: reads of a regular file never wait anyway, it only kept the open from
+    // blocking on a FIFO.
     file.Attach(fd);
     return true;
 }

@@ -1,7 +1,9 @@
 #include "platform/FolderListing.h"
 
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -14,8 +16,14 @@ bool isRegularFile(const wxString& path) {
     return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
 } // namespace
 
+// Read with readdir directly: the library's listing looks every entry up once more to tell
+// folders from files, and the regular-file test below has to look it up anyway.
 wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
     const wxString separator(wxFileName::GetPathSeparator());
     wxString prefix = folder;
@@ -27,22 +35,29 @@ wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
     wxArrayString listed;
     // The empty folder part of "/x*" is the root.
     const wxString listedFolder = folder.empty() ? separator : folder;
-    if (!wxDir::Exists(listedFolder)) {
-        // The library lists a missing folder silently; say why nothing was found.
-        wxLogError("Cannot enumerate files in directory '%s': no such folder.", listedFolder);
+    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(listedFolder.fn_str()));
+    if (!directory) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            wxLogError("Cannot enumerate files in directory '%s': no such folder.", listedFolder);
+        } else {
+            wxLogSysError("Cannot enumerate files '%s'", listedFolder);
+        }
         return listed;
     }
-    wxDir::GetAllFiles(listedFolder, &listed, mask.empty() ? wxString("*") : mask, wxDIR_FILES);
-    // Filtered in place, so that a folder of many thousand files has its paths in memory once.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        wxString listedPath = prefix + listed[i].AfterLast(wxFileName::GetPathSeparator());
-        if (isRegularFile(listedPath)) {
-            listed[kept++].swap(listedPath);
+    const wxString pattern = mask.empty() ? wxString("*") : mask;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        // Hidden entries, "." and ".." included.
+        if (entry->d_name[0] == '.') {
+            continue;
         }
-    }
-    if (kept < listed.size()) {
-        listed.RemoveAt(kept, listed.size() - kept);
+        const wxString name(entry->d_name, *wxConvFileName);
+        if (!wxMatchWild(pattern, name, false)) {
+            continue;
+        }
+        wxString path = prefix + name;
+        if (isRegularFile(path)) {
+            listed.push_back(std::move(path));
+        }
     }
     return listed;
 }

@@ -1,7 +1,6 @@
 #include "xmlout/DocumentSaver.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -11,21 +10,6 @@ namespace qv {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-enum class Context { Text, Attribute };
-
-// The bytes the saver has to escape; everything else, UTF-8 sequences included, is copied.
-constexpr std::array<bool, 256> escapedTable(Context context) {
-    std::array<bool, 256> table{};
-    table['<'] = table['>'] = table['&'] = true;
-    if (context == Context::Attribute) {
-        table['"'] = true;
-    }
-    return table;
-}
-
-constexpr std::array<bool, 256> kEscapedInText = escapedTable(Context::Text);
-constexpr std::array<bool, 256> kEscapedInAttribute = escapedTable(Context::Attribute);
 
 // The document's bytes go through one buffer, handed to the writer whenever it is full.
 class Output {
@@ -72,38 +56,6 @@ private:
     bool ok_ = true;
 };
 
-void putEscaped(Output& out, const XmlText& value, Context context) {
-    const std::array<bool, 256>& escaped =
-        context == Context::Attribute ? kEscapedInAttribute : kEscapedInText;
-    const std::string_view text = value.view();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t runStart = i;
-        while (i < text.size() && !escaped[static_cast<unsigned char>(text[i])]) {
-            ++i;
-        }
-        out.put(text.substr(runStart, i - runStart));
-        if (i == text.size()) {
-            break;
-        }
-        switch (text[i++]) {
-        case '<':
-            out.put("&lt;");
-            break;
-        case '>':
-            out.put("&gt;");
-            break;
-        case '&':
-            // An ampersand already followed by "amp;" is taken as escaped.
-            out.put(text.substr(i, 4) == "amp;" ? "&" : "&amp;");
-            break;
-        default:
-            out.put("&quot;");
-            break;
-        }
-    }
-}
-
 void putIndent(Output& out, int level) {
     static constexpr std::string_view kSpaces = "                                ";
     out.put('\n');
@@ -122,12 +74,12 @@ void putElement(Output& out, const XmlElement& element, int level) {
         out.put(' ');
         out.put(attribute->name.view());
         out.put("=\"");
-        putEscaped(out, attribute->value, Context::Attribute);
+        out.put(attribute->value.view());
         out.put('"');
     }
     if (element.hasText) {
         out.put('>');
-        putEscaped(out, element.text, Context::Text);
+        out.put(element.text.view());
     } else if (element.firstChild == nullptr) {
         out.put("/>");
         return;

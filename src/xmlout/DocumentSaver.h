@@ -13,10 +13,8 @@ using ChunkWriter = std::function<bool(const char* data, std::size_t length)>;
 
 // Writes the bytes of an XML script file holding the tree under `root` to `write`, in pieces of
 // a fixed buffer's size: the declaration line, the elements indented by four spaces per level,
-// one line feed at the end, UTF-8 without a byte-order mark. In texts and attribute values "<"
-// and ">" are escaped and "&" is escaped unless "amp;" follows it; attribute values also escape
-// the double quotation mark; every other byte, line breaks included, is written as it is.
-// Returns false when `write` failed.
+// one line feed at the end, UTF-8 without a byte-order mark. The tree holds its texts escaped
+// already. Returns false when `write` failed.
 bool renderDocument(const XmlElement& root, const ChunkWriter& write);
 
 // The same bytes as one string.

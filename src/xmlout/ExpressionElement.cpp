@@ -1,4 +1,5 @@
 #include "xmlout/ElementWriters.h"
+#include "xmlout/ScriptWriter.h"
 #include "xmlout/XmlTree.h"
 
 namespace qv {

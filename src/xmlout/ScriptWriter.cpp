@@ -9,6 +9,18 @@
 
 namespace qv {
 
+namespace {
+
+// Blanks become underscores and only A to Z are lower-cased, whatever the locale.
+char32_t elementNameCharacter(char32_t c) {
+    if (c == ' ') {
+        return '_';
+    }
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+} // namespace
+
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options) {
     // Nothing that goes wrong while writing reaches the console: the result says it all.
@@ -37,13 +49,16 @@ wxString makeElementName(const wxString& label) {
     wxString name;
     name.reserve(label.length());
     for (const wxUniChar c : label) {
-        if (c == ' ') {
-            name += '_';
-        } else if (c >= 'A' && c <= 'Z') {
-            name += static_cast<wxChar>(c.GetValue() - 'A' + 'a');
-        } else {
-            name += c;
-        }
+        name += static_cast<wxChar>(elementNameCharacter(c.GetValue()));
+    }
+    return name;
+}
+
+std::string elementName(std::string_view label) {
+    std::string name;
+    name.reserve(label.size());
+    for (const char c : label) {
+        name += static_cast<char>(elementNameCharacter(static_cast<unsigned char>(c)));
     }
     return name;
 }

@@ -1,7 +1,5 @@
 #include "xmlout/XmlTree.h"
 
-#include "xmlout/ScriptWriter.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,7 +9,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kFirstBlockSize = 4 * 1024;
+constexpr std::size_t kFirstBlockSize = 16 * 1024;
 constexpr std::size_t kLargestBlockSize = 1024 * 1024;
 // Texts at least this long get a block of their own, so the rest of the current block is not
 // given up for them.
@@ -26,17 +24,17 @@ bool isLowSurrogate(char32_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// The ASCII characters each form copies as they are.
+// The ASCII characters each form copies as they are: those an XML file can carry, less the
+// ones the saved form escapes.
 constexpr std::array<bool, 128> keptAsciiTable(TextForm form) {
     std::array<bool, 128> table{};
     for (char32_t c = 0x20; c < 128; ++c) {
         table[c] = true;
     }
     table['\t'] = true;
+    table['<'] = table['>'] = table['&'] = false;
     if (form == TextForm::AsIs) {
         table['\r'] = table['\n'] = true;
-    } else {
-        table['&'] = false;
     }
     return table;
 }
@@ -44,27 +42,28 @@ constexpr std::array<bool, 128> keptAsciiTable(TextForm form) {
 constexpr std::array<bool, 128> kKeptAsIs = keptAsciiTable(TextForm::AsIs);
 constexpr std::array<bool, 128> kKeptWithReferences = keptAsciiTable(TextForm::CharacterReferences);
 
-// Counts the bytes of an encoded text, so that it can be placed in one piece.
-class ByteCounter {
-public:
-    void put(char) { ++count_; }
-    void put(const char*, std::size_t length) { count_ += length; }
-    std::size_t count() const { return count_; }
-
-private:
-    std::size_t count_ = 0;
-};
+// The most bytes one code unit can become: "&amp;" as is, "&amp;#4294967295;" as a reference.
+constexpr std::size_t kMostBytesPerUnit[] = {5, 17};
+// "&quot;"
+constexpr std::size_t kMostBytesPerByte = 6;
 
 class ByteWriter {
 public:
-    explicit ByteWriter(char* out) : out_(out) {}
-    void put(char c) { *out_++ = c; }
-    void put(const char* bytes, std::size_t length) {
-        std::memcpy(out_, bytes, length);
+    explicit ByteWriter(char* out) : start_(out), out_(out) {}
+    void put(std::string_view bytes) {
+        std::memcpy(out_, bytes.data(), bytes.size());
+        out_ += bytes.size();
+    }
+    void putAscii(const wchar_t* units, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            out_[i] = static_cast<char>(units[i]);
+        }
         out_ += length;
     }
+    std::size_t count() const { return static_cast<std::size_t>(out_ - start_); }
 
 private:
+    char* start_;
     char* out_;
 };
 
@@ -90,32 +89,94 @@ template <class Sink> void putUtf8(Sink& sink, char32_t c) {
         bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
         length = 4;
     }
-    sink.put(bytes, length);
+    sink.put(std::string_view(bytes, length));
 }
 
+// "&#<decimal>;" as it is saved, its ampersand escaped.
 template <class Sink> void putCharacterReference(Sink& sink, char32_t c) {
-    char reference[16] = {'&', '#'};
-    const auto result = std::to_chars(reference + 2, reference + sizeof reference - 1,
+    switch (c) {
+    case '\r':
+        sink.put("&amp;#13;");
+        return;
+    case '\n':
+        sink.put("&amp;#10;");
+        return;
+    case '&':
+        sink.put("&amp;#38;");
+        return;
+    default:
+        break;
+    }
+    char reference[24] = {'&', 'a', 'm', 'p', ';', '#'};
+    const auto result = std::to_chars(reference + 6, reference + sizeof reference - 1,
                                       static_cast<std::uint32_t>(c));
     *result.ptr = ';';
-    sink.put(reference, static_cast<std::size_t>(result.ptr + 1 - reference));
+    sink.put(std::string_view(reference, static_cast<std::size_t>(result.ptr + 1 - reference)));
+}
+
+// An ampersand is saved as it is when "amp;" follows it: the text is taken as escaped already.
+template <class Text> bool isEscapedAmpersand(const Text& text, std::size_t afterAmpersand) {
+    return afterAmpersand + 4 <= text.size() && text[afterAmpersand] == 'a' &&
+           text[afterAmpersand + 1] == 'm' && text[afterAmpersand + 2] == 'p' &&
+           text[afterAmpersand + 3] == ';';
 }
 
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    const auto keeps = [&kept](wchar_t unit) {
+        return static_cast<char32_t>(unit) < 128 && kept[static_cast<char32_t>(unit)];
+    };
     for (std::size_t i = 0; i < units.size();) {
-        const auto unit = static_cast<char32_t>(units[i]);
-        if (unit < 128 && kept[unit]) {
-            sink.put(static_cast<char>(unit));
+        // Most of a text is runs of ASCII that stand for themselves.
+        const std::size_t runStart = i;
+        while (i < units.size() && keeps(units[i])) {
             ++i;
-            continue;
+        }
+        sink.putAscii(units.data() + runStart, i - runStart);
+        if (i == units.size()) {
+            break;
         }
         const char32_t c = nextCodePoint(units, i);
-        if (form == TextForm::CharacterReferences &&
-            (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
+        if (c == '<') {
+            sink.put("&lt;");
+        } else if (c == '>') {
+            sink.put("&gt;");
+        } else if (form == TextForm::CharacterReferences &&
+                   (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
             putCharacterReference(sink, c);
+        } else if (c == '&') {
+            sink.put(isEscapedAmpersand(units, i) ? "&" : "&amp;");
         } else {
             putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
+        }
+    }
+}
+
+// Attribute values escape the double quotation mark too.
+template <class Sink> void escapeBytes(std::string_view bytes, bool attribute, Sink& sink) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t runStart = i;
+        while (i < bytes.size() && bytes[i] != '<' && bytes[i] != '>' && bytes[i] != '&' &&
+               (bytes[i] != '"' || !attribute)) {
+            ++i;
+        }
+        sink.put(bytes.substr(runStart, i - runStart));
+        if (i == bytes.size()) {
+            break;
+        }
+        switch (bytes[i++]) {
+        case '<':
+            sink.put("&lt;");
+            break;
+        case '>':
+            sink.put("&gt;");
+            break;
+        case '&':
+            sink.put(isEscapedAmpersand(bytes, i) ? "&" : "&amp;");
+            break;
+        default:
+            sink.put("&quot;");
+            break;
         }
     }
 }
@@ -174,17 +235,37 @@ XmlText XmlTree::copy(std::string_view bytes) {
     return {place, bytes.size()};
 }
 
-XmlText XmlTree::encode(const wxString& text, TextForm form) {
-    const std::wstring_view units = unitsOf(text);
-    ByteCounter counter;
-    encodeUnits(units, form, counter);
-    if (counter.count() == 0) {
+template <class Encode> XmlText XmlTree::place(std::size_t mostBytes, const Encode& encode) {
+    if (mostBytes == 0) {
         return {};
     }
-    char* place = allocate(counter.count(), 1);
-    ByteWriter writer(place);
-    encodeUnits(units, form, writer);
-    return {place, counter.count()};
+    if (mostBytes <= left_) {
+        // Straight into the current block, which keeps what the text did not use.
+        ByteWriter writer(free_);
+        encode(writer);
+        const XmlText text{free_, writer.count()};
+        free_ += text.length;
+        left_ -= text.length;
+        return text;
+    }
+    if (mostBytes > scratchSize_) {
+        scratch_ = std::make_unique_for_overwrite<char[]>(mostBytes);
+        scratchSize_ = mostBytes;
+    }
+    ByteWriter writer(scratch_.get());
+    encode(writer);
+    return copy(std::string_view(scratch_.get(), writer.count()));
+}
+
+XmlText XmlTree::encode(const wxString& text, TextForm form) {
+    const std::wstring_view units = unitsOf(text);
+    return place(units.size() * kMostBytesPerUnit[static_cast<int>(form)],
+                 [&](ByteWriter& writer) { encodeUnits(units, form, writer); });
+}
+
+XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
+    return place(bytes.size() * kMostBytesPerByte,
+                 [&](ByteWriter& writer) { escapeBytes(bytes, attribute, writer); });
 }
 
 XmlText XmlTree::name(std::string_view name) {
@@ -216,7 +297,7 @@ void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementNam
 void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
                                      std::string_view utf8) {
     XmlElement& element = prependElement(parent, elementName);
-    element.text = copy(utf8);
+    element.text = escape(utf8, false);
     element.hasText = true;
 }
 
@@ -224,7 +305,7 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
                            std::string_view value) {
     XmlAttribute& attribute = make<XmlAttribute>();
     attribute.name = name(attributeName);
-    attribute.value = copy(value);
+    attribute.value = escape(value, true);
     if (element.lastAttribute == nullptr) {
         element.firstAttribute = &attribute;
     } else {
@@ -245,10 +326,6 @@ char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
 bool isXmlCharacter(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-std::string elementName(const char* label) {
-    return makeElementName(wxString::FromAscii(label)).utf8_string();
 }
 
 std::string decimalText(std::int64_t value) {

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-// Bytes held by an XmlTree: UTF-8, not terminated.
+// Bytes held by an XmlTree, as they are saved: UTF-8, escaped, not terminated.
 struct XmlText {
     const char* data = nullptr;
     std::size_t length = 0;
@@ -39,18 +39,22 @@ struct XmlElement {
     bool hasText = false;
 };
 
-// How a wide text becomes the bytes of a text node.
+// How a wide text becomes the bytes of a text node. Both escape "<" and ">", and "&" unless
+// "amp;" follows it.
 enum class TextForm {
     // Every character as it is; the characters an XML file cannot carry become U+FFFD.
     AsIs,
     // Search and replacement texts: "&", CR, LF and the characters XML cannot carry become
-    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again.
+    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again;
+    // saved, each of these is escaped once more ("&amp;#13;").
     CharacterReferences,
 };
 
 // A document tree held in large blocks: names, texts, elements and attributes are placed one
-// after the other, texts as UTF-8. A script of a million expressions costs little more than
-// its texts, and the whole tree is released at once. Names are stored once per tree.
+// after the other. Texts are held as the saver writes them: UTF-8 and escaped when they are
+// added, so that saving is copying. A script of a million expressions costs little more than
+// its texts, and the whole tree is released at once. Names are stored once per tree and are
+// never escaped.
 class XmlTree {
 public:
     explicit XmlTree(std::string_view rootName);
@@ -67,22 +71,29 @@ public:
     // children `parent` already has.
     void prependTextElement(XmlElement& parent, std::string_view name, const wxString& text,
                             TextForm form = TextForm::AsIs);
-    // The same with a text that is already UTF-8 bytes an XML file can carry.
+    // The same with a text of UTF-8 bytes an XML file can carry.
     void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8);
-    // A new attribute behind those `element` already has.
+    // A new attribute behind those `element` already has; its value is UTF-8 bytes an XML file
+    // can carry, and is escaped like a text and its double quotation marks too.
     void addAttribute(XmlElement& element, std::string_view name, std::string_view value);
 
 private:
     char* allocate(std::size_t size, std::size_t alignment);
     template <class T> T& make() { return *new (allocate(sizeof(T), alignof(T))) T(); }
     XmlText copy(std::string_view bytes);
+    // Places the saved form of a text that `encode` writes, in at most `mostBytes` bytes.
+    template <class Encode> XmlText place(std::size_t mostBytes, const Encode& encode);
     XmlText encode(const wxString& text, TextForm form);
+    XmlText escape(std::string_view bytes, bool attribute);
     XmlText name(std::string_view name);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     std::size_t left_ = 0;
     std::size_t nextBlockSize_;
+    // Where a text too long for the rest of the current block is encoded before it is placed.
+    std::unique_ptr<char[]> scratch_;
+    std::size_t scratchSize_ = 0;
     std::vector<XmlText> names_;
     XmlElement* root_;
 };
@@ -98,9 +109,6 @@ char32_t nextCodePoint(std::wstring_view text, std::size_t& index);
 
 // Whether an XML 1.0 document can hold `c`.
 bool isXmlCharacter(char32_t c);
-
-// The UTF-8 bytes of a name made by makeElementName from an ASCII label.
-std::string elementName(const char* label);
 
 // Value formats, the same in every locale.
 std::string decimalText(std::int64_t value);

@@ -140,6 +140,25 @@ TEST(Faults, UnreadableInputIsReported) {
 
 // Entries that match the mask but are no regular files are never opened: a FIFO would block
 // the run for ever, a socket cannot be read, a link loop leads nowhere.
+// A folder that exists but cannot be read lists nothing, and says why on standard error.
+TEST(Faults, UnreadableFolderIsReported) {
+    TempFolder folder;
+    const std::string closed = folder.file("closed");
+    fs::create_directory(closed);
+    writeBytes(closed + "/a.txt", kScript);
+    handToRunUser(folder.path());
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+
+    RunOptions options;
+    options.unprivileged = true;
+    const RunResult run = runConverter({closed + "/*.txt"}, folder.path(), options);
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_EQ(run.out, "No files found for: " + closed + "/*.txt\n");
+    EXPECT_NE(run.err.find("Cannot enumerate files '" + closed + "'"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(exists(closed + "/a.qvk"));
+}
+
 TEST(Faults, SpecialEntriesAreNotListed) {
     TempFolder folder;
     writeBytes(folder.file("plain.txt"), kScript);

@@ -68,16 +68,16 @@ void putIndent(Output& out, int level) {
 
 void putElement(Output& out, const XmlElement& element, int level) {
     out.put('<');
-    out.put(element.name.view());
-    for (const XmlAttribute* attribute = element.firstAttribute; attribute != nullptr;
-         attribute = attribute->next) {
+    out.put(element.name->view());
+    for (const XmlAttribute* attribute = element.firstAttribute(); attribute != nullptr;
+         attribute = attribute == element.lastAttribute ? nullptr : attribute->next) {
         out.put(' ');
-        out.put(attribute->name.view());
+        out.put(attribute->name->view());
         out.put("=\"");
         out.put(attribute->value.view());
         out.put('"');
     }
-    if (element.hasText) {
+    if (element.hasText()) {
         out.put('>');
         out.put(element.text.view());
     } else if (element.firstChild == nullptr) {
@@ -93,7 +93,7 @@ void putElement(Output& out, const XmlElement& element, int level) {
         putIndent(out, level);
     }
     out.put("</");
-    out.put(element.name.view());
+    out.put(element.name->view());
     out.put('>');
 }
 

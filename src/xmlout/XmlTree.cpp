@@ -15,6 +15,7 @@ constexpr std::size_t kLargestBlockSize = 1024 * 1024;
 // given up for them.
 constexpr std::size_t kOwnBlockSize = 64 * 1024;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char kEmptyText[] = "";
 
 bool isHighSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -268,15 +269,17 @@ XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
                  [&](ByteWriter& writer) { escapeBytes(bytes, attribute, writer); });
 }
 
-XmlText XmlTree::name(std::string_view name) {
+const XmlText* XmlTree::name(std::string_view name) {
     // A document uses a few dozen names, most of them again and again.
-    for (const XmlText& known : names_) {
-        if (known.view() == name) {
+    for (const XmlText* known : names_) {
+        if (known->view() == name) {
             return known;
         }
     }
-    names_.push_back(copy(name));
-    return names_.back();
+    XmlText& stored = make<XmlText>();
+    stored = copy(name);
+    names_.push_back(&stored);
+    return &stored;
 }
 
 XmlElement& XmlTree::prependElement(XmlElement& parent, std::string_view elementName) {
@@ -291,14 +294,18 @@ void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementNam
                                  const wxString& text, TextForm form) {
     XmlElement& element = prependElement(parent, elementName);
     element.text = encode(text, form);
-    element.hasText = true;
+    if (!element.hasText()) {
+        element.text.data = kEmptyText;
+    }
 }
 
 void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
                                      std::string_view utf8) {
     XmlElement& element = prependElement(parent, elementName);
     element.text = escape(utf8, false);
-    element.hasText = true;
+    if (!element.hasText()) {
+        element.text.data = kEmptyText;
+    }
 }
 
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
@@ -307,8 +314,9 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
     attribute.name = name(attributeName);
     attribute.value = escape(value, true);
     if (element.lastAttribute == nullptr) {
-        element.firstAttribute = &attribute;
+        attribute.next = &attribute;
     } else {
+        attribute.next = element.lastAttribute->next;
         element.lastAttribute->next = &attribute;
     }
     element.lastAttribute = &attribute;

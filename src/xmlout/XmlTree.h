@@ -21,22 +21,29 @@ struct XmlText {
 };
 
 struct XmlAttribute {
-    XmlText name;
+    const XmlText* name = nullptr;
     XmlText value;
     XmlAttribute* next = nullptr;
 };
 
 // An element: its name, its attributes in the order they were added, and its children, which
-// are either elements or one text node. `hasText` tells an element holding an empty text (saved
-// as a start and an end tag) from one without children (saved as an empty-element tag).
+// are either elements or one text node. Kept small, since a script may have millions of them.
 struct XmlElement {
-    XmlText name;
-    XmlAttribute* firstAttribute = nullptr;
+    const XmlText* name = nullptr;
+    // The attributes form a ring: the last one's `next` is the first, so that one pointer
+    // serves adding at the end and reading from the start.
     XmlAttribute* lastAttribute = nullptr;
     XmlElement* firstChild = nullptr;
     XmlElement* nextSibling = nullptr;
+    // The text node; its data is never null when there is one, also when it is empty, so that
+    // an element holding an empty text (saved as a start and an end tag) differs from one
+    // without children (saved as an empty-element tag).
     XmlText text;
-    bool hasText = false;
+
+    bool hasText() const { return text.data != nullptr; }
+    const XmlAttribute* firstAttribute() const {
+        return lastAttribute == nullptr ? nullptr : lastAttribute->next;
+    }
 };
 
 // How a wide text becomes the bytes of a text node. Both escape "<" and ">", and "&" unless
@@ -85,7 +92,7 @@ private:
     template <class Encode> XmlText place(std::size_t mostBytes, const Encode& encode);
     XmlText encode(const wxString& text, TextForm form);
     XmlText escape(std::string_view bytes, bool attribute);
-    XmlText name(std::string_view name);
+    const XmlText* name(std::string_view name);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
@@ -94,7 +101,7 @@ private:
     // Where a text too long for the rest of the current block is encoded before it is placed.
     std::unique_ptr<char[]> scratch_;
     std::size_t scratchSize_ = 0;
-    std::vector<XmlText> names_;
+    std::vector<const XmlText*> names_;
     XmlElement* root_;
 };
 

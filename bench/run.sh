@@ -4,6 +4,8 @@
 # floor), in alternating runs so that both see the same machine. Prints one line per workload:
 # the median wall times with their minimum and maximum, the ratio of the medians with the least
 # and greatest ratio of one run, and qvconvert's peak resident memory.
+# Then, as the floor for building a document in memory, the time to touch fresh memory of the
+# large input's size and of four times it.
 #   bench/run.sh [--runs N] [--micro]
 #     --runs N   timed runs per workload (default 5)
 #     --micro    afterwards run the benchmark of the hot operations (qvbench)
@@ -37,9 +39,10 @@ bash scripts/bootstrap.sh
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench qvtouch >/dev/null
 qvconvert=$PWD/$build/qvconvert
 generate=$PWD/$build/bench/qvgenerate
+touch=$PWD/$build/bench/qvtouch
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -123,7 +126,31 @@ report() {
 report "batch 10000 x 2 KB" "$work/batch" '*.txt'
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
 report "large sectioned 64 MB" "$work/large" '*.txt'
+largeFloor=$floor
 report "large line pairs 64 MB" "$work/pairs" '*.txt'
+
+# The memory floor: only taking fresh memory and touching each page of it, as much as the large
+# input holds and four times that (its text as the wide characters the model holds), set
+# against the cp of the large input.
+touchRow() {
+    local name="$1" bytes="$2"
+    local times=() start
+    for ((run = 0; run < runs; run++)); do
+        start=$(now)
+        "$touch" "$bytes"
+        times+=("$(awk -v n="$(($(now) - start))" 'BEGIN { printf "%.1f", n / 1e6 }')")
+    done
+    awk -v name="$name" -v bytes="$bytes" -v floor="$largeFloor" \
+        -v touched="$(printf '%s\n' "${times[@]}" | summary)" 'BEGIN {
+        split(floor, f, " "); split(touched, t, " ")
+        printf "%-24s %9.1f  %7.1f [%6.1f %7.1f]    %7.1f [%6.1f %7.1f]    %5.2f\n",
+            name, bytes / 1048576, f[1], f[2], f[3], t[1], t[2], t[3], t[1] / f[1] }'
+}
+echo
+echo "memory floor: fresh memory touched page by page, against cp of the large input"
+largeBytes=$(inputBytes "$work/large" '*.txt')
+touchRow "touch 1x large input" "$largeBytes"
+touchRow "touch 4x large input" "$((largeBytes * 4))"
 echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
 
 if $micro; then

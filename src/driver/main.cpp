@@ -1,6 +1,7 @@
 #include "driver/BatchCommand.h"
 #include "platform/FileNames.h"
 #include "platform/LinuxHost.h"
+#include "platform/Memory.h"
 
 #include <clocale>
 #include <cstdio>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     }
     wxLog::DisableTimestamp();
     qv::useByteExactFileNames();
+    qv::reuseFreedMemory();
     qv::LinuxHost host;
     return qv::runBatch(wxString(argv[1], *wxConvFileName), host, stdout);
 }

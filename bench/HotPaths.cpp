@@ -14,7 +14,6 @@
 #include <memory>
 #include <unistd.h>
 #include <wx/init.h>
-#include <wx/xml/xml.h>
 
 namespace {
 

@@ -65,12 +65,20 @@ wxString pathText(InputReader& input) {
     return text;
 }
 
+bool isAsciiLetter(wxUniChar::value_type c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 bool isSpecialFolder(const wxString& folder) {
     return sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives"));
 }
 
+// A drive letter, a colon and a backslash. "\:" is taken as a drive too (two characters, the
+// second a colon), one without a letter: it becomes "\:\", which a second pass reads as a
+// folder on the current drive.
 bool isPlainAbsoluteFolder(const wxString& folder) {
-    return folder.length() >= 3 && folder[1] == ':' && folder[2] == '\\' && folder.Last() == '\\' &&
+    return folder.length() >= 3 && isAsciiLetter(folder[0].GetValue()) && folder[1] == ':' &&
+           folder[2] == '\\' && folder.Last() == '\\' &&
            folder.find_first_of(L";*?/") == wxString::npos;
 }
 

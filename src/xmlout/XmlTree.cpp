@@ -44,7 +44,9 @@ constexpr std::array<bool, 128> kKeptAsIs = keptAsciiTable(TextForm::AsIs);
 constexpr std::array<bool, 128> kKeptWithReferences = keptAsciiTable(TextForm::CharacterReferences);
 
 // The most bytes one code unit can become: "&amp;" as is, "&amp;#4294967295;" as a reference.
-constexpr std::size_t kMostBytesPerUnit[] = {5, 17};
+constexpr std::size_t mostBytesPerUnit(TextForm form) {
+    return form == TextForm::AsIs ? 5 : 17;
+}
 // "&quot;"
 constexpr std::size_t kMostBytesPerByte = 6;
 
@@ -260,7 +262,7 @@ template <class Encode> XmlText XmlTree::place(std::size_t mostBytes, const Enco
 
 XmlText XmlTree::encode(const wxString& text, TextForm form) {
     const std::wstring_view units = unitsOf(text);
-    return place(units.size() * kMostBytesPerUnit[static_cast<int>(form)],
+    return place(units.size() * mostBytesPerUnit(form),
                  [&](ByteWriter& writer) { encodeUnits(units, form, writer); });
 }
 

@@ -9,7 +9,8 @@ namespace qv {
 // folder, the native separator and the name, in the order the system returns them. Hidden
 // entries (names starting with ".") and entries that are not regular files once links are
 // followed (FIFOs, sockets, devices, broken links) are left out; an empty mask matches every
-// name. A folder that cannot be listed yields nothing, with the library's diagnostic.
+// name (matched as the library's wxMatchWild does). A folder that does not exist or cannot be
+// read yields nothing, with a diagnostic on the library's log.
 wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask);
 
 } // namespace qv

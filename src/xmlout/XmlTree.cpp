@@ -25,6 +25,28 @@ bool isLowSurrogate(char32_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// The code units of `text`, without a copy.
+std::wstring_view unitsOf(const wxString& text) {
+    return std::wstring_view(text.wc_str(), text.length());
+}
+
+// The character at `index`, a surrogate pair counting as one; moves `index` past it. A
+// surrogate without its partner is returned as it is.
+char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
+    const auto c = static_cast<char32_t>(text[index++]);
+    if (isHighSurrogate(c) && index < text.size() &&
+        isLowSurrogate(static_cast<char32_t>(text[index]))) {
+        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[index++]) - 0xDC00);
+    }
+    return c;
+}
+
+// Whether an XML 1.0 document can hold `c`.
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 // The ASCII characters each form copies as they are: those an XML file can carry, less the
 // ones the saved form escapes.
 constexpr std::array<bool, 128> keptAsciiTable(TextForm form) {
@@ -284,6 +306,13 @@ const XmlText* XmlTree::name(std::string_view name) {
     return &stored;
 }
 
+void XmlTree::setText(XmlElement& element, XmlText text) {
+    element.text = text;
+    if (!element.hasText()) {
+        element.text.data = kEmptyText;
+    }
+}
+
 XmlElement& XmlTree::prependElement(XmlElement& parent, std::string_view elementName) {
     XmlElement& element = make<XmlElement>();
     element.name = name(elementName);
@@ -294,20 +323,12 @@ XmlElement& XmlTree::prependElement(XmlElement& parent, std::string_view element
 
 void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementName,
                                  const wxString& text, TextForm form) {
-    XmlElement& element = prependElement(parent, elementName);
-    element.text = encode(text, form);
-    if (!element.hasText()) {
-        element.text.data = kEmptyText;
-    }
+    setText(prependElement(parent, elementName), encode(text, form));
 }
 
 void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
                                      std::string_view utf8) {
-    XmlElement& element = prependElement(parent, elementName);
-    element.text = escape(utf8, false);
-    if (!element.hasText()) {
-        element.text.data = kEmptyText;
-    }
+    setText(prependElement(parent, elementName), escape(utf8, false));
 }
 
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
@@ -322,20 +343,6 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
         element.lastAttribute->next = &attribute;
     }
     element.lastAttribute = &attribute;
-}
-
-char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
-    const auto c = static_cast<char32_t>(text[index++]);
-    if (isHighSurrogate(c) && index < text.size() &&
-        isLowSurrogate(static_cast<char32_t>(text[index]))) {
-        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[index++]) - 0xDC00);
-    }
-    return c;
-}
-
-bool isXmlCharacter(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 std::string decimalText(std::int64_t value) {

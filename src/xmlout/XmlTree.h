@@ -93,6 +93,8 @@ private:
     XmlText encode(const wxString& text, TextForm form);
     XmlText escape(std::string_view bytes, bool attribute);
     const XmlText* name(std::string_view name);
+    // Gives `element` its text node; an empty text still counts as one.
+    static void setText(XmlElement& element, XmlText text);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
@@ -104,18 +106,6 @@ private:
     std::vector<const XmlText*> names_;
     XmlElement* root_;
 };
-
-// The code units of `text`, without a copy.
-inline std::wstring_view unitsOf(const wxString& text) {
-    return std::wstring_view(text.wc_str(), text.length());
-}
-
-// The character at `index`, a surrogate pair counting as one; moves `index` past it. A
-// surrogate without its partner is returned as it is.
-char32_t nextCodePoint(std::wstring_view text, std::size_t& index);
-
-// Whether an XML 1.0 document can hold `c`.
-bool isXmlCharacter(char32_t c);
 
 // Value formats, the same in every locale.
 std::string decimalText(std::int64_t value);

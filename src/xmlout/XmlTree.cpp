@@ -238,10 +238,13 @@ char* XmlTree::allocate(std::size_t size, std::size_t alignment) {
     std::size_t padding =
         (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) % alignment;
     if (padding + size > left_) {
-        // new[] aligns for every fundamental type, so a fresh block needs no padding.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(nextBlockSize_));
+        // A request below the own-block size can still be larger than the next block while the
+        // blocks are small, so the block grows to hold it. new[] aligns for every fundamental
+        // type, so a fresh block needs no padding.
+        const std::size_t blockSize = std::max(nextBlockSize_, size);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
         free_ = blocks_.back().get();
-        left_ = nextBlockSize_;
+        left_ = blockSize;
         nextBlockSize_ = std::min(nextBlockSize_ * 2, kLargestBlockSize);
         padding = 0;
     }

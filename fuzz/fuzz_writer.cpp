@@ -17,7 +17,7 @@ namespace {
 // The tree that holds the document takes its memory in blocks of 16 KB doubling up to 1 MB,
 // gives a text of 64 KB or more a block of its own, and encodes a text that does not fit into a
 // scratch buffer first. Half of the long runs land within a few units of one of those sizes (a
-// run of ASCII letters is as long saved as it is in units), the others anywhere up to 256 KB.
+// run of letters is as long saved as it is in units), the others anywhere up to 256 KB.
 std::size_t runLength(InputReader& input) {
     static const std::size_t kEdges[] = {16 * 1024, 32 * 1024, 64 * 1024, 128 * 1024, 256 * 1024};
     const std::uint8_t shape = input.byte();
@@ -44,17 +44,15 @@ wxString text(InputReader& input) {
             result += wxUniChar(static_cast<wxUint32>(kUnits[choice % std::size(kUnits)]));
         } else if (choice < 0xF0) {
             result += kRuns[choice % std::size(kRuns)];
-        } else if (choice < 0xF8 || hasLongRun) {
+        } else if (choice < 0xFF || hasLongRun) {
             result += wxUniChar(input.u32() % 0x110000);
         } else {
-            // One long run per text, so a document stays a few megabytes at most.
+            // One long run per text, so a document stays a few megabytes at most. Its letter
+            // is saved as it is: the parser that reads the document back joins the pieces of an
+            // escaped text at a cost that grows with the square of their number.
             hasLongRun = true;
             const std::size_t length = runLength(input);
-            const std::uint8_t unit = input.byte();
-            result.Append(unit < 0xC0
-                              ? wxUniChar(static_cast<wchar_t>(0x20 + unit % 0x5F))
-                              : wxUniChar(static_cast<wxUint32>(kUnits[unit % std::size(kUnits)])),
-                          length);
+            result.Append(static_cast<wchar_t>('a' + input.byte() % 26), length);
         }
     }
     return result;

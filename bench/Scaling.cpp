@@ -1,29 +1,27 @@
 // How the conversion time grows with the size of one long unit of a script: for each kind of
-// unit, a script of about n bytes and one of about 4n bytes, each converted whole (read, built,
-// saved). Work that is linear in its input takes about 4 times as long at 4n; a ratio of 5 or
-// more points at work that grows faster, such as a text copied once for each piece added to it.
-// n is 2 MiB unless asked otherwise: smaller scripts would let the work at n stay in the
-// processor's caches while that at 4n does not, and make the larger slower per byte.
+// unit, a script of about n bytes and one of about 4n bytes, each converted by the qvconvert
+// command as a user runs it. Work that is linear in its input takes about 4 times as long at 4n;
+// a ratio of 5 or more points at work that grows faster, such as a text copied once for each
+// piece added to it. n is 2 MiB unless asked otherwise: with smaller scripts the work at n would
+// stay in the processor's caches while that at 4n does not, which makes the larger slower per
+// byte, and the command's start would weigh more.
 //   qvscaling [--size BYTES] [--limit SECONDS] [--only WORD] [--write FOLDER]   (see --help)
 // Exit status 1 when a ratio is 5 or more, or a measurement failed.
-#include "driver/ConvertFile.h"
-#include "platform/FileNames.h"
-#include "platform/LinuxHost.h"
-#include "platform/Memory.h"
-
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <wx/init.h>
 
 namespace {
 
@@ -240,12 +238,44 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-// The processor time this process has used, its own and the system's on its behalf: unlike the
-// time on the clock it does not count the time other processes on the machine take.
-double cpuMilliseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+// The processor time, its own and the system's on its behalf, that qvconvert takes to convert
+// `script`, started as a user starts it; -1 when it did not convert it. Unlike the time on the
+// clock, it does not count the time other processes on the machine take. The command is ended
+// when it takes longer than `seconds`.
+struct Sample {
+    double ms = -1;
+    bool timedOut = false;
+};
+
+Sample convertWithCommand(const std::string& script, unsigned seconds) {
+    const std::string output = outputPath(script);
+    // A new output is not synced, so every conversion writes the same way.
+    ::unlink(output.c_str());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        // The alarm stays set across exec.
+        ::alarm(seconds);
+        ::execl(QV_CONVERT_PATH, "qvconvert", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Sample sample;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        return sample;
+    }
+    struct stat info {};
+    if (WIFSIGNALED(status)) {
+        sample.timedOut = WTERMSIG(status) == SIGALRM;
+    } else if (WEXITSTATUS(status) == 0 && ::stat(output.c_str(), &info) == 0) {
+        const auto ms = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+        };
+        sample.ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    return sample;
 }
 
 // The time of one conversion of the script of n bytes and of the one of 4n bytes, in
@@ -255,60 +285,36 @@ struct Measurement {
     const char* failure = nullptr; // "timed out" or "failed"
 };
 
-// The least time of a few samples of each script. The two are converted in turns, so that both
-// meet the machine in the same state, and a sample of the small one is four conversions (of four
-// copies, each with an output of its own), so that a sample of either takes about as long and is
-// as likely to be disturbed by other processes. Measured in a child process, so that runs that
-// take too long can be ended and no kind inherits another's heap.
+// The least time of a few samples of each script, all of them within `limit` seconds. The two
+// are converted in turns, so that both meet the machine in the same state, and a sample of the
+// small one is four conversions (of four copies, each with an output of its own), so that a
+// sample of either takes about as long and is as likely to be disturbed by other processes.
 Measurement conversionTimes(const std::vector<std::string> scripts[2], unsigned limit) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return {{0, 0}, "failed"};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::alarm(limit);
-        qv::LinuxHost host;
-        double least[2] = {-1, -1};
-        double spent = 0;
-        // Five turns unless they are slow, more while they are short.
-        for (int turn = 0; turn < 30 && spent < (turn < 5 ? 3000 : 1000); ++turn) {
-            for (int step = 0; step < 2; ++step) {
-                // A new output is not synced, so every conversion writes the same way.
-                for (const std::string& script : scripts[step]) {
-                    ::unlink(outputPath(script).c_str());
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
+    Measurement measurement{{-1, -1}, nullptr};
+    double spent = 0;
+    // Five turns unless they are slow, more while they are short.
+    for (int turn = 0; turn < 30 && spent < (turn < 5 ? 3000 : 1000); ++turn) {
+        for (int step = 0; step < 2; ++step) {
+            double took = 0;
+            for (const std::string& script : scripts[step]) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+                const Sample sample = left > 0
+                                          ? convertWithCommand(script, static_cast<unsigned>(left))
+                                          : Sample{-1, true};
+                if (sample.timedOut || sample.ms < 0) {
+                    measurement.failure = sample.timedOut ? "timed out" : "failed";
+                    return measurement;
                 }
-                const double start = cpuMilliseconds();
-                bool converted = true;
-                for (const std::string& script : scripts[step]) {
-                    converted = qv::convertFile(wxString::FromUTF8(script), host) && converted;
-                }
-                const double took = cpuMilliseconds() - start;
-                if (!converted) {
-                    least[0] = -1;
-                    turn = 30;
-                    break;
-                }
-                const double each = took / static_cast<double>(scripts[step].size());
-                least[step] = least[step] < 0 ? each : std::min(least[step], each);
-                spent += took;
+                took += sample.ms;
             }
+            const double each = took / static_cast<double>(scripts[step].size());
+            double& least = measurement.ms[step];
+            least = least < 0 ? each : std::min(least, each);
+            spent += took;
         }
-        const bool sent = ::write(channel[1], least, sizeof least) == sizeof least;
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    Measurement measurement;
-    const bool received = child > 0 && ::read(channel[0], measurement.ms, sizeof measurement.ms) ==
-                                           sizeof measurement.ms;
-    ::close(channel[0]);
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-        WTERMSIG(status) == SIGALRM) {
-        measurement.failure = "timed out";
-    } else if (!received || measurement.ms[0] < 0 || measurement.ms[1] < 0) {
-        measurement.failure = "failed";
     }
     return measurement;
 }
@@ -436,9 +442,6 @@ int main(int argc, char** argv) {
         return writeScripts(writeTo, size, only);
     }
 
-    wxInitializer initializer;
-    qv::useByteExactFileNames();
-    qv::reuseFreedMemory();
     char folderTemplate[] = "/tmp/qvscaling-XXXXXX";
     const char* folder = ::mkdtemp(folderTemplate);
     if (folder == nullptr) {

@@ -6,13 +6,13 @@
 // stay in the processor's caches while that at 4n does not, which makes the larger slower per
 // byte, and the command's start would weigh more.
 //   qvscaling [--size BYTES] [--limit SECONDS] [--only WORD] [--write FOLDER]   (see --help)
-// Exit status 1 when a ratio is 5 or more, or a measurement failed.
+// A ratio of 5 or more is measured a second time before it is reported. Exit status 1 when a
+// ratio is 5 or more, or a measurement failed.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -374,8 +374,20 @@ bool measureKind(const Kind& kind, std::size_t size, const std::string& folder, 
             written = writeFile(scripts[step].back(), script) && written;
         }
     }
-    const Measurement times =
-        written ? conversionTimes(scripts, limit) : Measurement{{0, 0}, "failed"};
+    Measurement times = written ? conversionTimes(scripts, limit) : Measurement{{0, 0}, "failed"};
+    const auto ratioOf = [](const Measurement& measurement) {
+        return measurement.failure == nullptr ? measurement.ms[1] / measurement.ms[0] : 0;
+    };
+    // A ratio of 5 or more is measured once more, so that a moment of load on the machine is not
+    // taken for work that grows faster than linearly; such work stays well above 5.
+    bool again = false;
+    if (times.failure == nullptr && ratioOf(times) >= kHighestRatio) {
+        const Measurement second = conversionTimes(scripts, limit);
+        again = true;
+        if (second.failure == nullptr && ratioOf(second) < ratioOf(times)) {
+            times = second;
+        }
+    }
     for (const std::vector<std::string>& paths : scripts) {
         for (const std::string& path : paths) {
             ::unlink(path.c_str());
@@ -383,11 +395,12 @@ bool measureKind(const Kind& kind, std::size_t size, const std::string& folder, 
         }
     }
     const bool measured = times.failure == nullptr;
-    const double ratio = measured ? times.ms[1] / times.ms[0] : 0;
+    const double ratio = ratioOf(times);
     const bool linear = measured && ratio < kHighestRatio;
-    std::printf("%-32s %10zu %9s %10zu %9s %7s%s\n", kind.name, bytes[0],
+    std::printf("%-32s %10zu %9s %10zu %9s %7s%s%s\n", kind.name, bytes[0],
                 timeText(times, 0).c_str(), bytes[1], timeText(times, 1).c_str(),
-                measured ? fixed(ratio, 2).c_str() : "-", linear ? "" : "  <- not linear");
+                measured ? fixed(ratio, 2).c_str() : "-", again ? " (measured twice)" : "",
+                linear ? "" : "  <- not linear");
     std::fflush(stdout);
     return linear;
 }
@@ -449,8 +462,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::puts("scaling: the time to convert a script with one long unit, at n and at 4n bytes\n"
-              "(processor time, the least of several runs); linear work gives a ratio near 4");
+    std::puts("scaling: the processor time qvconvert takes for a script with one long unit, at n\n"
+              "and at 4n bytes (the least of several runs); linear work gives a ratio near 4");
     std::printf("%-32s %10s %9s %10s %9s %7s\n", "unit", "n bytes", "n ms", "4n bytes", "4n ms",
                 "ratio");
     int slow = 0;

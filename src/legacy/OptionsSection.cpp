@@ -14,7 +14,11 @@ namespace qv {
 
 namespace {
 
-using Text = std::wstring_view;
+// The block's text, and where its last CR stands: a value that no CR follows ends at an LF,
+// and knowing that spares a search to the end of the text for each of those values.
+struct Text : std::wstring_view {
+    std::size_t lastCarriageReturn = npos;
+};
 
 // Each value reader takes the text and the start of the value, stores the value and returns
 // where the scan goes on; none of them moves past the end of the text.
@@ -37,12 +41,11 @@ std::size_t offsetOf(Text text, const wchar_t* at) {
 }
 
 // The value ends at the first CR of the rest of the text, so a value written with LFs in it
-// keeps them; only a text without any CR ends its values at LFs.
+// keeps them; only where no CR follows does a value end at an LF.
 std::size_t readTextValue(Text text, std::size_t value, wxString& field) {
-    std::size_t end = text.find(L'\r', value);
-    if (end == Text::npos) {
-        end = text.find(L'\n', value);
-    }
+    const bool carriageReturnFollows =
+        text.lastCarriageReturn != Text::npos && text.lastCarriageReturn >= value;
+    const std::size_t end = text.find(carriageReturnFollows ? L'\r' : L'\n', value);
     if (end == Text::npos) {
         field = wxString(text.data() + value, text.size() - value);
         return text.size();
@@ -243,7 +246,7 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text) {
     std::size_t position = 0;
     if (text != nullptr) {
         const std::wstring content = text->ToStdWstring();
-        const Text view(content);
+        const Text view{std::wstring_view(content), content.rfind(L'\r')};
         for (;;) {
             if (const OptionKey* key = matchKey(view, position)) {
                 // A key that ends the text has no separator: its value is empty.

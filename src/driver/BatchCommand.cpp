@@ -12,11 +12,10 @@ namespace qv {
 
 namespace {
 
-// Writes the text in the user's character set; a character that set cannot show becomes "?",
+// Appends the text in the user's character set; a character that set cannot show becomes "?",
 // so one odd file name does not silence the rest of the run.
-void printText(const wxString& text, std::FILE* out) {
-    std::string line;
-    line.reserve(text.length());
+void appendText(const wxString& text, std::string& line) {
+    line.reserve(line.size() + text.length());
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
@@ -34,18 +33,23 @@ void printText(const wxString& text, std::FILE* out) {
             line.append(bytes, length);
         }
     }
-    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 // A path goes out as the bytes the file system knows it by, so that every name can be found
 // again from the line, also one that is not valid in the user's character set.
-void printPath(const wxString& path, std::FILE* out) {
+void appendPath(const wxString& path, std::string& line) {
     const wxCharBuffer bytes = path.fn_str();
     if (bytes.length() == 0 && !path.empty()) {
-        printText(path, out);
+        appendText(path, line);
         return;
     }
-    std::fwrite(bytes.data(), 1, bytes.length(), out);
+    line.append(bytes.data(), bytes.length());
+}
+
+// One write for each line: standard error is not buffered.
+void writeLine(std::string& line, std::FILE* out) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 // Long examples are cut: a warning line should stay a line.
@@ -56,50 +60,50 @@ wxString shortened(const wxString& example) {
 }
 
 // "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
-void printLineStart(const char* kind, const wxString& inputPath, std::FILE* err) {
-    std::fputs("qvconvert: ", err);
-    std::fputs(kind, err);
-    printPath(inputPath, err);
-    std::fputs(": ", err);
+std::string lineStart(const char* kind, const wxString& inputPath) {
+    std::string line = "qvconvert: ";
+    line += kind;
+    appendPath(inputPath, line);
+    line += ": ";
+    return line;
 }
 
 void printReason(const wxString& inputPath, const ConvertResult& result, std::FILE* err) {
-    printLineStart("", inputPath, err);
+    std::string line = lineStart("", inputPath);
     switch (result.failure) {
     case ConvertFailure::None:
         break;
     case ConvertFailure::AlreadyXml:
-        std::fputs("an XML script already, never overwritten", err);
+        line += "an XML script already, never overwritten";
         break;
     case ConvertFailure::WrittenEarlier:
-        std::fputs("its output ", err);
-        printPath(result.outputPath, err);
-        std::fputs(" was already written for ", err);
-        printPath(result.earlierInput, err);
-        std::fputs(" in this run", err);
+        line += "its output ";
+        appendPath(result.outputPath, line);
+        line += " was already written for ";
+        appendPath(result.earlierInput, line);
+        line += " in this run";
         break;
     case ConvertFailure::CannotRead:
-        std::fputs("cannot be read: ", err);
-        printText(result.error.message(), err);
+        line += "cannot be read: ";
+        appendText(result.error.message(), line);
         break;
     case ConvertFailure::Binary:
-        std::fputs("a binary file, no script (its text holds a NUL character)", err);
+        line += "a binary file, no script (its text holds a NUL character)";
         break;
     case ConvertFailure::NothingFound:
-        std::fputs("nothing convertible found", err);
+        line += "nothing convertible found";
         break;
     case ConvertFailure::CannotWrite:
-        std::fputs("cannot write ", err);
-        printPath(result.outputPath, err);
-        std::fputs(": ", err);
-        printText(result.error.message(), err);
+        line += "cannot write ";
+        appendPath(result.outputPath, line);
+        line += ": ";
+        appendText(result.error.message(), line);
         break;
     }
-    std::fputs("\n", err);
+    writeLine(line, err);
 }
 
 void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
-    printLineStart("warning: ", inputPath, err);
     const wxString example = shortened(finding.example);
     wxString text;
     switch (finding.kind) {
@@ -127,7 +131,9 @@ void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* 
     if (finding.count > 1) {
         text += " (and " + std::to_string(finding.count - 1) + " more)";
     }
-    printText(text + "\n", err);
+    std::string line = lineStart("warning: ", inputPath);
+    appendText(text, line);
+    writeLine(line, err);
 }
 
 } // namespace
@@ -148,9 +154,9 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
 
     const wxArrayString files = listMatchingFiles(folder, mask);
     if (files.empty()) {
-        std::fputs("No files found for: ", out);
-        printPath(folder + separator + mask, out);
-        std::fputs("\n", out);
+        std::string line = "No files found for: ";
+        appendPath(folder + separator + mask, line);
+        writeLine(line, out);
         return kExitNotAllConverted;
     }
 
@@ -161,8 +167,10 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
     bool allConverted = true;
     for (const wxString& path : files) {
         const ConvertResult result = convertFile(path, host, convertSettings, &runOutputs);
-        printPath(path, out);
-        std::fputs(result.converted() ? " was converted\n" : " could NOT be converted\n", out);
+        std::string line;
+        appendPath(path, line);
+        line += result.converted() ? " was converted" : " could NOT be converted";
+        writeLine(line, out);
         // The lines on standard error follow the file's line, also on one terminal.
         std::fflush(out);
         if (result.converted()) {

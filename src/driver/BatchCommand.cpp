@@ -12,11 +12,10 @@ namespace qv {
 
 namespace {
 
-// Writes the text in the user's character set; a character that set cannot show becomes "?",
+// Appends the text in the user's character set; a character that set cannot show becomes "?",
 // so one odd file name does not silence the rest of the run.
-void printText(const wxString& text, std::FILE* out) {
-    std::string line;
-    line.reserve(text.length());
+void appendText(const wxString& text, std::string& line) {
+    line.reserve(line.size() + text.length());
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
@@ -34,29 +33,113 @@ void printText(const wxString& text, std::FILE* out) {
             line.append(bytes, length);
         }
     }
-    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 // A path goes out as the bytes the file system knows it by, so that every name can be found
 // again from the line, also one that is not valid in the user's character set.
-void printPath(const wxString& path, std::FILE* out) {
+void appendPath(const wxString& path, std::string& line) {
     const wxCharBuffer bytes = path.fn_str();
     if (bytes.length() == 0 && !path.empty()) {
-        printText(path, out);
+        appendText(path, line);
         return;
     }
-    std::fwrite(bytes.data(), 1, bytes.length(), out);
+    line.append(bytes.data(), bytes.length());
+}
+
+// One write for each line: standard error is not buffered.
+void writeLine(std::string& line, std::FILE* out) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+}
+
+// Long examples are cut: a warning line should stay a line.
+wxString shortened(const wxString& example) {
+    constexpr std::size_t kMostCharacters = 60;
+    return example.length() <= kMostCharacters ? example
+                                               : example.Left(kMostCharacters - 3) + "...";
+}
+
+// "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
+std::string lineStart(const char* kind, const wxString& inputPath) {
+    std::string line = "qvconvert: ";
+    line += kind;
+    appendPath(inputPath, line);
+    line += ": ";
+    return line;
+}
+
+void printReason(const wxString& inputPath, const ConvertResult& result, std::FILE* err) {
+    std::string line = lineStart("", inputPath);
+    switch (result.failure) {
+    case ConvertFailure::None:
+        break;
+    case ConvertFailure::AlreadyXml:
+        line += "an XML script already, never overwritten";
+        break;
+    case ConvertFailure::WrittenEarlier:
+        line += "its output ";
+        appendPath(result.outputPath, line);
+        line += " was already written for ";
+        appendPath(result.earlierInput, line);
+        line += " in this run";
+        break;
+    case ConvertFailure::CannotRead:
+        line += "cannot be read: ";
+        appendText(result.error.message(), line);
+        break;
+    case ConvertFailure::Binary:
+        line += "a binary file, no script (its text holds a NUL character)";
+        break;
+    case ConvertFailure::NothingFound:
+        line += "nothing convertible found";
+        break;
+    case ConvertFailure::CannotWrite:
+        line += "cannot write ";
+        appendPath(result.outputPath, line);
+        line += ": ";
+        appendText(result.error.message(), line);
+        break;
+    }
+    writeLine(line, err);
+}
+
+void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
+    const wxString example = shortened(finding.example);
+    wxString text;
+    switch (finding.kind) {
+    case FindingKind::SettingWithoutPlace:
+        text = "not carried over, the XML script has no place for it: " + example;
+        break;
+    case FindingKind::UnknownOptionKey:
+        text = "options line with an unknown key skipped: " + example;
+        break;
+    case FindingKind::ValueNotAsWritten:
+        text = "option value not read as written: " + example;
+        break;
+    case FindingKind::UnknownFlagLetter:
+        text = "unknown flag letter ignored: " + example;
+        break;
+    case FindingKind::ReadAsLinePairs:
+        text = "no sections found: read as " + finding.example + " search/replacement pair" +
+               (finding.example == "1" ? "" : "s");
+        break;
+    case FindingKind::Utf8WithoutMark:
+        text = "UTF-8 text without a byte-order mark, read in code page " + finding.example +
+               "; --utf8 reads it as UTF-8";
+        break;
+    }
+    if (finding.count > 1) {
+        text += " (and " + std::to_string(finding.count - 1) + " more)";
+    }
+    std::string line = lineStart("warning: ", inputPath);
+    appendText(text, line);
+    writeLine(line, err);
 }
 
 } // namespace
 
-void printUsage(const char* programName, std::FILE* out) {
-    std::fputs("Usage is: ", out);
-    std::fputs(programName != nullptr ? programName : "", out);
-    std::fputs(" <fileMask>\n", out);
-}
-
-int runBatch(const wxString& fileMask, Host& host, std::FILE* out) {
+int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host, std::FILE* out,
+             std::FILE* err) {
     const wxUniChar separator = wxFileName::GetPathSeparator();
     wxString folder;
     wxString mask;
@@ -71,20 +154,35 @@ int runBatch(const wxString& fileMask, Host& host, std::FILE* out) {
 
     const wxArrayString files = listMatchingFiles(folder, mask);
     if (files.empty()) {
-        std::fputs("No files found for: ", out);
-        printPath(folder + separator + mask, out);
-        std::fputs("\n", out);
-        return 0;
+        std::string line = "No files found for: ";
+        appendPath(folder + separator + mask, line);
+        writeLine(line, out);
+        return kExitNotAllConverted;
     }
 
+    ConvertSettings convertSettings;
+    convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    RunOutputs runOutputs;
     int converted = 0;
+    bool allConverted = true;
     for (const wxString& path : files) {
-        const bool done = convertFile(path, host);
-        printPath(path, out);
-        std::fputs(done ? " was converted\n" : " could NOT be converted\n", out);
+        const ConvertResult result = convertFile(path, host, convertSettings, &runOutputs);
+        std::string line;
+        appendPath(path, line);
+        line += result.converted() ? " was converted" : " could NOT be converted";
+        writeLine(line, out);
+        // The lines on standard error follow the file's line, also on one terminal.
         std::fflush(out);
-        if (done) {
+        if (result.converted()) {
             ++converted;
+            if (!settings.quiet) {
+                for (const Finding& finding : result.findings.list()) {
+                    printWarning(path, finding, err);
+                }
+            }
+        } else {
+            printReason(path, result, err);
+            allConverted = allConverted && result.failure == ConvertFailure::AlreadyXml;
         }
     }
     if (converted > 0) {
@@ -92,7 +190,7 @@ int runBatch(const wxString& fileMask, Host& host, std::FILE* out) {
     } else {
         std::fputs("No files were converted!\n", out);
     }
-    return 0;
+    return allConverted ? kExitSuccess : kExitNotAllConverted;
 }
 
 } // namespace qv

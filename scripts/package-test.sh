@@ -16,9 +16,10 @@ work=$(mktemp -d)
 trap 'dpkg -r qvconvert >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 # lintian advises against running as root: as root, it runs as nobody on a copy it can read.
+# (--show-overrides is left out: with it, lintian 2.116 fails on an overridden warning.)
 chmod 755 "$work"
 cp "$package" "$work/"
-lint=(lintian --fail-on error,warning --info --show-overrides "$work/$(basename "$package")")
+lint=(lintian --fail-on error,warning --info "$work/$(basename "$package")")
 if ((EUID == 0)); then
     lint=(runuser -u nobody -- "${lint[@]}")
 fi
@@ -46,4 +47,5 @@ grep -q '^License: Expat$' /usr/share/doc/qvconvert/copyright
 
 dpkg -r qvconvert >/dev/null
 [[ ! -e /usr/bin/qvconvert ]] || { echo "package-test: qvconvert left behind after removal"; exit 1; }
-echo "package-test: lintian clean; installed, converted an example, showed the manual page, removed: ok"
+echo "package-test: lintian clean; installed, converted an example, showed the manual page," \
+    "removed: ok"

@@ -303,15 +303,7 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
             break;
         }
         // The next window begins at a header that this window's end cuts off, if any.
-        std::size_t restart = limit;
-        for (std::size_t at = std::max(from, limit - std::min(limit, kEndMarker.size()));
-             at < limit; ++at) {
-            if (data[at] == '[' && (at == from || data[at - 1] != '\\') &&
-                isCutHeader(data, at, limit)) {
-                restart = at;
-                break;
-            }
-        }
+        const std::size_t restart = findCutHeader(data, from, limit, BackslashRule::Escapes);
         afterBackslash = restart == limit && limit > 0 && data[limit - 1] == '\\';
         window_.load(window_.start() + static_cast<wxFileOffset>(restart), kWindowSize);
         from = 0;
@@ -437,15 +429,8 @@ std::size_t SectionScan::restartPoint() const {
         return lastHandledEnd_;
     }
     // Nothing but unrecognised brackets: go on at a header cut off by the window's end, or
-    // after the window.
-    const char* data = window_.data();
-    const std::size_t limit = window_.length();
-    for (std::size_t at = limit - std::min(limit, kEndMarker.size()); at < limit; ++at) {
-        if (data[at] == '[' && isCutHeader(data, at, limit)) {
-            return at;
-        }
-    }
-    return limit;
+    // after the window. The body scan takes "\[Search" for a header, so a cut one counts here.
+    return findCutHeader(window_.data(), 0, window_.length(), BackslashRule::Ignored);
 }
 
 // Moves the window to `restart`. A unit that begins the window and still does not fit is read

@@ -4,6 +4,7 @@
 #include "legacy/DecimalNumber.h"
 #include "platform/Host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <wx/translation.h>
 
@@ -82,6 +83,19 @@ bool isCutHeader(const char* data, std::size_t at, std::size_t limit) {
         }
     }
     return false;
+}
+
+std::size_t findCutHeader(const char* data, std::size_t from, std::size_t limit,
+                          BackslashRule rule) {
+    // No header word is longer than the end marker.
+    for (std::size_t at = std::max(from, limit - std::min(limit, kEndMarker.size())); at < limit;
+         ++at) {
+        const bool escaped = rule == BackslashRule::Escapes && at > from && data[at - 1] == '\\';
+        if (data[at] == '[' && !escaped && isCutHeader(data, at, limit)) {
+            return at;
+        }
+    }
+    return limit;
 }
 
 std::size_t findHeader(const char* data, std::size_t start, std::size_t limit) {

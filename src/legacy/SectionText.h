@@ -33,6 +33,20 @@ bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit);
 // that ends a block: a header that the end of the data cuts off.
 bool isCutHeader(const char* data, std::size_t at, std::size_t limit);
 
+// Whether a "[" right after a backslash can begin a header.
+enum class BackslashRule {
+    // It cannot: the leading text and block text hold "\[Search]" as text.
+    Escapes,
+    // It can: the body scan moves from "[" to "[" without looking at the byte before.
+    Ignored,
+};
+
+// The first "[" at or after `from`, among the last bytes before `limit`, that begins a header
+// the end of the data cuts off (see isCutHeader); `limit` when there is none. The next window
+// must begin there, so the header is read whole.
+std::size_t findCutHeader(const char* data, std::size_t from, std::size_t limit,
+                          BackslashRule rule);
+
 // The first header at or after `start` that ends a block; a "[" right after a backslash ends
 // none (a "[" at `start` itself is not tested for that). kNoPosition when there is none.
 std::size_t findHeader(const char* data, std::size_t start, std::size_t limit);

@@ -198,6 +198,39 @@ TEST_F(Windows, WindowsWithOnlyUnrecognisedBrackets) {
     expectYield(script.finish(), script);
 }
 
+// A "[" after a backslash, cut off by a window's end: the leading text holds "\\[Options]" as
+// text, while the body scan takes "\\[Search" for a header, cut or not.
+TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
+    const std::string escapedOptions = "\\[Options]\r\nShow_Files=0\r\n";
+    for (std::size_t cut = 1; cut < 10; ++cut) {
+        SCOPED_TRACE(cut);
+        const std::string start = "[Script]\r\n";
+        ScriptBuilder leading(start + std::string(kWindow - cut - 1 - start.size(), 'f') +
+                              escapedOptions + "[Options]\r\nOne hit=1\r\n");
+        leading.expression("a", "b");
+        const LegacyScriptReader& reader = read(leading.finish());
+        ASSERT_NE(reader.options, nullptr);
+        EXPECT_TRUE(reader.options->oneHit);
+        EXPECT_TRUE(reader.options->showFiles);
+        EXPECT_EQ(pairsOf(reader.expressions), leading.pairs());
+
+        // The second window begins after the [Path block and holds nothing but brackets.
+        ScriptBuilder body;
+        body.path("*.a");
+        const std::size_t secondWindow = body.size() - 2;
+        body.raw("[Options]\r\n");
+        std::string brackets;
+        while (brackets.size() < kWindow) {
+            brackets += "[x] [Sear] ";
+        }
+        brackets.resize(secondWindow + kWindow - cut - 1 - body.size());
+        body.raw(brackets + "\\[Search] x\r\nfound\r\n[Replace]\r\nyes\r\n");
+        const LegacyScriptReader& bodyReader = read(body.finish());
+        EXPECT_EQ(pairsOf(bodyReader.expressions), std::vector<std::string>{"found -> yes"});
+        EXPECT_EQ(foldersOf(bodyReader.folderMaskPairs), body.folders());
+    }
+}
+
 TEST_F(Windows, LeadingSectionsBeyondTheFirstWindow) {
     struct Case {
         const char* name;

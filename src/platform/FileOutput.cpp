@@ -46,14 +46,14 @@ std::string folderOf(const std::string& path) {
 
 // Creates a new hidden file next to `path`; the leading "." keeps it out of folder listings
 // while it exists. Never opens a file that is already there.
-int createTemporary(const std::string& path, std::string& temporaryPath) {
+int createTemporary(const std::string& path, mode_t mode, std::string& temporaryPath) {
     const std::string folder = folderOf(path);
     // The process does not fork, so its id is asked for once, not once per output.
     static const long processId = static_cast<long>(::getpid());
     const std::string stem = folder + ".qvk-" + decimal(processId) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = stem + decimal(attempt) + ".tmp";
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             return fd;
         }
@@ -75,10 +75,11 @@ std::error_code systemError(int number) {
     return {number, std::system_category()};
 }
 
-// Gives the new file the owner, group and mode of the file it replaces. Only root may give a
-// file away; anyone else keeps the new file as their own, with the old group where they belong
-// to it.
-bool takeOverMetadata(int fd, const struct stat& replaced, std::error_code& error) {
+// Gives the new file the owner, group and mode of the file it replaces, less `withheld`. Only
+// root may give a file away; anyone else keeps the new file as their own, with the old group
+// where they belong to it.
+bool takeOverMetadata(int fd, const struct stat& replaced, mode_t withheld,
+                      std::error_code& error) {
     struct stat created {};
     if (::fstat(fd, &created) != 0) {
         error = systemError(errno);
@@ -94,7 +95,7 @@ bool takeOverMetadata(int fd, const struct stat& replaced, std::error_code& erro
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
         }
     }
-    if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+    if (::fchmod(fd, replaced.st_mode & 07777 & ~withheld) != 0) {
         error = systemError(errno);
         return false;
     }
@@ -182,7 +183,8 @@ ReplacedFiles::~ReplacedFiles() {
 
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
-                         std::error_code& error, ReplacedFiles* replaced) {
+                         const FileAccess& inputAccess, std::error_code& error,
+                         ReplacedFiles* replaced) {
     error.clear();
     const wxCharBuffer converted = path.fn_str();
     if (converted.length() == 0) {
@@ -212,6 +214,11 @@ bool replaceFileContents(const wxString& path,
         return false;
     }
 
+    // The output holds what the input holds: whoever may not read the input may not read it, and
+    // whoever may not change the input may not change it. The owner keeps the right to write,
+    // which is theirs to give back anyway: an output the converter made read-only would be
+    // refused when the input is converted again.
+    const mode_t withheld = 0666 & ~static_cast<mode_t>(inputAccess.readWriteBits) & ~S_IWUSR;
     std::string temporaryPath;
     int fd = -1;
     off_t keptSize = 0;
@@ -226,7 +233,7 @@ bool replaceFileContents(const wxString& path,
     }
     const bool reused = fd >= 0;
     if (!reused) {
-        fd = createTemporary(target, temporaryPath);
+        fd = createTemporary(target, 0666 & ~withheld, temporaryPath);
     }
     if (fd < 0) {
         error = systemError(errno);
@@ -254,7 +261,7 @@ bool replaceFileContents(const wxString& path,
         error = systemError(errno);
         written = false;
     } else if (replacingFile) {
-        written = takeOverMetadata(fd, info, error);
+        written = takeOverMetadata(fd, info, withheld, error);
     }
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     if (::close(fd) != 0 && written) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Host.h"
+#include "platform/FileInput.h"
 
 #include <compare>
 #include <cstddef>
@@ -40,7 +40,9 @@ public:
 // when anything fails, and when `path` names a read-only file (FileError::ReadOnly), a folder
 // (FileError::IsFolder) or something else that is neither a file nor a symlink
 // (FileError::NotAFile).
-// A new file gets 0666 less the umask; a replaced file keeps its mode, and its owner and group
+// The file never grants its group or others a read or write permission, or its owner a read
+// permission, that `inputAccess` withholds: a new file gets 0666 less the umask, a replaced
+// file keeps its mode, each without those bits. A replaced file also keeps its owner and group
 // where the process may give them (root may; for others the file becomes theirs, as with any
 // editor). A symlink at `path` is replaced, not followed.
 // With `replaced`, a file that is replaced goes there instead of being freed, and the new
@@ -48,7 +50,8 @@ public:
 // hidden file is left in the folder until `replaced` goes.
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
-                         std::error_code& error, ReplacedFiles* replaced = nullptr);
+                         const FileAccess& inputAccess, std::error_code& error,
+                         ReplacedFiles* replaced = nullptr);
 
 // What tells one file from another on the system, whatever path names it.
 struct FileIdentity {

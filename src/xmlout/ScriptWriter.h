@@ -13,11 +13,14 @@
 namespace qv {
 
 // Writes the script as an XML script file at `outputPath`: the options element (when `options`
-// is given), one element per expression and one per file list entry. Returns whether the file
-// was written; on false an existing file at `outputPath` is left as it was, and `error` (when
-// given) says why. A replaced file goes to `replaced` when given (see replaceFileContents).
+// is given), one element per expression and one per file list entry. The file grants no read
+// permission, and no write permission to others than its owner, that `inputAccess` (the
+// script's) withholds. Returns whether the file was written; on false an existing file at
+// `outputPath` is left as it was, and `error` (when given) says why. A replaced file goes to
+// `replaced` when given (see replaceFileContents).
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
+                         const FileAccess& inputAccess = FileAccess(),
                          std::error_code* error = nullptr, ReplacedFiles* replaced = nullptr);
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned

@@ -22,7 +22,7 @@ bool replaceWith(const std::string& path, const std::string& content, ReplacedFi
     return replaceFileContents(
         wxString::FromUTF8(path),
         [&content](const ContentWriter& write) { return write(content.data(), content.size()); },
-        error, replaced);
+        FileAccess(), error, replaced);
 }
 
 ino_t inodeOf(const std::string& path) {

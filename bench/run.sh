@@ -3,7 +3,8 @@
 # temporary folder and times qvconvert against copying the same input files with cp (the I/O
 # floor), in alternating runs so that both see the same machine. Prints one line per workload:
 # the median wall times with their minimum and maximum, the ratio of the medians with the least
-# and greatest ratio of one run, and qvconvert's peak resident memory.
+# and greatest ratio of one run, and qvconvert's peak resident memory. The batch is also converted
+# once more over its existing outputs, which must not take much longer than writing them fresh.
 # Then, as the floor for building a document in memory, the time to touch fresh memory of the
 # large input's size and of four times it. Last, the scaling table (qvscaling): for each kind of
 # long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
@@ -75,10 +76,11 @@ summary() {
 }
 
 # Times cp of the files that `pattern` (a glob in `folder`) names into a fresh folder, and
-# qvconvert on the same files; the outputs of the previous run are removed first, and the
-# page cache is written back before each timed command. Sets floor, convert, ratio and peak.
+# qvconvert on the same files; the outputs of the previous run are removed first (with `replace`
+# "yes" they are kept, so qvconvert replaces every one of them), and the page cache is written
+# back before each timed command. Sets floor, convert, ratio and peak.
 measure() {
-    local folder="$1" pattern="$2"
+    local folder="$1" pattern="$2" replace="${3:-no}"
     local floors=() converts=() ratios=() peakKb=0 start rss
     for ((run = 0; run < runs; run++)); do
         local floorNs=0 convertNs=0
@@ -92,10 +94,16 @@ measure() {
                 (cd "$folder" && cp -- $pattern "$work/floor/")
                 floorNs=$(($(now) - start))
             else
-                rm -f "$folder"/*.qvk
+                if [[ $replace == yes ]]; then
+                    if ! compgen -G "$folder/*.qvk" >/dev/null; then
+                        "$qvconvert" "$folder/$pattern" >/dev/null 2>&1 || true
+                    fi
+                else
+                    rm -f "$folder"/*.qvk
+                fi
                 sync
                 start=$(now)
-                /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null
+                /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null 2>&1
                 convertNs=$(($(now) - start))
                 rss=$(tail -n 1 "$work/rss")
                 if ((rss > peakKb)); then
@@ -121,10 +129,10 @@ inputBytes() {
 printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s\n' workload "input MB" "cp ms: median [min max]" \
     "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" "peak/in"
 report() {
-    local name="$1" folder="$2" pattern="$3"
+    local name="$1" folder="$2" pattern="$3" replace="${4:-no}"
     local bytes
     bytes=$(inputBytes "$folder" "$pattern")
-    measure "$folder" "$pattern"
+    measure "$folder" "$pattern" "$replace"
     awk -v name="$name" -v bytes="$bytes" -v floor="$floor" -v convert="$convert" \
         -v ratio="$ratio" -v peak="$peak" 'BEGIN {
         split(floor, f, " "); split(convert, c, " "); split(ratio, r, " ")
@@ -134,6 +142,9 @@ report() {
 }
 
 report "batch 10000 x 2 KB" "$work/batch" '*.txt'
+freshConvert=$convert
+report "batch 10000 replaced" "$work/batch" '*.txt' yes
+replacedConvert=$convert
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
 report "large sectioned 64 MB" "$work/large" '*.txt'
 largeFloor=$floor
@@ -162,6 +173,10 @@ largeBytes=$(inputBytes "$work/large" '*.txt')
 touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
 echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
+awk -v fresh="$freshConvert" -v replaced="$replacedConvert" 'BEGIN {
+    split(fresh, f, " "); split(replaced, r, " ")
+    printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians; 1.5 at most)\n",
+        r[1] / f[1] }'
 
 echo
 scaling=0

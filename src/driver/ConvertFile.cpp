@@ -115,7 +115,8 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
         return result;
     }
     if (!writeScriptDocument(result.outputPath, expressionList, fileList, &writerOptions,
-                             &result.error)) {
+                             reader.access, &result.error,
+                             runOutputs != nullptr ? &runOutputs->replacedFiles : nullptr)) {
         result.failure = ConvertFailure::CannotWrite;
         return result;
     }

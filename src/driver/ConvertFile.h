@@ -32,6 +32,9 @@ public:
     const wxString* inputFor(const wxString& outputPath) const;
     void add(const wxString& outputPath, const wxString& inputPath);
 
+    // The outputs the run replaces pass their files on to the next ones.
+    ReplacedFiles replacedFiles;
+
 private:
     std::map<FileIdentity, wxString> written_;
 };

@@ -498,13 +498,14 @@ void LegacyScriptReader::readScript(const wxString& path) {
     findings.clear();
     readError.clear();
     binary = false;
+    access = FileAccess();
     if (path.empty()) {
         return;
     }
     // Why a file could not be read is told by readError, not by the library's diagnostics.
     wxLogNull noDiagnostics;
     wxFile file;
-    const bool opened = openRegularFile(path, file, readError);
+    const bool opened = openRegularFile(path, file, access, readError);
     expressions.clear();
     folderMaskPairs.clear();
     // A file that cannot be read yields nothing in either form.

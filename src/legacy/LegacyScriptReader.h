@@ -3,6 +3,7 @@
 #include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptOptions.h"
+#include "platform/FileInput.h"
 #include "platform/Host.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
     // or its text holds a NUL, the mark of a binary file (the lists are empty too).
     std::error_code readError;
     bool binary = false;
+    // What the file grants to whom, which its output must not exceed.
+    FileAccess access;
 
 private:
     Host& host_;

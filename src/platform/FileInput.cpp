@@ -7,7 +7,8 @@
 
 namespace qv {
 
-bool openRegularFile(const wxString& path, wxFile& file, std::error_code& error) {
+bool openRegularFile(const wxString& path, wxFile& file, FileAccess& access,
+                     std::error_code& error) {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error.assign(errno, std::system_category());
@@ -21,6 +22,8 @@ bool openRegularFile(const wxString& path, wxFile& file, std::error_code& error)
     } else if (!S_ISREG(info.st_mode)) {
         error = FileError::NotAFile;
     } else {
+        // The file opened, not the link that led to it, says who may read its content.
+        access.readWriteBits = static_cast<std::uint32_t>(info.st_mode & 0666);
         // The flag stays: reads of a regular file never wait anyway, it only kept the open
         // from blocking on a FIFO.
         file.Attach(fd);

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qv {
@@ -36,18 +38,22 @@ bool writeAll(int fd, const char* data, std::size_t left) {
     return true;
 }
 
+// The folder part of a path, with its trailing "/"; empty for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Creates a new hidden file next to `path`; the leading "." keeps it out of folder listings
 // while it exists. Never opens a file that is already there.
-int createTemporary(const std::string& path, std::string& temporaryPath) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+int createTemporary(const std::string& path, mode_t mode, std::string& temporaryPath) {
+    const std::string folder = folderOf(path);
     // The process does not fork, so its id is asked for once, not once per output.
     static const long processId = static_cast<long>(::getpid());
     const std::string stem = folder + ".qvk-" + decimal(processId) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = stem + decimal(attempt) + ".tmp";
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             return fd;
         }
@@ -69,10 +75,11 @@ std::error_code systemError(int number) {
     return {number, std::system_category()};
 }
 
-// Gives the new file the owner, group and mode of the file it replaces. Only root may give a
-// file away; anyone else keeps the new file as their own, with the old group where they belong
-// to it.
-bool takeOverMetadata(int fd, const struct stat& replaced, std::error_code& error) {
+// Gives the new file the owner, group and mode of the file it replaces, less `withheld`. Only
+// root may give a file away; anyone else keeps the new file as their own, with the old group
+// where they belong to it.
+bool takeOverMetadata(int fd, const struct stat& replaced, mode_t withheld,
+                      std::error_code& error) {
     struct stat created {};
     if (::fstat(fd, &created) != 0) {
         error = systemError(errno);
@@ -88,18 +95,96 @@ bool takeOverMetadata(int fd, const struct stat& replaced, std::error_code& erro
             static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
         }
     }
-    if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+    if (::fchmod(fd, replaced.st_mode & 07777 & ~withheld) != 0) {
         error = systemError(errno);
         return false;
     }
     return true;
 }
 
+// Makes the open file the process's own and private to it, and tells whether it may take new
+// content that nobody else is to see: one name, no extended attributes (an ACL could let others
+// in), and nobody else holding it open (a write lease is granted only then). Once it is private,
+// nobody else can open it any more. `size` is what it holds.
+bool makePrivate(int fd, off_t& size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        return false;
+    }
+    size = info.st_size;
+    const ssize_t attributes = ::flistxattr(fd, nullptr, 0);
+    if (attributes > 0 || (attributes < 0 && errno != ENOTSUP)) {
+        return false;
+    }
+    if ((info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+        ::fchown(fd, ::geteuid(), ::getegid()) != 0) {
+        return false;
+    }
+    return ::fchmod(fd, 0600) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 &&
+           ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0;
+}
+
+// Opens the file that `replaced` keeps, for new content of an output in `folder`; -1 when it
+// keeps none that may take it, and then it keeps none any more. `size` is what it holds.
+int takeKeptFile(ReplacedFiles& replaced, const std::string& folder, std::string& temporaryPath,
+                 off_t& size) {
+    std::string kept;
+    kept.swap(replaced.keptPath);
+    if (kept.empty()) {
+        return -1;
+    }
+    // Not blocking on, nor following, whatever may have taken its name in a shared folder.
+    const int fd = folderOf(kept) == folder
+                       ? ::open(kept.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (fd >= 0 && makePrivate(fd, size)) {
+        temporaryPath = std::move(kept);
+        return fd;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::unlink(kept.c_str());
+    return -1;
+}
+
+// Puts the written file at `target` by exchanging the two names, so that the replaced file is
+// kept, not freed. False, with nothing changed, when the file system cannot exchange names.
+bool exchangeInto(const std::string& temporaryPath, const std::string& target,
+                  ReplacedFiles& replaced, std::error_code& error) {
+    if (::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) !=
+        0) {
+        return false;
+    }
+    struct stat swapped {};
+    if (::lstat(temporaryPath.c_str(), &swapped) == 0 && S_ISREG(swapped.st_mode)) {
+        replaced.keptPath = temporaryPath;
+        return true;
+    }
+    // Something else took the output's name after it was looked at. A folder is put back, as a
+    // rename would have refused it; anything else a rename would have replaced.
+    if (S_ISDIR(swapped.st_mode)) {
+        ::renameat2(AT_FDCWD, temporaryPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::unlink(temporaryPath.c_str());
+        error = FileError::IsFolder;
+        return true;
+    }
+    ::unlink(temporaryPath.c_str());
+    return true;
+}
+
 } // namespace
+
+ReplacedFiles::~ReplacedFiles() {
+    if (!keptPath.empty()) {
+        ::unlink(keptPath.c_str());
+    }
+}
 
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
-                         std::error_code& error) {
+                         const FileAccess& inputAccess, std::error_code& error,
+                         ReplacedFiles* replaced) {
     error.clear();
     const wxCharBuffer converted = path.fn_str();
     if (converted.length() == 0) {
@@ -129,8 +214,27 @@ bool replaceFileContents(const wxString& path,
         return false;
     }
 
+    // The output holds what the input holds: whoever may not read the input may not read it, and
+    // whoever may not change the input may not change it. The owner keeps the right to write,
+    // which is theirs to give back anyway: an output the converter made read-only would be
+    // refused when the input is converted again.
+    const mode_t withheld = 0666 & ~static_cast<mode_t>(inputAccess.readWriteBits) & ~S_IWUSR;
     std::string temporaryPath;
-    const int fd = createTemporary(target, temporaryPath);
+    int fd = -1;
+    off_t keptSize = 0;
+    if (replaced != nullptr) {
+        // A new output does not take the kept file: at most one hidden file at any time.
+        if (replacingFile) {
+            fd = takeKeptFile(*replaced, folderOf(target), temporaryPath, keptSize);
+        } else if (!replaced->keptPath.empty()) {
+            ::unlink(replaced->keptPath.c_str());
+            replaced->keptPath.clear();
+        }
+    }
+    const bool reused = fd >= 0;
+    if (!reused) {
+        fd = createTemporary(target, 0666 & ~withheld, temporaryPath);
+    }
     if (fd < 0) {
         error = systemError(errno);
         return false;
@@ -139,8 +243,11 @@ bool replaceFileContents(const wxString& path,
     // rename alone already keeps the old output whole when the run fails. Waiting for the disk
     // for each file would take most of the time of a batch.
     int writeFailure = 0;
-    const ContentWriter write = [fd, &writeFailure](const char* data, std::size_t length) {
+    off_t writtenLength = 0;
+    const ContentWriter write = [fd, &writeFailure, &writtenLength](const char* data,
+                                                                    std::size_t length) {
         if (writeAll(fd, data, length)) {
+            writtenLength += static_cast<off_t>(length);
             return true;
         }
         writeFailure = errno;
@@ -149,13 +256,21 @@ bool replaceFileContents(const wxString& path,
     bool written = produce(write);
     if (!written) {
         error = systemError(writeFailure != 0 ? writeFailure : EIO);
+    } else if (reused && keptSize > writtenLength && ::ftruncate(fd, writtenLength) != 0) {
+        // What the kept file held beyond the new content.
+        error = systemError(errno);
+        written = false;
     } else if (replacingFile) {
-        written = takeOverMetadata(fd, info, error);
+        written = takeOverMetadata(fd, info, withheld, error);
     }
     // Linux releases the descriptor even when close reports an error, so it is never retried.
     if (::close(fd) != 0 && written) {
         error = systemError(errno);
         written = false;
+    }
+    if (written && replacingFile && replaced != nullptr &&
+        exchangeInto(temporaryPath, target, *replaced, error)) {
+        return !error;
     }
     if (written && ::rename(temporaryPath.c_str(), target.c_str()) == 0) {
         return true;

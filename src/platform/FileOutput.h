@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/Host.h"
+#include "platform/FileInput.h"
 
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <wx/string.h>
 
@@ -14,6 +15,22 @@ namespace qv {
 
 // Takes the next piece of a file's new content; false when it could not be written.
 using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
+
+// The file of the output that a run replaced last, kept under a hidden name so that the next
+// output the run replaces can take it over. Freeing a file's blocks can cost far more than
+// writing them (on ext4 with online discard, milliseconds a file), so a run that replaces
+// thousands of outputs frees one file instead of each of them. The file it still keeps is
+// removed when it goes.
+class ReplacedFiles {
+public:
+    ReplacedFiles() = default;
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+    ~ReplacedFiles();
+
+    // The kept file's native path; empty when there is none.
+    std::string keptPath;
+};
 
 // Makes the bytes that `produce` hands to the writer it is given the whole content of the file
 // at `path`, without ever exposing a partial file: they go to a new hidden file in the same
@@ -23,12 +40,18 @@ using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
 // when anything fails, and when `path` names a read-only file (FileError::ReadOnly), a folder
 // (FileError::IsFolder) or something else that is neither a file nor a symlink
 // (FileError::NotAFile).
-// A new file gets 0666 less the umask; a replaced file keeps its mode, and its owner and group
+// The file never grants its group or others a read or write permission, or its owner a read
+// permission, that `inputAccess` withholds: a new file gets 0666 less the umask, a replaced
+// file keeps its mode, each without those bits. A replaced file also keeps its owner and group
 // where the process may give them (root may; for others the file becomes theirs, as with any
 // editor). A symlink at `path` is replaced, not followed.
+// With `replaced`, a file that is replaced goes there instead of being freed, and the new
+// content goes into the file kept there when nobody but this process can see it; at most one
+// hidden file is left in the folder until `replaced` goes.
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
-                         std::error_code& error);
+                         const FileAccess& inputAccess, std::error_code& error,
+                         ReplacedFiles* replaced = nullptr);
 
 // What tells one file from another on the system, whatever path names it.
 struct FileIdentity {

@@ -23,7 +23,8 @@ char32_t elementNameCharacter(char32_t c) {
 
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
-                         std::error_code* error) {
+                         const FileAccess& inputAccess, std::error_code* error,
+                         ReplacedFiles* replaced) {
     // Nothing that goes wrong while writing reaches the console: the result and the error say it
     // all.
     wxLogNull noDiagnostics;
@@ -46,7 +47,7 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     std::error_code reason;
     const bool written = replaceFileContents(
         outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); },
-        reason);
+        inputAccess, reason, replaced);
     if (error != nullptr) {
         *error = reason;
     }

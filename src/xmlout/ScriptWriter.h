@@ -3,6 +3,7 @@
 #include "model/Expression.h"
 #include "model/FileListEntry.h"
 #include "model/ScriptOptions.h"
+#include "platform/FileOutput.h"
 
 #include <string>
 #include <string_view>
@@ -12,12 +13,15 @@
 namespace qv {
 
 // Writes the script as an XML script file at `outputPath`: the options element (when `options`
-// is given), one element per expression and one per file list entry. Returns whether the file
-// was written; on false an existing file at `outputPath` is left as it was, and `error` (when
-// given) says why.
+// is given), one element per expression and one per file list entry. The file grants no read
+// permission, and no write permission to others than its owner, that `inputAccess` (the
+// script's) withholds. Returns whether the file was written; on false an existing file at
+// `outputPath` is left as it was, and `error` (when given) says why. A replaced file goes to
+// `replaced` when given (see replaceFileContents).
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
-                         std::error_code* error = nullptr);
+                         const FileAccess& inputAccess = FileAccess(),
+                         std::error_code* error = nullptr, ReplacedFiles* replaced = nullptr);
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned
 // into underscores ("Show Hits on one line" gives "show_hits_on_one_line").

@@ -33,10 +33,28 @@ TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
     };
     for (const auto& c : cases) {
         wxFile file;
+        FileAccess access;
         std::error_code error = std::make_error_code(std::errc::io_error);
-        EXPECT_EQ(openRegularFile(native(folder.file(c.name)), file, error), !c.error) << c.name;
+        EXPECT_EQ(openRegularFile(native(folder.file(c.name)), file, access, error), !c.error)
+            << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(file.IsOpened(), !c.error) << c.name;
+    }
+}
+
+// The file a link leads to, not the link, says who may read the content.
+TEST(FileInput, TellsTheReadAndWriteBitsOfTheFileItOpened) {
+    TempFolder folder;
+    for (const mode_t mode : {0640, 0604, 0755, 0400, 06777}) {
+        const std::string path = folder.file("script" + std::to_string(mode));
+        writeBytes(path, "x");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        fs::create_symlink(path, path + ".link");
+        wxFile file;
+        FileAccess access;
+        std::error_code error;
+        ASSERT_TRUE(openRegularFile(native(path + ".link"), file, access, error));
+        EXPECT_EQ(access.readWriteBits, mode & 0666u) << mode;
     }
 }
 

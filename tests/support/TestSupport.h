@@ -51,6 +51,8 @@ struct RunOptions {
     // Run as the unprivileged user and group kUnprivilegedId when the tests run as root, so that
     // permission bits bind the binary as they bind any user (see handToRunUser).
     bool unprivileged = false;
+    // The umask of the run; the test's own when not given.
+    std::optional<mode_t> umask;
 };
 
 // The user and group id of "nobody".

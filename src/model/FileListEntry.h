@@ -11,11 +11,12 @@ namespace qv {
 
 // One folder and file mask of a script, with the filter and sort settings that go with it.
 struct FileListEntry {
-    FileListEntry(const FilterSettings& filter, const wxString& folderPath,
-                  const wxString& fileMask, bool searchSubdir, std::int32_t sortFileNames,
-                  bool sortAscending)
-        : fileMask(fileMask), folderPath(folderPath), searchSubdir(searchSubdir), filter(filter),
-          sortFileNames(sortFileNames), sortAscending(sortAscending) {}
+    FileListEntry(const FilterSettings& entryFilter, const wxString& entryFolderPath,
+                  const wxString& entryFileMask, bool entrySearchSubdir,
+                  std::int32_t entrySortFileNames, bool entrySortAscending)
+        : fileMask(entryFileMask), folderPath(entryFolderPath), searchSubdir(entrySearchSubdir),
+          filter(entryFilter), sortFileNames(entrySortFileNames),
+          sortAscending(entrySortAscending) {}
 
     wxString fileMask;
     wxString folderPath;

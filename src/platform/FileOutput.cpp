@@ -218,7 +218,8 @@ bool replaceFileContents(const wxString& path,
     // whoever may not change the input may not change it. The owner keeps the right to write,
     // which is theirs to give back anyway: an output the converter made read-only would be
     // refused when the input is converted again.
-    const mode_t withheld = 0666 & ~static_cast<mode_t>(inputAccess.readWriteBits) & ~S_IWUSR;
+    const mode_t withheld =
+        0666 & ~static_cast<mode_t>(inputAccess.readWriteBits) & ~static_cast<mode_t>(S_IWUSR);
     std::string temporaryPath;
     int fd = -1;
     off_t keptSize = 0;

@@ -17,7 +17,7 @@ std::string blockText(std::size_t length, char letter = 'a') {
     static const std::string pieces[] = {"\\[Search] x", "[note]", "[Search/W]", "[Pat"};
     std::string text;
     for (std::size_t line = 0; text.size() < length; ++line) {
-        text += std::string(50, static_cast<char>(letter + line % 20));
+        text += std::string(50, static_cast<char>(letter + static_cast<int>(line % 20)));
         text += line % 7 == 3 ? pieces[line % 4] : "";
         text += "\r\n";
     }
@@ -288,8 +288,8 @@ TEST_F(Windows, ResultsDoNotDependOnWhereWindowsFall) {
             expected.raw(skipped);
         }
     }
-    for (std::size_t shift : {0, 1, 2, 3, 7, 100, 999, 9999, 16000, 24000, 31000, 31985, 31990,
-                              31999, 32000, 32001, 40000}) {
+    for (std::size_t shift : {0u, 1u, 2u, 3u, 7u, 100u, 999u, 9999u, 16000u, 24000u, 31000u, 31985u,
+                              31990u, 31999u, 32000u, 32001u, 40000u}) {
         SCOPED_TRACE(shift);
         std::string padding(shift, 'f');
         for (std::size_t at = 60; at < shift; at += 62) {

@@ -78,10 +78,11 @@ TEST(CodePages, EveryByteDecodesTheSameWhereverItStands) {
                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        const wchar_t western = byte >= 0x80 && byte < 0xA0 ? western80[byte - 0x80] : byte;
+        const wchar_t western =
+            byte >= 0x80 && byte < 0xA0 ? western80[byte - 0x80] : static_cast<wchar_t>(byte);
         // Alone, a byte above 7F is no valid UTF-8.
-        const wchar_t utf8 = byte < 0x80 ? byte : 0xFFFD;
-        for (const std::size_t before : {0, 1, 7, 2047, 2048, 2049, 4095}) {
+        const wchar_t utf8 = byte < 0x80 ? static_cast<wchar_t>(byte) : L'\uFFFD';
+        for (const std::size_t before : {0u, 1u, 7u, 2047u, 2048u, 2049u, 4095u}) {
             const std::string bytes = std::string(before, 'a') + static_cast<char>(byte) + "z";
             const std::wstring prefix(before, L'a');
             EXPECT_EQ(wide(decode(bytes, 1252)), prefix + western + L'z') << byte << " " << before;

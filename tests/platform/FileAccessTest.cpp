@@ -45,7 +45,7 @@ TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
 // The file a link leads to, not the link, says who may read the content.
 TEST(FileInput, TellsTheReadAndWriteBitsOfTheFileItOpened) {
     TempFolder folder;
-    for (const mode_t mode : {0640, 0604, 0755, 0400, 06777}) {
+    for (const mode_t mode : {0640u, 0604u, 0755u, 0400u, 06777u}) {
         const std::string path = folder.file("script" + std::to_string(mode));
         writeBytes(path, "x");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);

@@ -64,7 +64,7 @@ TEST(OutputFile, FolderAtTheOutputPathGivesFalse) {
 
 // Root may write to any file, so read-only means no write permission bit at all.
 TEST(OutputFile, ReadOnlyOutputIsLeftAsItWas) {
-    for (const mode_t mode : {0444, 0400, 0}) {
+    for (const mode_t mode : {0444u, 0400u, 0u}) {
         test::TempFolder folder;
         const std::string path = folder.file("out.qvk");
         test::writeBytes(path, kOldOutput);
@@ -114,7 +114,7 @@ TEST(OutputFile, LongerOldOutputIsReplacedCompletely) {
 }
 
 TEST(OutputFile, NewFileFollowsTheUmaskAndReplacedFileKeepsItsMode) {
-    for (const mode_t mask : {022, 077, 002}) {
+    for (const mode_t mask : {022u, 077u, 002u}) {
         UmaskScope umask(mask);
         test::TempFolder folder;
         const std::string path = folder.file("new.qvk");
@@ -125,7 +125,7 @@ TEST(OutputFile, NewFileFollowsTheUmaskAndReplacedFileKeepsItsMode) {
     UmaskScope umask(077);
     test::TempFolder folder;
     const std::string path = folder.file("kept.qvk");
-    for (const mode_t mode : {0644, 0664, 0200}) {
+    for (const mode_t mode : {0644u, 0664u, 0200u}) {
         test::writeBytes(path, kOldOutput);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         ASSERT_TRUE(writeSmallDocument(path));

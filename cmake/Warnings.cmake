@@ -7,7 +7,7 @@ function(qv_enable_warnings target)
     set(warnings -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
         -Wold-style-cast)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        list(APPEND warnings -Wuseless-cast -Wduplicated-cond -Wlogical-op)
+        list(APPEND warnings -Wduplicated-cond -Wlogical-op)
     elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         list(APPEND warnings -Wshadow-all -Wimplicit-fallthrough)
     endif()

@@ -12,6 +12,6 @@ namespace qv {
 int runBatch(const wxString& fileMask, Host& host, std::FILE* out);
 
 // The usage line for a run without a mask; `programName` is printed as it came in.
-void printUsage(const char* programName, std::FILE* out);
+void printUsage(const wxString& programName, std::FILE* out);
 
 } // namespace qv

@@ -1,11 +1,12 @@
 #include "driver/BatchCommand.h"
 #include "platform/FileNames.h"
-#include "platform/LinuxHost.h"
+#include "platform/Host.h"
 #include "platform/Memory.h"
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/strconv.h>
@@ -25,7 +26,11 @@ void printHelp() {
                "One line per file tells whether it was converted, then a count follows.\n"
                "\n"
                "Example:\n"
+#ifdef _WIN32
+               "  qvconvert C:\\Scripts\\*.txt\n",
+#else
                "  qvconvert '/home/me/scripts/*.txt'\n",
+#endif
                stdout);
 }
 
@@ -34,27 +39,24 @@ void printVersion() {
 }
 
 struct CommandOption {
-    const char* name;
+    const wchar_t* name;
     void (*run)();
 };
 
 // Exactly these words are options; every other argument is a file mask.
 constexpr CommandOption kOptions[] = {
-    {"--help", printHelp},
-    {"--version", printVersion},
+    {L"--help", printHelp},
+    {L"--version", printVersion},
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Only the character set comes from the environment: numbers never follow the locale.
-    std::setlocale(LC_CTYPE, "");
+// The command after the arguments have become texts.
+int run(int argc, const wxString* args) {
     if (argc < 2) {
-        qv::printUsage(argc > 0 ? argv[0] : nullptr, stdout);
+        qv::printUsage(argc > 0 ? args[0] : wxString(), stdout);
         return 0;
     }
     for (const CommandOption& option : kOptions) {
-        if (std::strcmp(argv[1], option.name) == 0) {
+        if (args[1].IsSameAs(option.name)) {
             option.run();
             return 0;
         }
@@ -64,8 +66,29 @@ int main(int argc, char** argv) {
         return 0;
     }
     wxLog::DisableTimestamp();
-    qv::useByteExactFileNames();
     qv::reuseFreedMemory();
-    qv::LinuxHost host;
-    return qv::runBatch(wxString(argv[1], *wxConvFileName), host, stdout);
+    const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
+    return qv::runBatch(args[1], *host, stdout);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Wide arguments: every name reaches the program, whatever the ANSI code page holds.
+int wmain(int argc, wchar_t** argv) {
+    qv::useByteExactFileNames();
+    std::vector<wxString> args(argv, argv + argc);
+    return run(argc, args.data());
+}
+#else
+int main(int argc, char** argv) {
+    // Only the character set comes from the environment: numbers never follow the locale.
+    std::setlocale(LC_CTYPE, "");
+    qv::useByteExactFileNames();
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i) {
+        args.emplace_back(argv[i], *wxConvFileName);
+    }
+    return run(argc, args.data());
+}
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <wx/string.h>
 
 namespace qv {
@@ -35,6 +36,10 @@ public:
     // The ANSI code page that legacy scripts without a byte-order mark are written in.
     virtual unsigned ansiCodePage() const = 0;
 };
+
+// The host of the machine the program runs on: the real drives, folders and code page on
+// Windows; on Linux the Windows view of the machine (drive Z: over "/").
+std::unique_ptr<Host> makeSystemHost();
 
 // Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) and appends the wide text to
 // `target`. Never fails and never drops text: bytes the code page does not define still yield a

@@ -6,9 +6,10 @@
 namespace qv {
 
 // Opens the file at `path` (a native path) for reading into `file`, only when it is a regular
-// file once links are followed. Nothing blocks on the way: a FIFO or device that has taken the
-// place of a listed file is refused, not waited on or read for ever. False, with the library's
-// diagnostic, when the file cannot be opened or is no regular file.
+// file once links are followed (on Windows: a disk file, opened so that others may still read,
+// write or delete it). Nothing blocks on the way: a FIFO or device that has taken the place of a
+// listed file, or a device name such as NUL or CON, is refused, not waited on or read for ever.
+// False, with the library's diagnostic, when the file cannot be opened or is no such file.
 bool openRegularFile(const wxString& path, wxFile& file);
 
 } // namespace qv

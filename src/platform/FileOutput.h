@@ -15,8 +15,9 @@ using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
 // synced when it replaces something. `produce` returns false when it could not hand over all of
 // them. Returns false, leaving any existing file at `path` exactly as it was and no temporary
 // file behind, when anything fails, and when `path` names a read-only file or something other
-// than a file or a symlink. A new file gets 0666 less the umask, a replaced file keeps its
-// mode, and a symlink at `path` is replaced, not followed.
+// than a file or a symlink. On Linux a new file gets 0666 less the umask, a replaced file keeps
+// its mode, and a symlink at `path` is replaced, not followed; on Windows the read-only
+// attribute refuses, and a replaced file keeps its attributes.
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce);
 

@@ -36,7 +36,11 @@ TEST(CodePages, AnsiCodePagesDecodeEveryByte) {
          "a\x82\xA0"
          "b",
          L"a\u3042b"},
+#ifdef _WIN32
+        {932, "\x82", L"\u30FB"}, // the system's default character for a cut lead byte
+#else
         {932, "\x82", L"\uFFFD"}, // a lead byte cut by the end of the data
+#endif
         {1252, std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
@@ -118,6 +122,8 @@ TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
     }
 }
 
+#ifndef _WIN32
+// Linux takes the code page from the locale variables; Windows has its own (GetACP).
 TEST(CodePages, FirstSetLocaleVariableDecides) {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     std::string saved[3];
@@ -146,6 +152,8 @@ TEST(CodePages, FirstSetLocaleVariableDecides) {
         }
     }
 }
+
+#endif
 
 } // namespace
 } // namespace qv

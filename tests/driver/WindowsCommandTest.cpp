@@ -1,0 +1,130 @@
+// qvconvert.exe run as a real process in temporary folders. Its output goes to a file, so the
+// lines are UTF-8, and the C runtime ends them with CR LF.
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <windows.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+                            "[End of Quorvane Script]\r\n";
+
+// A script whose only content is a [Path block holding `block`.
+std::string pathScript(const std::string& block) {
+    return "[Script]\r\n[Path]\r\n" + block + "\r\n[End of Quorvane Script]\r\n";
+}
+
+// The printed lines in sorted order (the listing order is the file system's), each without its
+// CR LF; a line not ended by CR LF is kept with what it has.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        } else {
+            line += "<no CR>";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The text of the <path> element of an XML script.
+std::string pathElement(const std::string& document) {
+    const std::size_t start = document.find("<path>");
+    const std::size_t end = document.find("</path>");
+    if (start == std::string::npos || end == std::string::npos) {
+        return "(no path in: " + document + ")";
+    }
+    return document.substr(start + 6, end - start - 6);
+}
+
+TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
+    TempFolder folder;
+    RunResult usage = runConverter({}, folder.path());
+    EXPECT_EQ(usage.exitCode, 0);
+    EXPECT_TRUE(usage.out.starts_with("Usage is: ")) << usage.out;
+    EXPECT_TRUE(usage.out.ends_with("qvconvert.exe <fileMask>\r\n")) << usage.out;
+
+    RunResult help = runConverter({"--help"}, folder.path());
+    EXPECT_NE(help.out.find("qvconvert C:\\Scripts\\*.txt\r\n"), std::string::npos) << help.out;
+
+    const std::string missing = folder.file("missing");
+    RunResult none = runConverter({missing + "\\*.txt"}, folder.path());
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "No files found for: " + missing + "\\*.txt\r\n");
+    EXPECT_NE(none.err.find("missing"), std::string::npos) << none.err;
+}
+
+// Hidden files are not listed, a read-only output is not replaced, any name is converted and
+// shown, a percent sign is printed as it is, and the mask's letter case does not count.
+TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
+    TempFolder folder;
+    const std::string nonLatin =
+        "\xCE\xA9\xD0\xBC\xD0\xB5\xD0\xB3\xD0\xB0 \xE6\x97\xA5"; // Ωмега 日
+    for (const std::string& name :
+         {std::string("a.txt"), std::string("Hidden.txt"), std::string("ro.txt"), nonLatin + ".txt",
+          std::string("100%d.TXT")}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("Hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    writeBytes(folder.file("ro.qvk"), "old output");
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("ro.qvk")).c_str(), FILE_ATTRIBUTE_READONLY));
+
+    RunResult run = runConverter({folder.path() + "\\*.Txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
+                                        "3 file(s) converted",
+                                        folder.file("100%d.TXT") + " was converted",
+                                        folder.file("a.txt") + " was converted",
+                                        folder.file("ro.txt") + " could NOT be converted",
+                                        folder.file(nonLatin + ".txt") + " was converted",
+                                    }));
+    EXPECT_TRUE(run.out.ends_with("3 file(s) converted\r\n")) << run.out;
+    EXPECT_EQ(readBytes(folder.file(nonLatin + ".qvk")), readBytes(folder.file("a.qvk")));
+    EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
+    EXPECT_EQ(readBytes(folder.file("ro.qvk")), "old output");
+}
+
+TEST(WindowsCommand, PathBlocksUseTheDrivesCurrentFolders) {
+    TempFolder folder;
+    fs::create_directory(folder.file("Sub"));
+    writeBytes(folder.file("perdrive.txt"), pathScript("Q:;*.txt"));
+    writeBytes(folder.file("rootonly.txt"), pathScript("R:;*.txt"));
+    // "Sub" is entered to resolve it; the next file must not see it entered.
+    writeBytes(folder.file("relative1.txt"), pathScript("Sub\\*.txt"));
+    writeBytes(folder.file("relative2.txt"), pathScript("*.ini"));
+
+    RunResult run = runConverter({"*.txt"}, folder.path(), {"=Q:=Q:\\Work\\Old"});
+    EXPECT_TRUE(run.out.ends_with("4 file(s) converted\r\n")) << run.out;
+    EXPECT_EQ(pathElement(readBytes(folder.file("perdrive.qvk"))), "Q:\\Work\\Old\\");
+    EXPECT_EQ(pathElement(readBytes(folder.file("rootonly.qvk"))), "R:\\");
+    const std::string sub = pathElement(readBytes(folder.file("relative1.qvk")));
+    const std::string current = pathElement(readBytes(folder.file("relative2.qvk")));
+    EXPECT_EQ(sub, current + "Sub\\");
+    EXPECT_TRUE(current.ends_with(fs::path(folder.path()).filename().string() + "\\")) << current;
+}
+
+TEST(WindowsCommand, DeviceNamesAreNeverConverted) {
+    TempFolder folder;
+    for (const char* device : {"NUL", "CON", "nul.txt"}) {
+        RunResult run = runConverter({device}, folder.path());
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out.find(" was converted"), std::string::npos) << device << run.out;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+} // namespace
+} // namespace qv::test

@@ -14,6 +14,19 @@
 namespace qv::fuzz {
 namespace {
 
+// The tree that holds the document takes its memory in blocks of 16 KB doubling up to 1 MB,
+// gives a text of 64 KB or more a block of its own, and encodes a text that does not fit into a
+// scratch buffer first. Half of the long runs land within a few units of one of those sizes (a
+// run of letters is as long saved as it is in units), the others anywhere up to 256 KB.
+std::size_t runLength(InputReader& input) {
+    static const std::size_t kEdges[] = {16 * 1024, 32 * 1024, 64 * 1024, 128 * 1024, 256 * 1024};
+    const std::uint8_t shape = input.byte();
+    if (shape < 0x80) {
+        return kEdges[shape % std::size(kEdges)] - 4 + input.byte() % 9;
+    }
+    return input.u32() % (256 * 1024 + 1);
+}
+
 wxString text(InputReader& input) {
     static const char32_t kUnits[] = {'&',    '<',     '>',     '"',      '\'',    '\r',   '\n',
                                       '\t',   ';',     '#',     0x00,     0x01,    0x08,   0x0B,
@@ -22,6 +35,7 @@ wxString text(InputReader& input) {
                                       0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000};
     static const char* const kRuns[] = {"&amp;", "&amp;amp;", "&#13;", "]]>", "&lt;", "amp;"};
     wxString result;
+    bool hasLongRun = false;
     for (std::size_t n = input.byte() % 24; n > 0 && !input.empty(); --n) {
         const std::uint8_t choice = input.byte();
         if (choice < 0x60) {
@@ -30,8 +44,15 @@ wxString text(InputReader& input) {
             result += wxUniChar(static_cast<wxUint32>(kUnits[choice % std::size(kUnits)]));
         } else if (choice < 0xF0) {
             result += kRuns[choice % std::size(kRuns)];
-        } else {
+        } else if (choice < 0xFF || hasLongRun) {
             result += wxUniChar(input.u32() % 0x110000);
+        } else {
+            // One long run per text, so a document stays a few megabytes at most. Its letter
+            // is saved as it is: the parser that reads the document back joins the pieces of an
+            // escaped text at a cost that grows with the square of their number.
+            hasLongRun = true;
+            const std::size_t length = runLength(input);
+            result.Append(static_cast<wchar_t>('a' + input.byte() % 26), length);
         }
     }
     return result;

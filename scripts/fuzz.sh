@@ -58,6 +58,11 @@ printf '\x0f\x04\x0b' >"$corpus/path/relative"
 printf '\x09\x07\x11\x0c\x09\x07\x11' >"$corpus/path/list"
 printf '\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff' >"$corpus/writer/full"
 printf '\x89\x41\x26\x0d\x0a\x00' >"$corpus/writer/small"
+# Long runs: a search text of 32 KB and one byte; a folder of 64 KB less one and a mask of
+# 16 KB and one.
+printf '\x01\x02\xff\x01\x05\x41\x3c' >"$corpus/writer/long-search"
+printf '\x08\x00\x00\x00\x00\x00\x01\xff\x02\x03\x41\x02\xff\x00\x05\x41\x3c' \
+    >"$corpus/writer/long-path"
 
 # The writer saves a document per input: a memory-backed temporary folder keeps that cheap.
 if [[ -d /dev/shm && -w /dev/shm ]]; then

@@ -134,6 +134,29 @@ TEST_F(Windows, UnitsLargerThanAWindow) {
     }
 }
 
+// Units of the window's size and of the doubled window's, and a few bytes either side of each,
+// so the next header is the last thing a window holds or just misses it; at the start of the
+// body and where the first window's end cuts the unit, with the other size after it.
+TEST_F(Windows, UnitsOnAndAroundTheWindowSizes) {
+    // The bytes of a unit besides its search text: both headers, the replacement and line breaks.
+    constexpr std::size_t kFrame = 26;
+    for (std::size_t below = 0; below <= 48; ++below) {
+        const std::size_t unit = kWindow + 8 - below;
+        for (const std::size_t offset : {std::size_t{0}, kWindow - 100}) {
+            SCOPED_TRACE(std::to_string(unit) + " at " + std::to_string(offset));
+            ScriptBuilder script;
+            if (offset > 0) {
+                script.fillTo(offset);
+            }
+            script.expression(blockText(unit - kFrame, 'c'), "r");
+            script.expression("small", "one");
+            script.expression(blockText(unit + kWindow - kFrame, 'k'), "r");
+            script.path("*.w");
+            expectYield(script.finish(), script);
+        }
+    }
+}
+
 // The mended end of the file: a large last section without the end marker is kept.
 TEST_F(Windows, LargeLastSectionWithoutEndMarker) {
     ScriptBuilder script;

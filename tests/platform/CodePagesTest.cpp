@@ -107,6 +107,25 @@ TEST(CodePages, EveryByteDecodesTheSameWhereverItStands) {
     EXPECT_EQ(wide(target), L"x\u00E9");
 }
 
+// Multi-byte code pages are decoded a piece of 1024 characters at a time: a text of characters
+// of two bytes that fills a piece exactly, a character short of it and one more, with a bad
+// byte and a lead byte cut by the data's end on either side of the piece's end.
+TEST(CodePages, MultiByteTextAroundTheDecodingPiece) {
+    const std::string hiragana = "\x82\xA0"; // U+3042 in code page 932
+    for (const std::size_t count : {1023u, 1024u, 1025u, 2047u, 2048u, 2049u}) {
+        SCOPED_TRACE(count);
+        std::string bytes;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes += hiragana;
+        }
+        const std::wstring text(count, L'\u3042');
+        EXPECT_EQ(wide(decode(bytes, 932)), text);
+        EXPECT_EQ(wide(decode(bytes + "\xFF" + hiragana, 932)), text + L"\uFFFD\u3042");
+        EXPECT_EQ(wide(decode(bytes + "\x82", 932)), text + L"\uFFFD");
+        EXPECT_EQ(wide(decode("a" + bytes + "b", 932)), L"a" + text + L"b");
+    }
+}
+
 TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
     const struct {
         const char* locale;

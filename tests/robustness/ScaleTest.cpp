@@ -1,6 +1,9 @@
-// A single search block of several megabytes: the reader's window grows until the block fits,
-// and the block comes through whole.
+// Long units through the binary: a search block of several megabytes (the reader's window grows
+// until the block fits) and a [Path block whose mask list is larger than the document's first
+// blocks; each comes through whole.
 #include "RobustnessSupport.h"
+
+#include <cstdio>
 
 namespace qv::test {
 namespace {
@@ -35,6 +38,114 @@ TEST(Scale, SearchBlockOfSeveralMegabytesIsReadWhole) {
                     "        <replace_string>small</replace_string>\n"
                     "    </kt_qv_info>\n"
                     "</kt_qv_script>\n");
+}
+
+// A mask list of 33,000 bytes is written early in the document, while its blocks are still
+// smaller than the list.
+TEST(Scale, LongMaskListComesThroughWhole) {
+    std::string masks;
+    for (int i = 1; i <= 3000; ++i) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "m%05d.txt", i);
+        masks += (i == 1 ? "" : ";") + std::string(mask);
+    }
+    TempFolder folder;
+    writeBytes(folder.file("x.txt"),
+               "[Script]\r\n[Path]\r\nC:\\Data;" + masks + "\r\n[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("y.txt"), kScript);
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(resultLines(run.out),
+              sorted({"2 file(s) converted", convertedLine(folder.file("x.txt")),
+                      convertedLine(folder.file("y.txt"))}));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(readBytes(folder.file("x.qvk")) ==
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<kt_qv_script>\n"
+                "    <kt_qv_options/>\n"
+                "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
+                "sort_ascending=\"1\">\n"
+                "        <mask>" +
+                    masks +
+                    "</mask>\n"
+                    "        <path>C:\\Data\\</path>\n"
+                    "    </kt_file_list_info>\n"
+                    "</kt_qv_script>\n");
+    EXPECT_EQ(readBytes(folder.file("y.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.path()), sorted({"x.qvk", "x.txt", "y.qvk", "y.txt"}));
+}
+
+// Long texts of every kind, with sizes on and around the sizes the reader's window, the
+// document's blocks and the saver's buffer follow, each kind in turn given the largest one
+// first: a batch of several megabytes comes through byte for byte.
+TEST(Scale, LongTextsOfEveryKindComeThroughWhole) {
+    const std::size_t sizes[] = {16 * 1024 - 1, 16 * 1024 + 1, 32000,         32001,
+                                 64 * 1024 - 1, 64 * 1024,     64 * 1024 + 1, 300 * 1024};
+    constexpr std::size_t kKinds = 11;
+    // Letters with "&" and "<" among them, or letters alone for folders and masks.
+    const auto text = [](std::size_t size, std::size_t seed, bool plain) {
+        std::string bytes(size, 'a');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>('a' + (i + seed) % 26);
+            if (!plain && i % 97 == 5) {
+                bytes[i] = i % 2 == 0 ? '&' : '<';
+            }
+        }
+        return bytes;
+    };
+    const auto escaped = [](const std::string& bytes, const std::string& ampersand) {
+        std::string saved;
+        for (const char c : bytes) {
+            saved += c == '&' ? ampersand : c == '<' ? std::string("&lt;") : std::string(1, c);
+        }
+        return saved;
+    };
+
+    TempFolder folder;
+    std::vector<std::string> expectedLines{std::to_string(std::size(sizes)) + " file(s) converted"};
+    std::vector<std::pair<std::string, std::string>> expectedFiles;
+    for (std::size_t file = 0; file < std::size(sizes); ++file) {
+        // Kind k gets the size that the file's turn gives it, so each kind has each size once.
+        std::vector<std::string> t;
+        for (std::size_t kind = 0; kind < kKinds; ++kind) {
+            t.push_back(text(sizes[(file + kind) % std::size(sizes)], kind, kind >= 9));
+        }
+        const std::string script =
+            "[Script]\r\n[Options]\r\nBefore Hit=" + t[0] + "\r\nAfter Hit=" + t[1] +
+            "\r\nLine Prefix=" + t[2] + "\r\nBinary Prefix=" + t[3] + "\r\nOutput_File=" + t[4] +
+            "\r\nBackup Path=" + t[5] + "\r\n[Search]" + t[6] + "\r\n" + t[7] + "\r\n[Replace]" +
+            t[8] + "\r\n" + t[7] + "\r\n[Path]\r\nC:\\" + t[9] + ";" + t[10] + ";" + t[10] +
+            "\r\n[End of Quorvane Script]\r\n";
+        const std::string name = "long" + std::to_string(file);
+        writeBytes(folder.file(name + ".txt"), script);
+        expectedLines.push_back(convertedLine(folder.file(name + ".txt")));
+
+        const auto child = [&](const std::string& element, const std::string& value) {
+            return "        <" + element + ">" + escaped(value, "&amp;") + "</" + element + ">\n";
+        };
+        expectedFiles.emplace_back(
+            name + ".qvk",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kt_qv_script>\n    <kt_qv_options>\n" +
+                child("backup_path", t[5]) + child("output_file", t[4]) +
+                child("binary_prefix", t[3]) + child("line_prefix", t[2]) +
+                child("after_hit", t[1]) + child("before_hit", t[0]) +
+                "    </kt_qv_options>\n    <kt_qv_info>\n" +
+                child("comment", t[6] + "\r\n" + t[8]) + "        <search_string>" +
+                escaped(t[7], "&amp;#38;") + "</search_string>\n        <replace_string>" +
+                escaped(t[7], "&amp;#38;") +
+                "</replace_string>\n    </kt_qv_info>\n"
+                "    <kt_file_list_info sort_file_names=\"0\" sort_ascending=\"1\">\n" +
+                child("mask", t[10] + ";" + t[10]) + child("path", "C:\\" + t[9] + "\\") +
+                "    </kt_file_list_info>\n</kt_qv_script>\n");
+    }
+
+    const RunResult run = runConverter({"long*.txt"}, folder.path());
+    EXPECT_EQ(resultLines(run.out), sorted(expectedLines));
+    EXPECT_EQ(run.err, "");
+    for (const auto& [name, expected] : expectedFiles) {
+        SCOPED_TRACE(name);
+        // Compared as a whole without printing megabytes when it differs.
+        EXPECT_TRUE(readBytes(folder.file(name)) == expected);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@ namespace {
 
 using test::documentWith;
 using test::kDeclaration;
+using test::renderRootWith;
 using test::units;
 
 // The saved root holding one element "e" with the attribute a="<attribute>" and `text`.
@@ -147,6 +148,34 @@ TEST(Saver, LongTextsComeOutWholeAcrossItsBuffer) {
     EXPECT_GT(pieces, 2u);
     EXPECT_TRUE(joined == expected);
     EXPECT_TRUE(renderDocument(tree.root()) == expected);
+}
+
+// Documents that end on the saver's buffer's end, and a byte either side of it, once and twice
+// over: the last piece is handed on whole, and no empty piece follows it.
+TEST(Saver, DocumentsEndingOnTheBuffersEnd) {
+    constexpr std::size_t kBuffer = 64 * 1024;
+    const std::string empty = renderRootWith(
+        [](XmlTree& tree, XmlElement& root) { tree.prependUtf8TextElement(root, "t", ""); });
+    for (const std::size_t buffers : {1u, 2u}) {
+        for (const std::size_t size :
+             {buffers * kBuffer - 1, buffers * kBuffer, buffers * kBuffer + 1}) {
+            SCOPED_TRACE(size);
+            const std::string text(size - empty.size(), 'x');
+            XmlTree tree("kt_qv_script");
+            tree.prependUtf8TextElement(tree.root(), "t", text);
+            std::string joined;
+            std::vector<std::size_t> pieces;
+            EXPECT_TRUE(renderDocument(tree.root(), [&](const char* data, std::size_t length) {
+                joined.append(data, length);
+                pieces.push_back(length);
+                return true;
+            }));
+            EXPECT_TRUE(joined == documentWith("\n    <t>" + text + "</t>"));
+            EXPECT_EQ(joined.size(), size);
+            EXPECT_EQ(pieces.size(), (size + kBuffer - 1) / kBuffer);
+            EXPECT_EQ(pieces.back(), size - (pieces.size() - 1) * kBuffer);
+        }
+    }
 }
 
 TEST(Saver, StopsAtAWriteThatFails) {

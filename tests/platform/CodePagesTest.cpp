@@ -15,6 +15,16 @@ wxString decode(const std::string& bytes, unsigned codePage) {
     return text;
 }
 
+// Code page 932 bytes that start no character: on Linux each becomes U+FFFD; the conversion of
+// Windows has characters of its own for them.
+#ifdef _WIN32
+constexpr wchar_t kFF932 = 0xF8F3;
+constexpr wchar_t kCut932Lead = 0x30FB;
+#else
+constexpr wchar_t kFF932 = 0xFFFD;
+constexpr wchar_t kCut932Lead = 0xFFFD;
+#endif
+
 std::wstring wide(const wxString& text) {
     return text.ToStdWstring();
 }
@@ -36,11 +46,7 @@ TEST(CodePages, AnsiCodePagesDecodeEveryByte) {
          "a\x82\xA0"
          "b",
          L"a\u3042b"},
-#ifdef _WIN32
-        {932, "\x82", L"\u30FB"}, // the system's default character for a cut lead byte
-#else
-        {932, "\x82", L"\uFFFD"}, // a lead byte cut by the end of the data
-#endif
+        {932, "\x82", std::wstring(1, kCut932Lead)}, // a lead byte cut by the end of the data
         {1252, std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
@@ -120,8 +126,8 @@ TEST(CodePages, MultiByteTextAroundTheDecodingPiece) {
         }
         const std::wstring text(count, L'\u3042');
         EXPECT_EQ(wide(decode(bytes, 932)), text);
-        EXPECT_EQ(wide(decode(bytes + "\xFF" + hiragana, 932)), text + L"\uFFFD\u3042");
-        EXPECT_EQ(wide(decode(bytes + "\x82", 932)), text + L"\uFFFD");
+        EXPECT_EQ(wide(decode(bytes + "\xFF" + hiragana, 932)), text + kFF932 + L"\u3042");
+        EXPECT_EQ(wide(decode(bytes + "\x82", 932)), text + kCut932Lead);
         EXPECT_EQ(wide(decode("a" + bytes + "b", 932)), L"a" + text + L"b");
     }
 }

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -114,6 +115,34 @@ TEST(WindowsCommand, PathBlocksUseTheDrivesCurrentFolders) {
     const std::string current = pathElement(readBytes(folder.file("relative2.qvk")));
     EXPECT_EQ(sub, current + "Sub\\");
     EXPECT_TRUE(current.ends_with(fs::path(folder.path()).filename().string() + "\\")) << current;
+}
+
+// Scripts without a byte-order mark are read in the system's ANSI code page, with a byte-order
+// mark in UTF-8. Under Wine the code page follows the locale of the process, which the converter
+// inherits from the test: the tests run in the Western one, and once more in the Russian one
+// with QV_EXPECT_CODE_PAGE=1251 (see CMakeLists.txt).
+TEST(WindowsCommand, AnsiScriptsFollowTheSystemCodePage) {
+    const char* expected = std::getenv("QV_EXPECT_CODE_PAGE");
+    const unsigned codePage = GetACP();
+    EXPECT_EQ(codePage, expected != nullptr ? std::stoul(expected) : 1252u);
+    ASSERT_TRUE(codePage == 1252 || codePage == 1251) << codePage;
+
+    TempFolder folder;
+    const std::string ansi = "[Script]\r\n[Search]\r\n\xC0\xFF\r\n[Replace]\r\nx\r\n"
+                             "[End of Quorvane Script]\r\n";
+    writeBytes(folder.file("ansi.txt"), ansi);
+    writeBytes(folder.file("utf8.txt"), "\xEF\xBB\xBF" + ansi);
+
+    RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_TRUE(run.out.ends_with("2 file(s) converted\r\n")) << run.out;
+    const std::string text = codePage == 1251 ? "\xD0\x90\xD1\x8F"  // U+0410 U+044F
+                                              : "\xC3\x80\xC3\xBF"; // U+00C0 U+00FF
+    EXPECT_NE(
+        readBytes(folder.file("ansi.qvk")).find("<search_string>" + text + "</search_string>"),
+        std::string::npos);
+    EXPECT_NE(readBytes(folder.file("utf8.qvk"))
+                  .find("<search_string>\xEF\xBF\xBD\xEF\xBF\xBD</search_string>"),
+              std::string::npos);
 }
 
 TEST(WindowsCommand, DeviceNamesAreNeverConverted) {

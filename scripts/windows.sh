@@ -188,10 +188,11 @@ fi
 export WINEPREFIX=$build_dir/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
-mkdir -p "$build_dir"
-/usr/lib/wine/wine64 cmd /c exit 0 </dev/null >/dev/null 2>&1
-wineserver -p
+mkdir -p "$WINEPREFIX"
+# A server that runs until the end of the script (one left running for the prefix is kept).
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+/usr/lib/wine/wine64 cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps" \

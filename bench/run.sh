@@ -5,21 +5,26 @@
 # the median wall times with their minimum and maximum, the ratio of the medians with the least
 # and greatest ratio of one run, and qvconvert's peak resident memory.
 # Then, as the floor for building a document in memory, the time to touch fresh memory of the
-# large input's size and of four times it.
-#   bench/run.sh [--runs N] [--micro]
-#     --runs N   timed runs per workload (default 5)
-#     --micro    afterwards run the benchmark of the hot operations (qvbench)
+# large input's size and of four times it. Last, the scaling table (qvscaling): for each kind of
+# long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
+# stays under 5 when the work is linear in the unit's size.
+#   bench/run.sh [--runs N] [--micro] [--scaling]
+#     --runs N    timed runs per workload (default 5)
+#     --micro     afterwards run the benchmark of the hot operations (qvbench)
+#     --scaling   only the scaling table; its exit status is 1 when a ratio is 5 or more
 # Needs root on a machine without GNU time or Google Benchmark, to install them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
 micro=false
+scalingOnly=false
 while (($# > 0)); do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --micro) micro=true; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--micro]" >&2; exit 2 ;;
+    --scaling) scalingOnly=true; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--micro] [--scaling]" >&2; exit 2 ;;
     esac
 done
 
@@ -39,7 +44,12 @@ bash scripts/bootstrap.sh
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench qvtouch >/dev/null
+if $scalingOnly; then
+    cmake --build "$build" -j "$(nproc)" --target qvscaling >/dev/null
+    exec "$build/bench/qvscaling"
+fi
+cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench qvtouch qvscaling \
+    >/dev/null
 qvconvert=$PWD/$build/qvconvert
 generate=$PWD/$build/bench/qvgenerate
 touch=$PWD/$build/bench/qvtouch
@@ -153,7 +163,12 @@ touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
 echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
 
+echo
+scaling=0
+"$PWD/$build/bench/qvscaling" || scaling=$?
+
 if $micro; then
     echo
     "$PWD/$build/bench/qvbench" --benchmark_min_time=0.2
 fi
+exit "$scaling"

@@ -4,8 +4,8 @@
 //
 // Besides crashes and hangs, the target checks that the windowed reader yields exactly what one
 // pass over the whole file in memory yields (the scan's results never depend on where windows
-// fall), that the host's current folder is the same after the read, and the shape of the
-// folder/mask pairs.
+// fall), with the same findings and the same verdict on binary data, that the host's current
+// folder is the same after the read, and the shape of the folder/mask pairs.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
 #include "legacy/AsciiCase.h"
@@ -14,8 +14,11 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
+#include "legacy/Utf8Check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <wx/translation.h>
 
 namespace qv::fuzz {
@@ -30,17 +33,40 @@ public:
     WholeFileReader(const std::string& bytes, Host& host, LegacyScriptReader& result)
         : data_(bytes.data()), limit_(bytes.size()), host_(host), result_(result) {}
 
-    void read(const wxString& path) {
+    void read() {
         result_.options.reset();
         result_.searchSubdir = 2;
         result_.expressions.clear();
         result_.folderMaskPairs.clear();
+        result_.findings.clear();
+        result_.binary = false;
         const bool utf8 = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
+        markLength_ = utf8 ? 3 : 0;
         result_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
         codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
         scan();
-        if (result_.expressions.empty() && result_.folderMaskPairs.empty() && !result_.options) {
-            readLinePairs(path, result_.expressions);
+        const bool foundAnything =
+            !result_.expressions.empty() || !result_.folderMaskPairs.empty() || result_.options;
+        Utf8Check check;
+        check.add(data_, limit_);
+        if (!utf8 && !result_.binary && foundAnything && check.isUtf8WithHighBytes()) {
+            result_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
+        }
+        if (!result_.binary && !foundAnything) {
+            result_.findings.clear();
+            result_.binary =
+                !readLinePairs(data_, limit_, host_.ansiCodePage(), result_.expressions);
+            if (!result_.expressions.empty()) {
+                result_.findings.add(FindingKind::ReadAsLinePairs,
+                                     std::to_string(result_.expressions.size()));
+            }
+        }
+        if (result_.binary) {
+            result_.expressions.clear();
+            result_.folderMaskPairs.clear();
+            result_.options.reset();
+            result_.searchSubdir = 2;
+            result_.findings.clear();
         }
     }
 
@@ -60,14 +86,25 @@ private:
         return startsWithWord(data_, position, limit_, word);
     }
 
+    void decode(std::size_t start, std::size_t end, wxString& target) {
+        if (!decodeBlockText(data_ + start, end - start, codePage_, target)) {
+            result_.binary = true;
+        }
+    }
+
     std::size_t leading() {
         // The first line ends at the first "]" of the first window.
-        const void* closing = std::memchr(data_, ']', std::min(limit_, kFirstWindow));
-        if (closing == nullptr) {
+        const std::size_t firstWindow = std::min(limit_, kFirstWindow);
+        const std::size_t start = leadingTextStart(data_, firstWindow, markLength_);
+        if (start == kNoPosition) {
             return kNoPosition;
         }
+        if (start == markLength_ && startsBodySection(data_, start, firstWindow)) {
+            return start;
+        }
+        const void* closing = std::memchr(data_, ']', firstWindow);
         const auto closingAt = static_cast<std::size_t>(static_cast<const char*>(closing) - data_);
-        std::size_t header = findHeader(data_, std::min(closingAt + 3, limit_), limit_);
+        std::size_t header = findHeader(data_, start, limit_);
         if (header == kNoPosition) {
             return nextBracket(closingAt + 1);
         }
@@ -82,7 +119,7 @@ private:
                 parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
             const std::size_t end = blockEnd(start);
             wxString text;
-            decodeBlockText(data_ + start, end - start, codePage_, text);
+            decode(start, end, text);
             applyOptionsSection(result_, text);
             header = nextBracket(end);
         }
@@ -102,36 +139,39 @@ private:
                 closeOpen();
                 open_ = std::make_unique<Expression>();
                 bool blockFlag = false;
-                const std::size_t start = parseSectionHeader(
-                    data_, position, limit_, &blockFlag, open_->comment, open_.get(), codePage_);
+                const std::size_t start =
+                    parseSectionHeader(data_, position, limit_, &blockFlag, open_->comment,
+                                       open_.get(), codePage_, &result_.findings);
                 const std::size_t end = blockEnd(start);
-                decodeBlockText(data_ + start, end - start, codePage_, open_->searchText);
+                decode(start, end, open_->searchText);
                 if (blockFlag) {
                     applySpecialSearchText(*open_);
                 }
                 position = nextBracket(end);
             } else if (at(position, kReplaceWord)) {
                 wxString comment;
-                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
-                                                             comment, open_.get(), codePage_);
+                const std::size_t start =
+                    parseSectionHeader(data_, position, limit_, nullptr, comment, open_.get(),
+                                       codePage_, &result_.findings);
                 if (open_ && !comment.empty()) {
                     joinReplaceComment(*open_, comment);
                 }
                 const std::size_t end = blockEnd(start);
                 if (open_) {
-                    decodeBlockText(data_ + start, end - start, codePage_, open_->replaceText);
+                    decode(start, end, open_->replaceText);
                     closeOpen();
                 }
                 position = nextBracket(end);
             } else if (at(position, kPathWord)) {
                 closeOpen();
                 wxString scratch;
-                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
-                                                             scratch, nullptr, codePage_);
+                const std::size_t start =
+                    parseSectionHeader(data_, position, limit_, nullptr, scratch, nullptr,
+                                       codePage_, &result_.findings);
                 const std::size_t end = blockEnd(start);
                 wxString folder;
                 wxString mask;
-                decodeBlockText(data_ + start, end - start, codePage_, folder);
+                decode(start, end, folder);
                 normalizePathBlock(folder, mask, host_);
                 result_.folderMaskPairs.Add(folder);
                 result_.folderMaskPairs.Add(mask);
@@ -150,11 +190,22 @@ private:
     Host& host_;
     LegacyScriptReader& result_;
     unsigned codePage_ = 0;
+    std::size_t markLength_ = 0;
     std::unique_ptr<Expression> open_;
 };
 
+bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
+    return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
+                      [](const Finding& x, const Finding& y) {
+                          return x.kind == y.kind && x.example == y.example && x.count == y.count;
+                      });
+}
+
 void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader& whole) {
     QV_FUZZ_CHECK(windowed.encoding == whole.encoding);
+    QV_FUZZ_CHECK(!windowed.readError);
+    QV_FUZZ_CHECK(windowed.binary == whole.binary);
+    QV_FUZZ_CHECK(sameFindings(windowed.findings, whole.findings));
     QV_FUZZ_CHECK(windowed.expressions.size() == whole.expressions.size());
     for (std::size_t i = 0; i < whole.expressions.size(); ++i) {
         QV_FUZZ_CHECK(sameExpression(*windowed.expressions[i], *whole.expressions[i]));
@@ -212,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPairs(windowed.folderMaskPairs);
 
     LegacyScriptReader whole(host);
-    WholeFileReader(bytes, host, whole).read(nativePath);
+    WholeFileReader(bytes, host, whole).read();
     checkSameYield(windowed, whole);
     return 0;
 }

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing qvconvert need, and nothing when all
-# of them are there already. Run as root on Debian 12.
+# Installs those of the given Debian packages that are missing, and nothing when all of them
+# are there. `--build` stands for what building qvconvert needs; each script adds what only it
+# needs. Run as root on Debian 12.
+#   scripts/bootstrap.sh [--build] [package...]
 set -euo pipefail
 
-packages=(
-    cmake make g++ pkg-config
-    libwxgtk3.2-dev
-    libgtest-dev
-    clang libclang-rt-14-dev
-)
+packages=()
+for argument in "$@"; do
+    if [[ "$argument" == --build ]]; then
+        # The compiler and CMake, and wxWidgets' headers, wx-config and libraries: Debian 12 has
+        # no development package for the base and xml libraries alone.
+        packages+=(cmake make g++ libwxgtk3.2-dev)
+    else
+        packages+=("$argument")
+    fi
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,6 +26,7 @@ done
 if ((${#missing[@]} > 0)); then
     echo "bootstrap: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Waits for another apt or dpkg run to finish instead of failing on its lock.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz/ and runs each, one after another, for the given number of seconds (60 when not
-# given). Each target's corpus grows in build-fuzz/corpus/<target>, seeded from the examples and
-# the test fixtures. A crash, a hang or a failed property stops the script; the input that
-# caused it is left in build-fuzz/findings/.
+# Installs clang and its fuzzer and sanitizer runtimes when they are missing, builds the fuzz
+# targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in build-fuzz/
+# and runs each, one after another, for the given number of seconds (60 when not given). Each
+# target's corpus grows in build-fuzz/corpus/<target>, seeded from the examples and the test
+# fixtures. A crash, a hang or a failed property stops the script; the input that caused it is
+# left in build-fuzz/findings/.
 #   scripts/fuzz.sh [seconds-per-target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=build-fuzz
 
-bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh --build clang libclang-rt-14-dev
 cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF
 cmake --build "$build_dir" -j "$(nproc)"

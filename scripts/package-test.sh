@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg, converts an example with the installed
-# command, checks the manual page, and removes the package again. Needs root.
+# Builds the Debian package and checks it with lintian (no error and no warning may remain),
+# installs it with dpkg, converts an example with the installed command, checks the manual page
+# and the documentation, and removes the package again. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh --build lintian man-db
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man
+cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog
+rm -f build/qvconvert_*.deb
 (cd build && cpack -G DEB >/dev/null)
 package=$(ls build/qvconvert_*.deb)
 
 work=$(mktemp -d)
 trap 'dpkg -r qvconvert >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+# lintian advises against running as root: as root, it runs as nobody on a copy it can read.
+# (--show-overrides is left out: with it, lintian 2.116 fails on an overridden warning.)
+chmod 755 "$work"
+cp "$package" "$work/"
+lint=(lintian --fail-on error,warning --info "$work/$(basename "$package")")
+if ((EUID == 0)); then
+    lint=(runuser -u nobody -- "${lint[@]}")
+fi
+"${lint[@]}" || { echo "package-test: lintian reports errors or warnings"; exit 1; }
+
+# The newest changelog entry is the package's version (lintian does not compare them).
+version=$(dpkg-deb -f "$package" Version)
+newest=$(dpkg-deb --fsys-tarfile "$package" |
+    tar -xO ./usr/share/doc/qvconvert/changelog.Debian.gz | gzip -dc | sed -n 1p)
+[[ "$newest" == "qvconvert ($version) "* ]] ||
+    { echo "package-test: cmake/debian/changelog does not start with $version"; exit 1; }
 
 dpkg -i "$package" >/dev/null
 installed=$(command -v qvconvert)
@@ -24,7 +43,9 @@ printed=$(cd "$work" && qvconvert '*.txt')
 cmp "$work/basic.qvk" examples/basic.qvk
 man -w qvconvert >/dev/null
 [[ "$(qvconvert --version)" == "qvconvert "* ]]
+grep -q '^License: Expat$' /usr/share/doc/qvconvert/copyright
 
 dpkg -r qvconvert >/dev/null
 [[ ! -e /usr/bin/qvconvert ]] || { echo "package-test: qvconvert left behind after removal"; exit 1; }
-echo "package-test: installed, converted an example, showed the manual page, removed: ok"
+echo "package-test: lintian clean; installed, converted an example, showed the manual page," \
+    "removed: ok"

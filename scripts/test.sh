@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds qvconvert and its tests, and runs every test.
+# Installs what is missing (what building needs, and GoogleTest), builds qvconvert and its tests,
+# and runs every test.
 #   scripts/test.sh               the Linux build in build/, then the Windows build and its tests
 #                                 under Wine in build-windows/ (scripts/windows.sh)
 #   scripts/test.sh --linux-only  the Linux build and tests alone, for quick rounds
@@ -21,7 +22,7 @@ elif [[ "${1:-}" == "--sanitize" ]]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
-bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh --build libgtest-dev
 cmake -S . -B "$build_dir" "${options[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

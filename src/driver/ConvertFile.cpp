@@ -5,9 +5,34 @@
 #include "xmlout/ScriptWriter.h"
 
 #include <iterator>
+#include <string>
 #include <wx/filename.h>
 
 namespace qv {
+
+namespace {
+
+// The settings a script may give that the XML script has no place for, when not at their
+// defaults: "Script Loop=3, Unzip Dir=C:\Temp".
+wxString settingsWithoutPlace(const ScriptOptions& options) {
+    const ScriptOptions defaults;
+    wxString settings;
+    const auto add = [&settings](const wxString& setting) {
+        settings += settings.empty() ? setting : ", " + setting;
+    };
+    if (options.scriptLoop != defaults.scriptLoop) {
+        add("Script Loop=" + std::to_string(options.scriptLoop));
+    }
+    if (options.unzipDir != defaults.unzipDir) {
+        add("Unzip Dir=" + options.unzipDir);
+    }
+    if (options.countAcrossFiles != defaults.countAcrossFiles) {
+        add("Count across files=1");
+    }
+    return settings;
+}
+
+} // namespace
 
 wxString makeOutputPath(const wxString& inputPath) {
     wxFileName name(inputPath, wxPATH_NATIVE);
@@ -15,16 +40,53 @@ wxString makeOutputPath(const wxString& inputPath) {
     return name.GetFullPath();
 }
 
-bool convertFile(const wxString& inputPath, Host& host) {
-    const wxString outputPath = makeOutputPath(inputPath);
+const wxString* RunOutputs::inputFor(const wxString& outputPath) const {
+    const auto identity = fileIdentity(outputPath);
+    if (!identity) {
+        return nullptr;
+    }
+    const auto found = written_.find(*identity);
+    return found == written_.end() ? nullptr : &found->second;
+}
+
+void RunOutputs::add(const wxString& outputPath, const wxString& inputPath) {
+    if (const auto identity = fileIdentity(outputPath)) {
+        written_[*identity] = inputPath;
+    }
+}
+
+ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSettings& settings,
+                          RunOutputs* runOutputs) {
+    ConvertResult result;
+    result.outputPath = makeOutputPath(inputPath);
     // Writing over the input would destroy an earlier conversion when a folder is converted
     // twice.
-    if (outputPath == inputPath) {
-        return false;
+    if (result.outputPath == inputPath) {
+        result.failure = ConvertFailure::AlreadyXml;
+        return result;
+    }
+    // job.txt and job.ini both make job.qvk: the later one would silently replace the earlier.
+    if (runOutputs != nullptr) {
+        if (const wxString* earlier = runOutputs->inputFor(result.outputPath)) {
+            result.failure = ConvertFailure::WrittenEarlier;
+            result.earlierInput = *earlier;
+            return result;
+        }
     }
 
     LegacyScriptReader reader(host);
+    reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.readScript(inputPath);
+    if (reader.readError) {
+        result.failure = ConvertFailure::CannotRead;
+        result.error = reader.readError;
+        return result;
+    }
+    if (reader.binary) {
+        result.failure = ConvertFailure::Binary;
+        return result;
+    }
+    result.findings = std::move(reader.findings);
     ScriptOptions writerOptions;
 
     ExpressionList expressionList = std::move(reader.expressions);
@@ -42,11 +104,25 @@ bool convertFile(const wxString& inputPath, Host& host) {
     }
     reader.folderMaskPairs.clear();
 
+    if (readerOptions != nullptr) {
+        if (const wxString unplaced = settingsWithoutPlace(*readerOptions); !unplaced.empty()) {
+            result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
+        }
+    }
     const bool hasOptions = copyOutputOptions(readerOptions, writerOptions);
     if (expressionList.empty() && fileList.empty() && !hasOptions) {
-        return false;
+        result.failure = ConvertFailure::NothingFound;
+        return result;
     }
-    return writeScriptDocument(outputPath, expressionList, fileList, &writerOptions);
+    if (!writeScriptDocument(result.outputPath, expressionList, fileList, &writerOptions,
+                             &result.error)) {
+        result.failure = ConvertFailure::CannotWrite;
+        return result;
+    }
+    if (runOutputs != nullptr) {
+        runOutputs->add(result.outputPath, inputPath);
+    }
+    return result;
 }
 
 } // namespace qv

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
+#include "platform/FileOutput.h"
 #include "platform/Host.h"
 
+#include <map>
+#include <system_error>
 #include <wx/string.h>
 
 namespace qv {
@@ -9,8 +13,53 @@ namespace qv {
 // The XML script's path for an input: the same folder and base name, the extension "qvk".
 wxString makeOutputPath(const wxString& inputPath);
 
-// Converts one legacy script into an XML script beside it. Returns whether the XML file was
-// written; a script with nothing to convert, or an input that is itself a qvk file, is not.
-bool convertFile(const wxString& inputPath, Host& host);
+// Why a conversion wrote nothing.
+enum class ConvertFailure {
+    None,
+    AlreadyXml,     // the input is a qvk file itself, never overwritten
+    WrittenEarlier, // its output was written for an earlier input of the same run
+    CannotRead,     // the input could not be opened or read
+    Binary,         // the input's text holds a NUL: no script
+    NothingFound,   // no expression, folder or options, no line pairs either
+    CannotWrite,    // the output could not be written
+};
+
+// The outputs one run has written, each with the input it was written for. Outputs are told
+// apart as the file system tells files apart, not by the letters of their paths.
+class RunOutputs {
+public:
+    // The input whose output is the file at `outputPath`, when this run wrote it; else null.
+    const wxString* inputFor(const wxString& outputPath) const;
+    void add(const wxString& outputPath, const wxString& inputPath);
+
+private:
+    std::map<FileIdentity, wxString> written_;
+};
+
+struct ConvertSettings {
+    // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
+    bool readUnmarkedUtf8 = false;
+};
+
+struct ConvertResult {
+    ConvertFailure failure = ConvertFailure::None;
+    // CannotRead, CannotWrite: the reason the system or the file gave.
+    std::error_code error;
+    wxString outputPath;
+    // WrittenEarlier: the input the output was written for.
+    wxString earlierInput;
+    // What the script holds that the XML script does not carry as written.
+    ReadFindings findings;
+
+    bool converted() const { return failure == ConvertFailure::None; }
+};
+
+// Converts one legacy script into an XML script beside it. The result tells whether the XML
+// file was written and, when not, why: a script with nothing to convert, an input that is
+// itself a qvk file, and an output that `runOutputs` (when given) holds already are not.
+// A written output is added to `runOutputs`.
+ConvertResult convertFile(const wxString& inputPath, Host& host,
+                          const ConvertSettings& settings = ConvertSettings(),
+                          RunOutputs* runOutputs = nullptr);
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "driver/BatchCommand.h"
+#include "driver/CommandLine.h"
 #include "platform/FileNames.h"
 #include "platform/Host.h"
 #include "platform/Memory.h"
@@ -13,62 +14,40 @@
 
 namespace {
 
-void printHelp() {
-    std::fputs("Usage: qvconvert <fileMask>\n"
-               "       qvconvert --help | --version\n"
-               "\n"
-               "Converts find-and-replace scripts in the old sectioned text format into XML\n"
-               "scripts. <fileMask> is an optional folder followed by a file name that may\n"
-               "hold the wildcards * and ?; without a folder, the current folder is searched.\n"
-               "Each matching file NAME.EXT is converted to NAME.qvk in the same folder; an\n"
-               "older NAME.qvk is replaced only by a completely written new one. Hidden files,\n"
-               "subfolders and special files are skipped, and .qvk files are never overwritten.\n"
-               "One line per file tells whether it was converted, then a count follows.\n"
-               "\n"
-               "Example:\n"
 #ifdef _WIN32
-               "  qvconvert C:\\Scripts\\*.txt\n",
+constexpr const char* kExampleCommand = "qvconvert C:\\Scripts\\*.txt";
 #else
-               "  qvconvert '/home/me/scripts/*.txt'\n",
+constexpr const char* kExampleCommand = "qvconvert '/home/me/scripts/*.txt'";
 #endif
-               stdout);
-}
-
-void printVersion() {
-    std::fputs("qvconvert " QV_VERSION "\n", stdout);
-}
-
-struct CommandOption {
-    const wchar_t* name;
-    void (*run)();
-};
-
-// Exactly these words are options; every other argument is a file mask.
-constexpr CommandOption kOptions[] = {
-    {L"--help", printHelp},
-    {L"--version", printVersion},
-};
 
 // The command after the arguments have become texts.
 int run(int argc, const wxString* args) {
-    if (argc < 2) {
+    const qv::CommandLine line = qv::parseCommandLine(argc, args);
+    switch (line.action) {
+    case qv::CommandLine::Action::Usage:
         qv::printUsage(argc > 0 ? args[0] : wxString(), stdout);
-        return 0;
-    }
-    for (const CommandOption& option : kOptions) {
-        if (args[1].IsSameAs(option.name)) {
-            option.run();
-            return 0;
-        }
+        return qv::kExitUsage;
+    case qv::CommandLine::Action::Help:
+        qv::printHelp(stdout, kExampleCommand);
+        return qv::kExitSuccess;
+    case qv::CommandLine::Action::Version:
+        std::fputs("qvconvert " QV_VERSION "\n", stdout);
+        return qv::kExitSuccess;
+    case qv::CommandLine::Action::Invalid:
+        qv::printInvalidArgument(line.invalidArgument, stderr);
+        return qv::kExitUsage;
+    case qv::CommandLine::Action::Convert:
+        break;
     }
     wxInitializer initializer;
     if (!initializer.IsOk()) {
-        return 0;
+        std::fputs("qvconvert: the wxWidgets library could not be initialised\n", stderr);
+        return qv::kExitNotAllConverted;
     }
     wxLog::DisableTimestamp();
     qv::reuseFreedMemory();
     const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
-    return qv::runBatch(args[1], *host, stdout);
+    return qv::runBatch(line.fileMask, line.settings, *host, stdout, stderr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ template <typename Char> struct DecimalNumber {
     bool tooLarge = false;       // the magnitude does not fit into 64 bits
     std::uint64_t magnitude = 0; // valid unless tooLarge
     const Char* end = nullptr;   // after the last digit; the text's start when there are none
+    bool hasDigits = false;
 
     static DecimalNumber scan(const Char* begin, const Char* limit) {
         DecimalNumber number;
@@ -37,8 +38,17 @@ template <typename Char> struct DecimalNumber {
         }
         if (p != digits) {
             number.end = p;
+            number.hasDigits = true;
         }
         return number;
+    }
+
+    // Whether the readers below give the number as written (no clamp, no wrap).
+    bool fitsSigned32() const { return fits(std::numeric_limits<std::int32_t>::max()); }
+    bool fitsSigned64() const { return fits(std::numeric_limits<std::int64_t>::max()); }
+    bool fitsUnsigned32() const {
+        return !tooLarge && magnitude <= std::numeric_limits<std::uint32_t>::max() &&
+               !(negative && magnitude != 0);
     }
 
     // As strtol and wcstol read it: clamped to the 32-bit limits.
@@ -73,6 +83,11 @@ template <typename Char> struct DecimalNumber {
         }
         return tooLarge || magnitude > kMaxPositive ? std::numeric_limits<std::int64_t>::max()
                                                     : static_cast<std::int64_t>(magnitude);
+    }
+
+private:
+    bool fits(std::uint64_t maxPositive) const {
+        return !tooLarge && magnitude <= (negative ? maxPositive + 1 : maxPositive);
     }
 };
 

@@ -4,17 +4,27 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
+#include "legacy/Utf8Check.h"
 #include "platform/FileInput.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <wx/file.h>
+#include <wx/log.h>
 
 namespace qv {
 
 namespace {
 
 constexpr std::size_t kWindowSize = 32000;
+constexpr std::size_t kPieceSize = 65536;
+
+std::error_code readErrorOf(const wxFile& file) {
+    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::system_category()};
+}
 
 // The part of the script file that the scan looks at: one buffer, moved over the file by
 // relative seeks. It grows only for a unit of the script that does not fit into it.
@@ -35,19 +45,47 @@ public:
         start_ = offset;
         requested_ = size;
         length_ = 0;
-        const wxFileOffset move = offset - filePosition_;
-        failed_ = failed_ || !file_.IsOpened() ||
-                  (move != 0 && file_.Seek(move, wxFromCurrent) == wxInvalidOffset);
-        if (!failed_) {
-            filePosition_ = offset;
+        if (moveTo(offset)) {
             const ssize_t read = file_.Read(buffer_.get(), size);
-            failed_ = read < 0;
-            if (read > 0) {
+            if (read < 0) {
+                fail();
+            } else {
                 length_ = static_cast<std::size_t>(read);
                 filePosition_ += read;
             }
         }
         buffer_[length_] = '\0';
+    }
+
+    // Whether the whole file is well-formed UTF-8 with a byte above 7F. Reads, piece by piece,
+    // what the window does not hold; after a read error the answer is no.
+    bool fileIsUtf8WithHighBytes() {
+        Utf8Check check;
+        wxFileOffset rest = 0;
+        if (start_ == 0) {
+            check.add(buffer_.get(), length_);
+            if (holdsEnd()) {
+                return check.isUtf8WithHighBytes();
+            }
+            rest = static_cast<wxFileOffset>(length_);
+        }
+        if (!moveTo(rest)) {
+            return false;
+        }
+        const auto piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
+        while (check.mayBeUtf8()) {
+            const ssize_t read = file_.Read(piece.get(), kPieceSize);
+            if (read < 0) {
+                fail();
+                return false;
+            }
+            if (read == 0) {
+                break;
+            }
+            filePosition_ += read;
+            check.add(piece.get(), static_cast<std::size_t>(read));
+        }
+        return check.isUtf8WithHighBytes();
     }
 
     const char* data() const { return buffer_.get(); }
@@ -56,8 +94,30 @@ public:
     std::size_t requested() const { return requested_; }
     // A read that delivers less than it asked for has reached the end of the file.
     bool holdsEnd() const { return length_ < requested_; }
+    // Why reading stopped early: no error when the data ended with the file.
+    const std::error_code& error() const { return error_; }
 
 private:
+    // Moves the file position to `offset` by a relative seek; false after a failure.
+    bool moveTo(wxFileOffset offset) {
+        if (failed_ || !file_.IsOpened()) {
+            failed_ = true;
+            return false;
+        }
+        const wxFileOffset move = offset - filePosition_;
+        if (move != 0 && file_.Seek(move, wxFromCurrent) == wxInvalidOffset) {
+            fail();
+            return false;
+        }
+        filePosition_ = offset;
+        return true;
+    }
+
+    void fail() {
+        failed_ = true;
+        error_ = readErrorOf(file_);
+    }
+
     wxFile& file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
@@ -66,6 +126,7 @@ private:
     std::size_t length_ = 0;
     std::size_t requested_ = 0;
     bool failed_ = false;
+    std::error_code error_;
 };
 
 // One read of the sectioned form. Every section is handled from a window that holds it whole:
@@ -79,8 +140,14 @@ public:
     void scanSections();
 
 private:
+    void scanBody();
+    bool foundAnything() const;
+    bool fileIsUtf8WithHighBytes();
+    void noteHeader(std::size_t header, const ReadFindings& notes);
+    void decode(const char* data, std::size_t length, wxString& target);
     std::size_t readLeadingSections();
-    std::size_t findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader);
+    std::size_t findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
+                                  bool& foundHeader);
     std::size_t readLeadingBlock(std::size_t header, bool isOptions);
     std::size_t handleSearch(std::size_t header);
     std::size_t handleReplace(std::size_t header);
@@ -95,6 +162,11 @@ private:
     Host& host_;
     ScanWindow window_;
     unsigned codePage_ = 0;
+    std::size_t markLength_ = 0;
+    std::optional<bool> utf8Text_;
+    // The file offset of the last header whose findings are kept: a section read again from a
+    // later window adds none.
+    wxFileOffset notedUpTo_ = -1;
     // The expression whose [Search section has been read and which is not in the list yet,
     // with the window offset of its header.
     std::unique_ptr<Expression> open_;
@@ -105,13 +177,26 @@ private:
 
 void SectionScan::scanSections() {
     window_.load(0, kWindowSize);
-    // The mark is not taken off: it is part of the first line, which is passed over.
-    const bool utf8 = window_.length() >= 4 && std::memcmp(window_.data(), "\xEF\xBB\xBF", 3) == 0;
+    // The mark stays in the data: the first line, or the first header, begins after it.
+    const bool mark = window_.length() >= 4 && std::memcmp(window_.data(), "\xEF\xBB\xBF", 3) == 0;
+    markLength_ = mark ? 3 : 0;
+    const bool utf8 = mark || (reader_.readUnmarkedUtf8 && fileIsUtf8WithHighBytes());
     reader_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
     codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
     reader_.options.reset();
     reader_.searchSubdir = 2;
 
+    scanBody();
+    reader_.readError = window_.error();
+    // Editors save UTF-8 without a mark; read in the ANSI code page, its letters come out
+    // garbled, so the script says so rather than pass in silence.
+    if (!utf8 && !reader_.readError && !reader_.binary && foundAnything() &&
+        fileIsUtf8WithHighBytes()) {
+        reader_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
+    }
+}
+
+void SectionScan::scanBody() {
     std::size_t position = readLeadingSections();
     if (position == kNoPosition) {
         return;
@@ -140,14 +225,46 @@ void SectionScan::scanSections() {
     appendOpenExpression();
 }
 
+bool SectionScan::foundAnything() const {
+    return !reader_.expressions.empty() || !reader_.folderMaskPairs.empty() || reader_.options;
+}
+
+bool SectionScan::fileIsUtf8WithHighBytes() {
+    if (!utf8Text_) {
+        utf8Text_ = window_.fileIsUtf8WithHighBytes();
+    }
+    return *utf8Text_;
+}
+
+void SectionScan::noteHeader(std::size_t header, const ReadFindings& notes) {
+    const wxFileOffset at = window_.start() + static_cast<wxFileOffset>(header);
+    if (at > notedUpTo_) {
+        reader_.findings.addAll(notes);
+        notedUpTo_ = at;
+    }
+}
+
+void SectionScan::decode(const char* data, std::size_t length, wxString& target) {
+    if (!decodeBlockText(data, length, codePage_, target)) {
+        reader_.binary = true;
+    }
+}
+
 std::size_t SectionScan::readLeadingSections() {
-    const void* closing = std::memchr(window_.data(), ']', window_.length());
-    if (closing == nullptr) {
+    const char* data = window_.data();
+    const std::size_t start = leadingTextStart(data, window_.length(), markLength_);
+    if (start == kNoPosition) {
         return kNoPosition;
     }
+    // A file that begins with a body section has no title line and no leading sections.
+    if (start == markLength_ && startsBodySection(data, start, window_.length())) {
+        return start;
+    }
+    // There is one: a "]" began the leading text, or it closes the [Options] or [Expression]
+    // header that begins the file.
+    const auto closing = static_cast<const char*>(std::memchr(data, ']', window_.length())) - data;
     bool foundHeader = false;
-    std::size_t header = findLeadingHeader(
-        static_cast<std::size_t>(static_cast<const char*>(closing) - window_.data()), foundHeader);
+    std::size_t header = findLeadingHeader(static_cast<std::size_t>(closing), start, foundHeader);
     if (!foundHeader) {
         return header;
     }
@@ -161,15 +278,15 @@ std::size_t SectionScan::readLeadingSections() {
     return header;
 }
 
-// The first header after the first line (whose CR LF is taken for granted). Free text before
-// it is passed over, also when it reaches beyond the first window. Without any header the body
-// scan begins at the first "[" after the first "]", and `foundHeader` is false.
-std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, bool& foundHeader) {
+// The first header at or after `from`, where the text after the first line begins. Free text
+// before it is passed over, also when it reaches beyond the first window. Without any header the
+// body scan begins at the first "[" after the first "]", and `foundHeader` is false.
+std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
+                                           bool& foundHeader) {
     wxFileOffset firstBracket = wxInvalidOffset;
     if (const std::size_t bracket = nextBracket(firstClosingBracket + 1); bracket != kNoPosition) {
         firstBracket = window_.start() + static_cast<wxFileOffset>(bracket);
     }
-    std::size_t from = std::min(firstClosingBracket + 3, window_.length());
     bool afterBackslash = false;
     for (;;) {
         const char* data = window_.data();
@@ -225,7 +342,7 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
         if (end != kNoPosition) {
             if (isOptions) {
                 wxString text;
-                decodeBlockText(data + start, end - start, codePage_, text);
+                decode(data + start, end - start, text);
                 applyOptionsSection(reader_, text);
             }
             lastHandledEnd_ = end;
@@ -241,13 +358,15 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     openStart_ = header;
     const char* data = window_.data();
     bool blockFlag = false;
+    ReadFindings notes;
     const std::size_t start = parseSectionHeader(data, header, window_.length(), &blockFlag,
-                                                 open_->comment, open_.get(), codePage_);
+                                                 open_->comment, open_.get(), codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return refill(openStart_);
     }
-    decodeBlockText(data + start, end - start, codePage_, open_->searchText);
+    noteHeader(header, notes);
+    decode(data + start, end - start, open_->searchText);
     if (blockFlag) {
         applySpecialSearchText(*open_);
     }
@@ -257,8 +376,9 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
 std::size_t SectionScan::handleReplace(std::size_t header) {
     const char* data = window_.data();
     wxString comment;
+    ReadFindings notes;
     const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr, comment,
-                                                 open_.get(), codePage_);
+                                                 open_.get(), codePage_, &notes);
     if (open_ && !comment.empty()) {
         joinReplaceComment(*open_, comment);
     }
@@ -266,9 +386,10 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
     if (end == kNoPosition) {
         return refill(open_ ? openStart_ : header);
     }
+    noteHeader(header, notes);
     // Without an open expression the section has no effect.
     if (open_) {
-        decodeBlockText(data + start, end - start, codePage_, open_->replaceText);
+        decode(data + start, end - start, open_->replaceText);
         appendOpenExpression();
     }
     lastHandledEnd_ = end;
@@ -279,15 +400,17 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     appendOpenExpression();
     const char* data = window_.data();
     wxString unusedComment;
+    ReadFindings notes;
     const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                 unusedComment, nullptr, codePage_);
+                                                 unusedComment, nullptr, codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return refill(header);
     }
+    noteHeader(header, notes);
     wxString folder;
     wxString mask;
-    decodeBlockText(data + start, end - start, codePage_, folder);
+    decode(data + start, end - start, folder);
     normalizePathBlock(folder, mask, host_);
     reader_.folderMaskPairs.Add(folder);
     reader_.folderMaskPairs.Add(mask);
@@ -352,6 +475,34 @@ void SectionScan::appendOpenExpression() {
     }
 }
 
+// The whole file from its start; false, with the reason in `error`, when it cannot be read.
+bool readWholeFile(wxFile& file, std::string& bytes, std::error_code& error) {
+    if (file.Seek(0) == wxInvalidOffset) {
+        error = readErrorOf(file);
+        return false;
+    }
+    // One byte more than the file holds, so the read that finds its end needs no more room.
+    const wxFileOffset length = file.Length();
+    bytes.resize(length > 0 ? static_cast<std::size_t>(length) + 1 : kPieceSize);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        const ssize_t read = file.Read(bytes.data() + used, bytes.size() - used);
+        if (read < 0) {
+            error = readErrorOf(file);
+            return false;
+        }
+        if (read == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(read);
+    }
+    bytes.resize(used);
+    return true;
+}
+
 } // namespace
 
 LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
@@ -359,11 +510,16 @@ LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
 void LegacyScriptReader::readScript(const wxString& path) {
     options.reset();
     searchSubdir = 2;
+    findings.clear();
+    readError.clear();
+    binary = false;
     if (path.empty()) {
         return;
     }
+    // Why a file could not be read is told by readError, not by the library's diagnostics.
+    wxLogNull noDiagnostics;
     wxFile file;
-    const bool opened = openRegularFile(path, file);
+    const bool opened = openRegularFile(path, file, readError);
     expressions.clear();
     folderMaskPairs.clear();
     // A file that cannot be read yields nothing in either form.
@@ -371,11 +527,25 @@ void LegacyScriptReader::readScript(const wxString& path) {
         return;
     }
     SectionScan(*this, file, host_).scanSections();
-    file.Close();
     // A script with only options converts to its options; line pairs are for files in which
     // the sectioned form finds nothing at all.
-    if (expressions.empty() && folderMaskPairs.empty() && !options) {
-        readLinePairs(path, expressions);
+    if (!readError && !binary && expressions.empty() && folderMaskPairs.empty() && !options) {
+        // What the sectioned form noted in a file that is no sectioned script does not count.
+        findings.clear();
+        std::string bytes;
+        if (readWholeFile(file, bytes, readError)) {
+            binary = !readLinePairs(bytes.data(), bytes.size(), host_.ansiCodePage(), expressions);
+        }
+        if (!expressions.empty()) {
+            findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressions.size()));
+        }
+    }
+    if (readError || binary) {
+        expressions.clear();
+        folderMaskPairs.clear();
+        options.reset();
+        searchSubdir = 2;
+        findings.clear();
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptOptions.h"
 #include "platform/Host.h"
 
 #include <cstdint>
 #include <memory>
+#include <system_error>
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -25,6 +27,10 @@ public:
     // Reads the file at `path` (a native path); afterwards the fields below hold what it yielded.
     void readScript(const wxString& path);
 
+    // A file without a byte-order mark that is all well-formed UTF-8 is read as UTF-8, not in
+    // the ANSI code page. Set before reading.
+    bool readUnmarkedUtf8 = false;
+
     // The expressions in the order the script completes them; the reader owns them until a
     // caller moves them out.
     ExpressionList expressions;
@@ -36,6 +42,13 @@ public:
     std::int32_t searchSubdir = 2;
     std::int32_t scriptLoop = 1;
     TextEncoding encoding = TextEncoding::Utf8;
+
+    // What the script holds that does not reach the model as it was written.
+    ReadFindings findings;
+    // Why the file yielded nothing: it could not be opened or read (the lists are then empty),
+    // or its text holds a NUL, the mark of a binary file (the lists are empty too).
+    std::error_code readError;
+    bool binary = false;
 
 private:
     Host& host_;

@@ -2,13 +2,16 @@
 
 #include "model/Expression.h"
 
-#include <wx/string.h>
+#include <cstddef>
 
 namespace qv {
 
-// Reads a script without sections: each non-empty line in search position and the line after
-// it make one expression, appended to `expressions`. The text's form comes from its byte-order
-// mark. A file that cannot be read adds nothing.
-void readLinePairs(const wxString& path, ExpressionList& expressions);
+// Reads a script without sections from its bytes: each non-empty line in search position and
+// the line after it make one expression, appended to `expressions`. Lines end at CR LF, LF or
+// CR. A byte-order mark selects the Unicode form of the text; without one, text that is all
+// well-formed UTF-8 is read as UTF-8 and any other in `ansiCodePage`. Returns false, adding
+// nothing, when the text holds a NUL character: a binary file is no list of lines.
+bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
+                   ExpressionList& expressions);
 
 } // namespace qv

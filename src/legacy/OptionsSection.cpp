@@ -14,10 +14,28 @@ namespace qv {
 
 namespace {
 
-using Text = std::wstring_view;
+// The block's text, and where its last CR stands: a value that no CR follows ends at an LF,
+// and knowing that spares a search to the end of the text for each of those values.
+struct Text : std::wstring_view {
+    std::size_t lastCarriageReturn = npos;
+};
 
-// Each value reader takes the text and the start of the value, stores the value and returns
-// where the scan goes on; none of them moves past the end of the text.
+// What a value was read as, when that is not what its line says: a value without digits read
+// as 0, a number clamped or wrapped, digits followed by more than a remark, a date that does not
+// parse. Empty when the value was read as written.
+struct ValueNote {
+    wxString readAs;
+};
+
+// A value to read: the block's text, where the value starts, and the note a reader leaves.
+struct ValueAt {
+    Text text;
+    std::size_t start;
+    ValueNote& note;
+};
+
+// Each value reader takes the value, stores it in its field, leaves a note when it could not
+// read it as written, and returns where the scan goes on; none moves past the end of the text.
 
 std::size_t stepOverOneLineFeed(Text text, std::size_t at) {
     return at < text.size() && text[at] == L'\n' ? at + 1 : at;
@@ -36,57 +54,82 @@ std::size_t offsetOf(Text text, const wchar_t* at) {
     return static_cast<std::size_t>(at - text.data());
 }
 
-// The value ends at the first CR of the rest of the text, so a value written with LFs in it
-// keeps them; only a text without any CR ends its values at LFs.
-std::size_t readTextValue(Text text, std::size_t value, wxString& field) {
-    std::size_t end = text.find(L'\r', value);
-    if (end == Text::npos) {
-        end = text.find(L'\n', value);
+// A number counts as written when it has digits, fits, and its line goes on after them with at
+// most a blank and a remark ("1,024" is read as 1, so it does not count).
+template <typename Value>
+void noteNumber(const ValueAt& value, const DecimalNumber<wchar_t>& number, bool fits,
+                Value result) {
+    const Text text = value.text;
+    const std::size_t after = offsetOf(text, number.end);
+    const bool lineGoesOn = after < text.size() && text[after] != L'\r' && text[after] != L'\n' &&
+                            text[after] != L' ' && text[after] != L'\t';
+    if (!number.hasDigits || !fits || lineGoesOn) {
+        value.note.readAs = std::to_string(result);
     }
+}
+
+// The value ends at the first CR of the rest of the text, so a value written with LFs in it
+// keeps them; only where no CR follows does a value end at an LF.
+std::size_t readTextValue(const ValueAt& value, wxString& field) {
+    const Text text = value.text;
+    const bool carriageReturnFollows =
+        text.lastCarriageReturn != Text::npos && text.lastCarriageReturn >= value.start;
+    const std::size_t end = text.find(carriageReturnFollows ? L'\r' : L'\n', value.start);
     if (end == Text::npos) {
-        field = wxString(text.data() + value, text.size() - value);
+        field = wxString(text.data() + value.start, text.size() - value.start);
         return text.size();
     }
-    field = wxString(text.data() + value, end - value);
+    field = wxString(text.data() + value.start, end - value.start);
     return stepOverOneLineFeed(text, end + 1);
 }
 
-std::size_t readSignedValue(Text text, std::size_t value, std::int32_t& field) {
-    const auto number = scanNumber(text, value);
+std::size_t readSignedValue(const ValueAt& value, std::int32_t& field) {
+    const auto number = scanNumber(value.text, value.start);
     field = number.toSigned32();
-    return afterNumber(text, offsetOf(text, number.end));
+    noteNumber(value, number, number.fitsSigned32(), field);
+    return afterNumber(value.text, offsetOf(value.text, number.end));
 }
 
-std::size_t readUnsignedValue(Text text, std::size_t value, std::uint32_t& field) {
-    const auto number = scanNumber(text, value);
+std::size_t readUnsignedValue(const ValueAt& value, std::uint32_t& field) {
+    const auto number = scanNumber(value.text, value.start);
     field = number.toUnsigned32();
-    return afterNumber(text, offsetOf(text, number.end));
+    noteNumber(value, number, number.fitsUnsigned32(), field);
+    return afterNumber(value.text, offsetOf(value.text, number.end));
 }
 
-std::size_t readFlagValue(Text text, std::size_t value, bool& field) {
-    const auto number = scanNumber(text, value);
+std::size_t readFlagValue(const ValueAt& value, bool& field) {
+    const auto number = scanNumber(value.text, value.start);
     field = number.toSigned32() != 0;
-    return afterNumber(text, offsetOf(text, number.end));
+    noteNumber(value, number, true, field ? 1 : 0);
+    return afterNumber(value.text, offsetOf(value.text, number.end));
 }
 
-std::size_t readSizeValue(Text text, std::size_t value, std::int64_t& field) {
-    field = scanNumber(text, value).toSigned64();
-    const std::size_t run = text.find_first_not_of(L"01234567890-+", value);
-    return afterNumber(text, run == Text::npos ? text.size() : run);
+std::size_t readSizeValue(const ValueAt& value, std::int64_t& field) {
+    const auto number = scanNumber(value.text, value.start);
+    field = number.toSigned64();
+    noteNumber(value, number, number.fitsSigned64(), field);
+    const std::size_t run = value.text.find_first_not_of(L"01234567890-+", value.start);
+    return afterNumber(value.text, run == Text::npos ? value.text.size() : run);
 }
 
 enum class DateBound { Lower, Upper };
 
-std::size_t readDateValue(Text text, std::size_t value, wxDateTime& field, DateBound bound) {
-    std::size_t end = text.find_first_of(L"\r\n", value);
+std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bound) {
+    const Text text = value.text;
+    std::size_t end = text.find_first_of(L"\r\n", value.start);
     if (end == Text::npos) {
         end = text.size();
     }
-    const wxString date(text.data() + value, end - value);
-    wxDateTime parsed;
-    wxString::const_iterator parsedEnd;
-    if (!date.empty() && date != "0" && parsed.ParseDate(date, &parsedEnd) && parsed.IsValid()) {
-        field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+    const wxString date(text.data() + value.start, end - value.start);
+    // An empty value and "0" stand for no date.
+    if (!date.empty() && date != "0") {
+        wxDateTime parsed;
+        wxString::const_iterator parsedEnd;
+        if (parsed.ParseDate(date, &parsedEnd) && parsed.IsValid()) {
+            field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+        } else {
+            value.note.readAs = "no date";
+        }
     }
     if (end < text.size() && text[end] == L'\r') {
         ++end;
@@ -96,123 +139,92 @@ std::size_t readDateValue(Text text, std::size_t value, wxDateTime& field, DateB
 
 struct OptionKey {
     std::string_view key;
-    std::size_t (*read)(Text text, std::size_t value, ScriptOptions& options);
+    std::size_t (*read)(const ValueAt& value, ScriptOptions& options);
 };
 
 // The keys in the order the scan tries them; none is a prefix of another.
 const OptionKey kOptionKeys[] = {
     {"Search_subdir",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readFlagValue(t, v, o.searchSubdir); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.searchSubdir); }},
     {"Prompt_flag",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSignedValue(t, v, o.promptFlag); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.promptFlag); }},
     {"Max Display Chars",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readSignedValue(t, v, o.maxDisplayChars);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.maxDisplayChars); }},
     {"Line Prefix",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.linePrefix); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.linePrefix); }},
     {"Binary Prefix",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.binaryPrefix); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.binaryPrefix); }},
     {"Replace Processing",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readSignedValue(t, v, o.replaceProcessing);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.replaceProcessing); }},
     {"Output_File",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.outputFile); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.outputFile); }},
     {"Append to output file",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.appendToOutputFile);
-     }},
-    {"Output Encoding", [](Text t, std::size_t v,
-                           ScriptOptions& o) { return readSignedValue(t, v, o.outputEncoding); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.appendToOutputFile); }},
+    {"Output Encoding",
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.outputEncoding); }},
     {"Show Hits on one line",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.showHitsOnOneLine);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showHitsOnOneLine); }},
     {"Show_Files",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readFlagValue(t, v, o.showFiles); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFiles); }},
     {"Backup Path",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.backupPath); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.backupPath); }},
     {"Before Hit",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.beforeHit); }},
-    {"After Hit",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.afterHit); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.beforeHit); }},
+    {"After Hit", [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.afterHit); }},
     {"Max Reg Expr",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSignedValue(t, v, o.maxRegExpr); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.maxRegExpr); }},
     {"Write to Backup Dir",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.writeToBackupDir);
-     }},
-    {"Unzip Dir",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readTextValue(t, v, o.unzipDir); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.writeToBackupDir); }},
+    {"Unzip Dir", [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.unzipDir); }},
     {"Show Files Without Hits",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.showFilesWithoutHits);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFilesWithoutHits); }},
     {"Display Replace String",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.displayReplaceString);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.displayReplaceString); }},
     {"Display File Stats",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.displayFileStats);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.displayFileStats); }},
     {"Show File Date and Size",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.showFileDateAndSize);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFileDateAndSize); }},
     {"Show Progress Dialog",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.showProgressDialog);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showProgressDialog); }},
     {"Count across files",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.countAcrossFiles);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.countAcrossFiles); }},
     {"Process Binary Files",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.processBinaryFiles);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.processBinaryFiles); }},
     {"Buffer Size",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSignedValue(t, v, o.bufferSize); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.bufferSize); }},
     {"Num Buffers To Process",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readSignedValue(t, v, o.numBuffersToProcess);
-     }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.numBuffersToProcess); }},
     {"Reverse Filters",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readFlagValue(t, v, o.filter.reverse); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.filter.reverse); }},
     {"Min Size Filter",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSizeValue(t, v, o.filter.minSize); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSizeValue(v, o.filter.minSize); }},
     {"Max Size Filter",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSizeValue(t, v, o.filter.maxSize); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSizeValue(v, o.filter.maxSize); }},
     {"Min Date Filter",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readDateValue(t, v, o.filter.minDate, DateBound::Lower);
+     [](const ValueAt& v, ScriptOptions& o) {
+         return readDateValue(v, o.filter.minDate, DateBound::Lower);
      }},
     {"Max Date Filter",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readDateValue(t, v, o.filter.maxDate, DateBound::Upper);
+     [](const ValueAt& v, ScriptOptions& o) {
+         return readDateValue(v, o.filter.maxDate, DateBound::Upper);
      }},
     {"Skip Files Mask",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readUnsignedValue(t, v, o.filter.skipFilesMask);
+     [](const ValueAt& v, ScriptOptions& o) {
+         return readUnsignedValue(v, o.filter.skipFilesMask);
      }},
     {"Ignore Attributes",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readUnsignedValue(t, v, o.filter.ignoreAttributes);
+     [](const ValueAt& v, ScriptOptions& o) {
+         return readUnsignedValue(v, o.filter.ignoreAttributes);
      }},
     {"Keep file time stamp",
-     [](Text t, std::size_t v, ScriptOptions& o) {
-         return readFlagValue(t, v, o.keepFileTimeStamp);
-     }},
-    {"One hit",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readFlagValue(t, v, o.oneHit); }},
-    {"Sort File Names", [](Text t, std::size_t v,
-                           ScriptOptions& o) { return readSignedValue(t, v, o.sortFileNames); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.keepFileTimeStamp); }},
+    {"One hit", [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.oneHit); }},
+    {"Sort File Names",
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.sortFileNames); }},
     {"Sort Ascending",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readFlagValue(t, v, o.sortAscending); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.sortAscending); }},
     {"Script Loop",
-     [](Text t, std::size_t v, ScriptOptions& o) { return readSignedValue(t, v, o.scriptLoop); }},
+     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.scriptLoop); }},
 };
 
 const OptionKey* matchKey(Text text, std::size_t at) {
@@ -231,25 +243,67 @@ const OptionKey* matchKey(Text text, std::size_t at) {
     return nullptr;
 }
 
-void clampBuffers(ScriptOptions& options) {
+// The line from `start` up to its line end.
+wxString lineAt(Text text, std::size_t start) {
+    std::size_t end = text.find_first_of(L"\r\n", start);
+    if (end == Text::npos) {
+        end = text.size();
+    }
+    return wxString(text.data() + start, end - start);
+}
+
+bool isBlankLine(Text text, std::size_t start) {
+    for (std::size_t at = start; at < text.size() && text[at] != L'\r' && text[at] != L'\n'; ++at) {
+        if (text[at] != L' ' && text[at] != L'\t') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void clampBuffers(ScriptOptions& options, ReadFindings* findings) {
     const std::int32_t minimum = options.numBuffersToProcess > 0 ? 1024 : 32768;
-    options.bufferSize = std::max(options.bufferSize, minimum);
-    options.maxRegExpr = std::min(options.maxRegExpr, options.bufferSize / 2);
+    if (options.bufferSize < minimum) {
+        options.bufferSize = minimum;
+        if (findings != nullptr) {
+            findings->add(FindingKind::ValueNotAsWritten,
+                          "Buffer Size raised to " + std::to_string(minimum));
+        }
+    }
+    if (options.maxRegExpr > options.bufferSize / 2) {
+        options.maxRegExpr = options.bufferSize / 2;
+        if (findings != nullptr) {
+            findings->add(FindingKind::ValueNotAsWritten,
+                          "Max Reg Expr lowered to " + std::to_string(options.maxRegExpr));
+        }
+    }
 }
 
 } // namespace
 
-bool parseOptionsText(ScriptOptions& options, const wxString* text) {
+bool parseOptionsText(ScriptOptions& options, const wxString* text, ReadFindings* findings) {
     std::size_t position = 0;
     if (text != nullptr) {
         const std::wstring content = text->ToStdWstring();
-        const Text view(content);
+        const Text view{std::wstring_view(content), content.rfind(L'\r')};
         for (;;) {
             if (const OptionKey* key = matchKey(view, position)) {
                 // A key that ends the text has no separator: its value is empty.
                 const std::size_t value = std::min(position + key->key.size() + 1, view.size());
-                position = key->read(view, value, options);
+                ValueNote note;
+                const std::size_t next = key->read(ValueAt{view, value, note}, options);
+                if (findings != nullptr && !note.readAs.empty()) {
+                    findings->add(FindingKind::ValueNotAsWritten,
+                                  lineAt(view, position) + " read as " + note.readAs);
+                }
+                position = next;
                 continue;
+            }
+            // Only a whole line counts: the scan also goes on after a value within its line.
+            const bool lineStart =
+                position == 0 || view[position - 1] == L'\n' || view[position - 1] == L'\r';
+            if (findings != nullptr && lineStart && !isBlankLine(view, position)) {
+                findings->add(FindingKind::UnknownOptionKey, lineAt(view, position));
             }
             const std::size_t lineFeed = view.find(L'\n', position);
             if (lineFeed == Text::npos) {
@@ -258,7 +312,7 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text) {
             position = lineFeed + 1;
         }
     }
-    clampBuffers(options);
+    clampBuffers(options, findings);
     return position != 0;
 }
 
@@ -266,7 +320,7 @@ void applyOptionsSection(LegacyScriptReader& reader, const wxString& text) {
     reader.options.reset();
     reader.searchSubdir = 2;
     auto options = std::make_unique<ScriptOptions>();
-    if (!parseOptionsText(*options, &text)) {
+    if (!parseOptionsText(*options, &text, &reader.findings)) {
         return;
     }
     reader.searchSubdir = options->searchSubdir ? 1 : 0;

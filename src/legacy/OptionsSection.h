@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/ScriptOptions.h"
 
 #include <wx/string.h>
@@ -10,11 +11,15 @@ class LegacyScriptReader;
 
 // Builds the reader's options from the text of an [Options] block. The reader keeps them,
 // with the search-subfolders and loop settings taken over, only when the block could be read;
-// otherwise it has no options.
+// otherwise it has no options. What the block holds that is not read as written goes to the
+// reader's findings.
 void applyOptionsSection(LegacyScriptReader& reader, const wxString& text);
 
 // Reads the setting lines of `text` (may be null) into `options`, then clamps the buffer size
 // and the regular-expression limit. Returns whether the scan got past the start of the text.
-bool parseOptionsText(ScriptOptions& options, const wxString* text);
+// Lines with an unknown key, and values not read as written (clamps included), are added to
+// `findings` when it is given.
+bool parseOptionsText(ScriptOptions& options, const wxString* text,
+                      ReadFindings* findings = nullptr);
 
 } // namespace qv

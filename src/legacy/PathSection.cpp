@@ -25,27 +25,56 @@ wxString withSeparator(const wxString& text) {
     return endsWithSeparator(text) ? text : text + '\\';
 }
 
-// Masks are taken from the end of the list and put in front, so they keep their order.
-void prependMask(wxString& mask, const wxString& item) {
-    mask = mask.empty() ? item : item + wxS(";") + mask;
-}
-
-// "C:\Data\*.cpp;*.h" and "C:\Data;*.cpp;*.h": the folder, then the masks.
+// "C:\Data\*.cpp;*.h" and "C:\Data;*.cpp;*.h": the folder, then the masks. The items are found
+// from the end; only their bounds are kept, and the mask is joined once, so that a long list
+// costs no more than its length.
 void splitMaskList(wxString& folder, wxString& mask) {
-    std::size_t cut = folder.rfind(';');
-    while (cut != wxString::npos) {
-        prependMask(mask, folder.Mid(cut + 1));
-        folder.Truncate(cut);
-        cut = folder.rfind(';');
-        if (cut == wxString::npos && hasWildcard(folder)) {
-            cut = folder.rfind('\\');
-            if (cut == wxString::npos) {
-                // "*.c;*.h": the first mask too, for the current folder.
-                prependMask(mask, folder);
-                folder.clear();
-            }
+    struct Item {
+        std::size_t start;
+        std::size_t end;
+    };
+    // The last item first.
+    std::vector<Item> items;
+    std::size_t end = folder.length();
+    for (std::size_t cut = folder.rfind(';'); cut != wxString::npos;
+         cut = end == 0 ? wxString::npos : folder.rfind(';', end - 1)) {
+        items.push_back({cut + 1, end});
+        end = cut;
+    }
+    // While the folder in front of the items holds a wildcard, its last level is an item too.
+    // That folder is always the front of the text, so the text's first wildcard tells.
+    const std::size_t firstWildcard = folder.find_first_of(wxS("*?"));
+    while (firstWildcard < end) {
+        const std::size_t cut = folder.rfind('\\', end - 1);
+        if (cut == wxString::npos) {
+            // "*.c;*.h": the first mask too, for the current folder.
+            items.push_back({0, end});
+            end = 0;
+        } else {
+            items.push_back({cut + 1, end});
+            end = cut;
         }
     }
+    // Empty items at the end of the list leave no trace; an empty item before a kept one leaves
+    // its ";".
+    const std::size_t count = items.size();
+    std::size_t lastKept = 0;
+    while (lastKept < count && items[lastKept].start == items[lastKept].end) {
+        ++lastKept;
+    }
+    std::size_t length = 0;
+    for (std::size_t i = lastKept; i < count; ++i) {
+        length += items[i].end - items[i].start + 1;
+    }
+    mask.reserve(length);
+    for (std::size_t i = count; i > lastKept; --i) {
+        const Item& item = items[i - 1];
+        mask.append(folder, item.start, item.end - item.start);
+        if (i - 1 > lastKept) {
+            mask += ';';
+        }
+    }
+    folder.Truncate(end);
 }
 
 // A text without a list: a folder, a file, or a folder and a mask. A folder that exists is

@@ -26,6 +26,25 @@ bool isMarkerText(const wxString& searchText, const char* longText, const char* 
            sameIgnoringAsciiCase(searchText, shortText);
 }
 
+// "Q in [Search /QW]": the letter and its header, up to the "]" or the end of the line.
+void noteUnknownLetter(const char* data, std::size_t header, std::size_t limit, std::size_t letter,
+                       unsigned codePage, ReadFindings& findings) {
+    constexpr std::size_t kMostHeaderBytes = 40;
+    std::size_t end = header;
+    while (end < limit && end - header < kMostHeaderBytes && data[end] != '\r' &&
+           data[end] != '\n' && data[end] != '\0' && data[end] != ']') {
+        ++end;
+    }
+    if (end < limit && data[end] == ']') {
+        ++end;
+    }
+    wxString example;
+    appendDecodedBytes(data + letter, 1, codePage, example);
+    example += " in ";
+    appendDecodedBytes(data + header, end - header, codePage, example);
+    findings.add(FindingKind::UnknownFlagLetter, example);
+}
+
 } // namespace
 
 bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::string_view word) {
@@ -94,9 +113,37 @@ std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limi
     return header == kNoPosition ? kNoPosition : trimBlockEnd(data, start, header);
 }
 
+bool startsBodySection(const char* data, std::size_t at, std::size_t limit) {
+    return startsWithWord(data, at, limit, kSearchWord) ||
+           startsWithWord(data, at, limit, kReplaceWord) ||
+           startsWithWord(data, at, limit, kPathWord);
+}
+
+std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t markLength) {
+    if (startsBodySection(data, markLength, limit) ||
+        startsWithWord(data, markLength, limit, kOptionsWord) ||
+        startsWithWord(data, markLength, limit, kExpressionWord)) {
+        return markLength;
+    }
+    const void* found = std::memchr(data, ']', limit);
+    if (found == nullptr) {
+        return kNoPosition;
+    }
+    const std::size_t afterBracket =
+        static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+    std::size_t start = afterBracket + 2;
+    if (afterBracket < limit && data[afterBracket] == '\n') {
+        start = afterBracket + 1;
+    } else if (afterBracket < limit && data[afterBracket] == '\r') {
+        start = afterBracket + 1 < limit && data[afterBracket + 1] == '\n' ? afterBracket + 2
+                                                                           : afterBracket + 1;
+    }
+    return std::min(start, limit);
+}
+
 std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
                                bool* blockFlag, wxString& comment, Expression* expression,
-                               unsigned codePage) {
+                               unsigned codePage, ReadFindings* findings) {
     if (blockFlag != nullptr) {
         *blockFlag = false;
     }
@@ -110,6 +157,10 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
         while (at < limit && data[at] != ']') {
             const char letter = lowerAscii(data[at]);
             ++at;
+            if (findings != nullptr && letter >= 'a' && letter <= 'z' &&
+                !std::strchr("bghirtwx", letter)) {
+                noteUnknownLetter(data, header, limit, at - 1, codePage, *findings);
+            }
             if (expression == nullptr) {
                 continue;
             }
@@ -165,15 +216,16 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
     return at;
 }
 
-void decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target) {
+bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target) {
     if (length == 0) {
-        return;
+        return true;
     }
     const void* nul = std::memchr(data, '\0', length);
     if (nul != nullptr) {
         length = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
     }
     appendDecodedBytes(data, length, codePage, target);
+    return nul == nullptr;
 }
 
 void joinReplaceComment(Expression& expression, const wxString& comment) {

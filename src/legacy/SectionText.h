@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 
 #include <cstddef>
@@ -47,13 +48,26 @@ std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limi
 // Reads the header line whose "[" is at `header`: applies its flag letters to `expression`
 // (none: no letter has an effect), reports the flag B through `blockFlag` (may be null), sets
 // `comment` to the text after the closing "]" decoded from `codePage`, and returns the start
-// of the block (`limit` when the header line is the last thing in the data).
+// of the block (`limit` when the header line is the last thing in the data). Letters of the
+// flag part that are no flag letter go to `findings` when it is given.
 std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
                                bool* blockFlag, wxString& comment, Expression* expression,
-                               unsigned codePage);
+                               unsigned codePage, ReadFindings* findings = nullptr);
 
 // Appends the block's bytes, decoded from `codePage` and cut at the first NUL, to `target`.
-void decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target);
+// Returns false when it cut the text: a NUL has no place in a script's text.
+bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target);
+
+// Whether the bytes at `at` begin one of the sections the body scan handles: "[Search",
+// "[Replace" or "[Path" (prefixes, as the scan matches them).
+bool startsBodySection(const char* data, std::size_t at, std::size_t limit);
+
+// Where the look for the leading sections begins in the first window (`markLength` is 3 after a
+// UTF-8 byte-order mark, else 0): after the first "]" and the line break behind it (CR LF, LF
+// or CR; three bytes after the "]" when none follows it). A file whose first line is a section
+// header itself ("[Search", "[Replace", "[Path", "[Options]", "[Expression]") has no title line:
+// then its first byte after the mark. kNoPosition when the data holds no "]".
+std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t markLength);
 
 // Adds the comment of a [Replace header to the expression's comment, on a line of its own.
 void joinReplaceComment(Expression& expression, const wxString& comment);

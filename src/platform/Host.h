@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <wx/string.h>
 
 namespace qv {
@@ -41,9 +43,43 @@ public:
 // Windows; on Linux the Windows view of the machine (drive Z: over "/").
 std::unique_ptr<Host> makeSystemHost();
 
+// Why a file could not be read or written where the system's own error codes say nothing.
+enum class FileError {
+    ReadOnly = 1, // an output that may not be replaced
+    IsFolder,
+    NotAFile, // a FIFO, a socket, a device: nothing to read from or to replace
+};
+
+// The category of FileError codes; their messages complete "cannot read/write <path>: ".
+inline const std::error_category& fileErrorCategory() {
+    class Category : public std::error_category {
+    public:
+        const char* name() const noexcept override { return "qvconvert file"; }
+        std::string message(int value) const override {
+            switch (static_cast<FileError>(value)) {
+            case FileError::ReadOnly:
+                return "it is read-only";
+            case FileError::IsFolder:
+                return "it is a folder";
+            case FileError::NotAFile:
+                return "it is not a regular file";
+            }
+            return "unknown error";
+        }
+    };
+    static const Category category;
+    return category;
+}
+
+inline std::error_code make_error_code(FileError error) {
+    return {static_cast<int>(error), fileErrorCategory()};
+}
+
 // Decodes bytes of a code page (an ANSI code page or kCodePageUtf8) and appends the wide text to
 // `target`. Never fails and never drops text: bytes the code page does not define still yield a
 // character.
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target);
 
 } // namespace qv
+
+template <> struct std::is_error_code_enum<qv::FileError> : std::true_type {};

@@ -22,8 +22,10 @@ char32_t elementNameCharacter(char32_t c) {
 } // namespace
 
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
-                         const FileList& fileList, const ScriptOptions* options) {
-    // Nothing that goes wrong while writing reaches the console: the result says it all.
+                         const FileList& fileList, const ScriptOptions* options,
+                         std::error_code* error) {
+    // Nothing that goes wrong while writing reaches the console: the result and the error say it
+    // all.
     wxLogNull noDiagnostics;
 
     // The element writers prepend, so the last element of the file is added first.
@@ -41,8 +43,14 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     }
     // The tree holds the texts as UTF-8; its bytes go to the file through the saver's buffer,
     // never as one document text.
-    return replaceFileContents(
-        outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); });
+    std::error_code reason;
+    const bool written = replaceFileContents(
+        outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); },
+        reason);
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return written;
 }
 
 wxString makeElementName(const wxString& label) {

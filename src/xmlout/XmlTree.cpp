@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <wx/datetime.h>
 
 namespace qv {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
-#include <wx/datetime.h>
 #include <wx/string.h>
+
+class WXDLLIMPEXP_FWD_BASE wxDateTime;
 
 namespace qv {
 

@@ -23,29 +23,41 @@ std::vector<std::string> sortedLines(const std::string& text) {
     return lines;
 }
 
-TEST(Command, WithoutArgumentPrintsTheUsageLine) {
+// A command line that cannot be used exits with 2.
+TEST(Command, WithoutMaskPrintsTheUsageLine) {
     TempFolder folder;
-    RunResult run = runConverter({}, folder.path());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, std::string("Usage is: ") + QV_BINARY_PATH + " <fileMask>\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-q", "--utf8"}}) {
+        RunResult run = runConverter(args, folder.path());
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, std::string("Usage is: ") + QV_BINARY_PATH + " <fileMask>\n");
+    }
 }
 
-TEST(Command, HelpAndVersionAreTheOnlyOptions) {
+TEST(Command, Options) {
     TempFolder folder;
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: qvconvert <fileMask>\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: qvconvert [-q] [--utf8] <fileMask>\n")) << help.out;
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
     RunResult version = runConverter({"--version", "x"}, folder.path());
     EXPECT_EQ(version.out, "qvconvert " QV_VERSION "\n");
-    // Anything else is a mask, even when it looks like an option.
-    RunResult other = runConverter({"-h"}, folder.path());
-    EXPECT_EQ(other.out, "No files found for: " + folder.path() + "/-h\n");
+
+    RunResult unknown = runConverter({"*.txt", "-h"}, folder.path());
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "qvconvert: unknown option '-h'; see qvconvert --help\n");
+    // After "--" a mask may begin with "-"; a lone "-" is a mask anyway.
+    RunResult mask = runConverter({"--", "-h"}, folder.path());
+    EXPECT_EQ(mask.out, "No files found for: " + folder.path() + "/-h\n");
+    RunResult dash = runConverter({"-"}, folder.path());
+    EXPECT_EQ(dash.out, "No files found for: " + folder.path() + "/-\n");
 }
 
 TEST(Command, MaskWithoutFolderThatMatchesNothingNamesTheWorkingFolder) {
     TempFolder folder;
     RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "No files found for: " + folder.path() + "/*.txt\n");
 }
 
@@ -53,7 +65,7 @@ TEST(Command, MissingFolderGivesADiagnosticAndNoFilesLine) {
     TempFolder folder;
     const std::string missing = folder.file("missing");
     RunResult run = runConverter({missing + "/*.txt"}, folder.path());
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "No files found for: " + missing + "/*.txt\n");
     EXPECT_NE(run.err.find("missing"), std::string::npos) << run.err;
 }
@@ -71,7 +83,7 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
     }
     writeBytes(folder.file("other.ini"), "");
     RunResult run = runConverter({"*.txt", "ignored", "also ignored"}, folder.path());
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
                                         folder.file("a.txt") + " could NOT be converted",
                                         folder.file("b.txt") + " could NOT be converted",
@@ -79,6 +91,12 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
                                         "No files were converted!",
                                     }));
     EXPECT_TRUE(run.out.ends_with("No files were converted!\n"));
+    EXPECT_EQ(sortedLines(run.err),
+              (std::vector<std::string>{
+                  "qvconvert: " + folder.file("a.txt") + ": nothing convertible found",
+                  "qvconvert: " + folder.file("b.txt") + ": nothing convertible found",
+                  "qvconvert: " + folder.file("c.txt") + ": nothing convertible found",
+              }));
     EXPECT_FALSE(exists(folder.file("a.qvk")));
 }
 
@@ -99,7 +117,12 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
                                         folder.file("plain.txt") + " could NOT be converted",
                                         "No files were converted!",
                                     }));
-    EXPECT_EQ(run.err, "");
+    // The listing says nothing on standard error: only the two files' reasons are there.
+    EXPECT_EQ(sortedLines(run.err),
+              (std::vector<std::string>{
+                  "qvconvert: " + folder.file("link.txt") + ": nothing convertible found",
+                  "qvconvert: " + folder.file("plain.txt") + ": nothing convertible found",
+              }));
 }
 
 TEST(Command, PercentSignsArePrintedAsTheyAre) {
@@ -118,6 +141,10 @@ TEST(Command, QvkInputIsLeftUntouched) {
     RunResult run = runConverter({"*.qvk"}, folder.path());
     EXPECT_EQ(run.out,
               folder.file("a.qvk") + " could NOT be converted\nNo files were converted!\n");
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.qvk") +
+                           ": an XML script already, never overwritten\n");
+    // Passing over an XML script is no failure of the run.
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), earlier);
 }
 
@@ -142,8 +169,15 @@ TEST(Command, CountsOnlyTheConvertedFiles) {
                                         "2 file(s) converted",
                                     }));
     EXPECT_TRUE(run.out.ends_with("2 file(s) converted\n"));
-    // The listing keeps every entry here: nothing to filter out, and nothing on standard error.
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(sortedLines(run.err),
+              (std::vector<std::string>{
+                  "qvconvert: " + folder.file("empty.txt") + ": nothing convertible found",
+                  "qvconvert: warning: " + folder.file("one.txt") +
+                      ": no sections found: read as 1 search/replacement pair",
+                  "qvconvert: warning: " + folder.file("two.txt") +
+                      ": no sections found: read as 1 search/replacement pair",
+              }));
     // Outputs made during the run are not converted in the same run.
     EXPECT_EQ(run.out.find(".qvk"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include "platform/LinuxHost.h"
 #include "support/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -27,7 +28,7 @@ protected:
     // Converts a script with the given bytes; the path block texts name drive C:.
     bool convert(const std::string& name, const std::string& bytes) {
         writeBytes(folder_.file(name), bytes);
-        return convertFile(folder_.file(name), host_);
+        return convertFile(folder_.file(name), host_).converted();
     }
 
     std::string output(const std::string& name) { return readBytes(folder_.file(name)); }
@@ -99,20 +100,87 @@ TEST_F(ConvertFile, NothingToConvertWritesNothingAndKeepsAnOldOutput) {
     EXPECT_FALSE(convert("blank.txt", "\r\n\r\n"));
     EXPECT_EQ(output("blank.qvk"), "earlier");
 
-    EXPECT_FALSE(convertFile(folder_.file("missing.txt"), host_));
+    EXPECT_FALSE(convertFile(folder_.file("missing.txt"), host_).converted());
     EXPECT_FALSE(exists(folder_.file("missing.qvk")));
 }
 
-TEST_F(ConvertFile, InputsDifferingInExtensionShareOneOutputTheLaterWins) {
-    ASSERT_TRUE(convert("a.txt", "first\r\none\r\n"));
-    ASSERT_TRUE(convert("a.ini", "second\r\ntwo\r\n"));
-    EXPECT_NE(output("a.qvk").find("<search_string>second</search_string>"), std::string::npos);
+TEST_F(ConvertFile, EachFailureSaysWhy) {
+    writeBytes(folder_.file("read-only.qvk"), "earlier");
+    // No write permission on Linux, the read-only attribute on Windows.
+    std::filesystem::permissions(systemPath(folder_.file("read-only.qvk")),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    ASSERT_TRUE(std::filesystem::create_directory(systemPath(folder_.file("folder.qvk"))));
+    const struct {
+        const char* name;
+        std::string bytes;
+        ConvertFailure failure;
+        std::error_code error;
+    } cases[] = {
+        {"empty.txt", "", ConvertFailure::NothingFound, {}},
+        {"binary.txt",
+         std::string("\x7F"
+                     "ELF\x02\x01\0\0\r\n",
+                     10),
+         ConvertFailure::Binary,
+         {}},
+        {"a.qvk", "x\r\ny\r\n", ConvertFailure::AlreadyXml, {}},
+        {"read-only.txt", "x\r\ny\r\n", ConvertFailure::CannotWrite, FileError::ReadOnly},
+        {"folder.txt", "x\r\ny\r\n", ConvertFailure::CannotWrite, FileError::IsFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(folder_.file(c.name), c.bytes);
+        const ConvertResult result = convertFile(folder_.file(c.name), host_);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.error, c.error);
+    }
+    EXPECT_EQ(output("a.qvk"), "x\r\ny\r\n");
+    EXPECT_EQ(output("read-only.qvk"), "earlier");
+
+    const ConvertResult missing = convertFile(folder_.file("missing.txt"), host_);
+    EXPECT_EQ(missing.failure, ConvertFailure::CannotRead);
+    EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
 }
 
-TEST_F(ConvertFile, QvkInputIsNeverRewritten) {
-    const std::string bytes = "x\r\ny\r\n";
-    EXPECT_FALSE(convert("a.qvk", bytes));
-    EXPECT_EQ(output("a.qvk"), bytes);
+// job.txt and job.ini both make job.qvk: within one run only the first is written, also when
+// the second names the output by another path (through a folder link on Linux, in other
+// letters on Windows).
+TEST_F(ConvertFile, AnOutputOfTheRunIsNeverWrittenAgain) {
+#ifdef _WIN32
+    const std::string otherPath = folder_.file("JOB");
+#else
+    std::filesystem::create_directory_symlink(folder_.path(), folder_.file("again"));
+    const std::string otherPath = folder_.file("again/job");
+#endif
+    RunOutputs run;
+    writeBytes(folder_.file("job.txt"), "first\r\none\r\n");
+    writeBytes(folder_.file("job.ini"), "second\r\ntwo\r\n");
+    ASSERT_TRUE(convertFile(folder_.file("job.txt"), host_, {}, &run).converted());
+    for (const std::string& later : {folder_.file("job.ini"), otherPath}) {
+        const ConvertResult result = convertFile(later, host_, {}, &run);
+        EXPECT_EQ(result.failure, ConvertFailure::WrittenEarlier);
+        EXPECT_EQ(result.earlierInput, folder_.file("job.txt"));
+    }
+    EXPECT_NE(output("job.qvk").find("<search_string>first</search_string>"), std::string::npos);
+}
+
+// What the XML script has no place for is found, not dropped in silence.
+TEST_F(ConvertFile, SettingsWithoutPlaceAreFindings) {
+    writeBytes(folder_.file("a.txt"),
+               crlf({"[Script]", "[Options]", "Script Loop=3", "Unzip Dir=C:\\Temp",
+                     "Count across files=1", "[End of Quorvane Script]"}));
+    const ConvertResult result = convertFile(folder_.file("a.txt"), host_);
+    ASSERT_TRUE(result.converted());
+    ASSERT_EQ(result.findings.list().size(), 1u);
+    const Finding& finding = result.findings.list()[0];
+    EXPECT_EQ(finding.kind, FindingKind::SettingWithoutPlace);
+    EXPECT_EQ(finding.example, "Script Loop=3, Unzip Dir=C:\\Temp, Count across files=1");
+
+    writeBytes(folder_.file("b.txt"), crlf({"[Script]", "[Options]", "Script Loop=1",
+                                            "Count across files=0", "[End of Quorvane Script]"}));
+    EXPECT_TRUE(convertFile(folder_.file("b.txt"), host_).findings.empty());
 }
 
 } // namespace

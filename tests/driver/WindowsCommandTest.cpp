@@ -52,7 +52,7 @@ std::string pathElement(const std::string& document) {
 TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
     TempFolder folder;
     RunResult usage = runConverter({}, folder.path());
-    EXPECT_EQ(usage.exitCode, 0);
+    EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.out.starts_with("Usage is: ")) << usage.out;
     EXPECT_TRUE(usage.out.ends_with("qvconvert.exe <fileMask>\r\n")) << usage.out;
 
@@ -61,7 +61,7 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
 
     const std::string missing = folder.file("missing");
     RunResult none = runConverter({missing + "\\*.txt"}, folder.path());
-    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.out, "No files found for: " + missing + "\\*.txt\r\n");
     EXPECT_NE(none.err.find("missing"), std::string::npos) << none.err;
 }
@@ -84,7 +84,7 @@ TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
         SetFileAttributesW(systemPath(folder.file("ro.qvk")).c_str(), FILE_ATTRIBUTE_READONLY));
 
     RunResult run = runConverter({folder.path() + "\\*.Txt"}, folder.path());
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
                                         "3 file(s) converted",
                                         folder.file("100%d.TXT") + " was converted",
@@ -96,6 +96,8 @@ TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
     EXPECT_EQ(readBytes(folder.file(nonLatin + ".qvk")), readBytes(folder.file("a.qvk")));
     EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
     EXPECT_EQ(readBytes(folder.file("ro.qvk")), "old output");
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
+                           folder.file("ro.qvk") + ": it is read-only\r\n");
 }
 
 TEST(WindowsCommand, PathBlocksUseTheDrivesCurrentFolders) {
@@ -149,10 +151,64 @@ TEST(WindowsCommand, DeviceNamesAreNeverConverted) {
     TempFolder folder;
     for (const char* device : {"NUL", "CON", "nul.txt"}) {
         RunResult run = runConverter({device}, folder.path());
-        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out.find(" was converted"), std::string::npos) << device << run.out;
     }
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The reasons and warnings on standard error, and the exit status: an XML script passed over
+// does not count against it, a failure does; --quiet keeps the reasons only. Two inputs whose
+// outputs differ only in letter case make one output on Windows.
+TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
+    TempFolder folder;
+    writeBytes(folder.file("loop.txt"),
+               "[Script]\r\n[Options]\r\nScript Loop=3\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+               "[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("done.qvk"), "<kt_qv_script/>");
+    const std::string warning = "qvconvert: warning: " + folder.file("loop.txt") +
+                                ": not carried over, the XML script has no place for it: "
+                                "Script Loop=3";
+    const std::string passedOver =
+        "qvconvert: " + folder.file("done.qvk") + ": an XML script already, never overwritten";
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> err;
+    } allConverted[] = {
+        {{"*"}, {passedOver, warning}},
+        {{"-q", "*"}, {passedOver}},
+        {{"--quiet", "*"}, {passedOver}},
+    };
+    for (const auto& c : allConverted) {
+        // The output of the run before would be listed as an XML script passed over.
+        fs::remove(systemPath(folder.file("loop.qvk")));
+        RunResult run = runConverter(c.args, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << c.args[0];
+        EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
+                                            "1 file(s) converted",
+                                            folder.file("done.qvk") + " could NOT be converted",
+                                            folder.file("loop.txt") + " was converted",
+                                        }))
+            << c.args[0];
+        std::vector<std::string> err = c.err;
+        std::sort(err.begin(), err.end());
+        EXPECT_EQ(sortedLines(run.err), err) << c.args[0];
+    }
+
+    writeBytes(folder.file("job.txt"), kScript);
+    writeBytes(folder.file("JOB.ini"), kScript);
+    RunResult run = runConverter({"-q", "j*"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    // The listing order is the file system's: the first of the two is converted.
+    const bool iniFirst = run.out.starts_with(folder.file("JOB.ini") + " was converted");
+    const std::string first = folder.file(iniFirst ? "JOB.ini" : "job.txt");
+    const std::string later = folder.file(iniFirst ? "job.txt" : "JOB.ini");
+    EXPECT_EQ(run.out, first + " was converted\r\n" + later +
+                           " could NOT be converted\r\n1 file(s) converted\r\n");
+    EXPECT_EQ(run.err, "qvconvert: " + later + ": its output " +
+                           folder.file(iniFirst ? "job.qvk" : "JOB.qvk") +
+                           " was already written for " + first + " in this run\r\n");
 }
 
 } // namespace

@@ -163,6 +163,16 @@ TEST(OptionsSection, LineSyntax) {
              EXPECT_EQ(o.beforeHit, "a\nb");
              EXPECT_EQ(o.afterHit, "c");
          }},
+        {"LF ends the values after the last CR",
+         "Before Hit=(\nAfter Hit=)\r\nLine Prefix=a\n"
+         "Binary Prefix=b\nOutput_File=c",
+         [](const ScriptOptions& o) {
+             EXPECT_EQ(o.beforeHit, "(\nAfter Hit=)");
+             EXPECT_EQ(o.afterHit, ">");
+             EXPECT_EQ(o.linePrefix, "a");
+             EXPECT_EQ(o.binaryPrefix, "b");
+             EXPECT_EQ(o.outputFile, "c");
+         }},
         {"a value on the last line without line end", "Output_File=x.txt",
          [](const ScriptOptions& o) { EXPECT_EQ(o.outputFile, "x.txt"); }},
         // Without separator and value, a key at the end reads as an empty value.

@@ -99,6 +99,26 @@ TEST_F(PathSection, WildcardListWithoutFolder) {
     expectNormalised(std::begin(cases), std::end(cases), host_);
 }
 
+// Empty items inside a list are kept and those at its end are dropped; a folder with a wildcard
+// gives up each level from its last backslash until none is left after the wildcard.
+TEST_F(PathSection, ItemsOfAList) {
+    const PathCase cases[] = {
+        {"C:\\Data;*.a;", "C:\\Data\\", "*.a"},
+        {"C:\\Data;*.a;;", "C:\\Data\\", "*.a"},
+        {"C:\\Data;*.a;;*.b", "C:\\Data\\", "*.a;;*.b"},
+        {"C:\\Data;;;*.a;;*.b;", "C:\\Data\\", ";*.a;;*.b"},
+        {"C:\\Data;", "C:\\Data\\", ""},
+        {"C:\\Data;;", "C:\\Data\\", ""},
+        {";*.a", "D:\\Work\\", "*.a"},
+        {"C:\\Data\\*.c;", "C:\\Data\\", "*.c"},
+        {"*.c;", "D:\\Work\\", "*.c"},
+        {"C:\\Da?a\\Sub\\*.c;*.h", "C:\\", "Da?a;Sub;*.c;*.h"},
+        {"C:\\Data\\S*\\x\\\\*.c;*.h", "C:\\Data\\", "S*;x;;*.c;*.h"},
+        {"Sub\\a*\\b;*.h", "D:\\Work\\Sub\\", "a*;b;*.h"},
+    };
+    expectNormalised(std::begin(cases), std::end(cases), host_);
+}
+
 TEST_F(PathSection, CurrentFolderAtADriveRoot) {
     LinuxHost host({{'C', "/nonexistent"}}, "C:\\", 1252);
     wxString folder = "Missing\\*.txt";

@@ -206,7 +206,27 @@ TEST_F(Scanner, LeadingSections) {
          {"a -> b"}},
         {"first line ended by a line feed alone",
          "[X]\n[Options]\r\nShow_Files=0\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"first line ended by a carriage return alone",
+         "[X]\r[Options]\rShow_Files=0\r" + expression,
+         true,
+         {"a -> b"}},
+        {"script without a title line begins with [Options]",
+         "[Options]\r\nShow_Files=0\r\n" + expression,
+         true,
+         {"a -> b"}},
+        {"script without a title line begins with [Expression]",
+         "[Expression]\nabout\n[Options]\nShow_Files=0\n" + expression,
+         true,
+         {"a -> b"}},
+        {"script without a title line begins with [Search",
+         "[Search/W]\na\n[Replace]\nb\n[Search]\nc\n[Replace]\nd\n",
          false,
+         {"a -> b", "c -> d"}},
+        {"a UTF-8 mark before the first header",
+         "\xEF\xBB\xBF[Options]\r\nShow_Files=0\r\n" + expression,
+         true,
          {"a -> b"}},
         {"an [Options] block runs to the next header that ends a block",
          "[Script]\r\n[Options]\r\nShow_Files=0\r\n[Search/W]\r\nx\r\n" + expression,
@@ -258,6 +278,14 @@ TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pairsOf(read(c.bytes).expressions), c.pairs);
+    }
+}
+
+TEST_F(Scanner, ScriptWithoutTitleLineBeginningWithAPathSection) {
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        const LegacyScriptReader& reader = read(mark + "[Path]\nC:\\Data\\*.c\n[Path]\nC:\\*.h\n");
+        EXPECT_EQ(foldersOf(reader.folderMaskPairs),
+                  (std::vector<std::string>{"C:\\Data\\ | *.c", "C:\\ | *.h"}));
     }
 }
 

@@ -165,12 +165,55 @@ TEST(BlockText, DecodingKeepsEverythingUpToTheFirstNul) {
     };
     for (const Case& c : cases) {
         wxString target = "<";
-        decodeBlockText(c.bytes.data(), c.bytes.size(), c.codePage, target);
+        const bool whole = decodeBlockText(c.bytes.data(), c.bytes.size(), c.codePage, target);
         EXPECT_EQ(target, "<" + c.text);
+        // A text cut at a NUL is told apart.
+        EXPECT_EQ(whole, c.bytes.find('\0') == std::string::npos);
     }
     wxString untouched = "kept";
     decodeBlockText("", 0, 1252, untouched);
     EXPECT_EQ(untouched, "kept");
+}
+
+// The first line ends at its first "]" and the line break behind it, as it stands; a file whose
+// first line is a section header has no title line.
+TEST(LeadingText, StartsAfterTheFirstLineOrAtTheFirstHeader) {
+    const struct {
+        std::string bytes;
+        std::size_t limit; // the end of the data in the window
+        std::size_t mark;
+        std::size_t start;
+    } cases[] = {
+        {"[X]\r\nrest", 10, 0, 5},
+        {"[X]\nrest", 8, 0, 4},
+        {"[X]\rrest", 8, 0, 4},
+        {"[X]\n\rrest", 9, 0, 4},
+        {"[X]rest", 7, 0, 5},
+        {"[X]\r\n", 5, 0, 5},
+        {"[X]\r\n", 4, 0, 4},
+        {"[X]\n", 4, 0, 4},
+        {"[X]\r", 4, 0, 4},
+        {"[X]ab", 5, 0, 5},
+        {"[X]a", 4, 0, 4},
+        {"[X]", 3, 0, 3},
+        {"[a [Options]\r\n", 14, 0, 14},
+        {"[End of Quorvane Script]\r\n", 26, 0, 26},
+        {"[Expressions]\r\n", 15, 0, 15},
+        {"[Options]\r\n", 11, 0, 0},
+        {"[options]", 9, 0, 0},
+        {"[Expression]", 12, 0, 0},
+        {"[Search/W]\r\n", 12, 0, 0},
+        {"[REPLACE]", 9, 0, 0},
+        {"[Paths]", 7, 0, 0},
+        {"\xEF\xBB\xBF[Search]\r\n", 13, 3, 3},
+        {"\xEF\xBB\xBF[X]\r\n", 8, 3, 8},
+        {"no bracket\r\n[", 13, 0, kNoPosition},
+        {"text ]\r\n", 6, 0, 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leadingTextStart(c.bytes.data(), c.limit, c.mark), c.start)
+            << testing::PrintToString(c.bytes.substr(0, c.limit));
+    }
 }
 
 TEST(BlockText, ReplaceCommentIsAddedOnALineOfItsOwn) {

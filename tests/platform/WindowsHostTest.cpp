@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <wx/log.h>
 
 namespace qv::test {
 namespace {
@@ -136,24 +135,58 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
         CreateFileW(systemPath(folder_.file("a.txt")).c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(openRegularFile(path("a.txt"), file));
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    ASSERT_TRUE(openRegularFile(path("a.txt"), file, error));
+    EXPECT_FALSE(error);
     char byte = 0;
     EXPECT_EQ(file.Read(&byte, 1), 1);
     EXPECT_EQ(byte, 'a');
     file.Close();
     CloseHandle(writer);
 
-    wxLogNull quiet;
-    for (const wxString& name :
-         {path("Sub"), path("nothing.txt"), wxString("NUL"), path("NUL"), path("CON")}) {
+    const struct {
+        wxString name;
+        std::error_code error;
+    } cases[] = {
+        {path("Sub"), FileError::IsFolder},
+        {path("nothing.txt"),
+         std::error_code(static_cast<int>(ERROR_FILE_NOT_FOUND), std::system_category())},
+        {"NUL", FileError::NotAFile},
+        {path("NUL"), FileError::NotAFile},
+    };
+    for (const auto& c : cases) {
         wxFile other;
-        EXPECT_FALSE(openRegularFile(name, other)) << name;
+        EXPECT_FALSE(openRegularFile(c.name, other, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(other.IsOpened()) << c.name;
     }
+    // The console is a device where there is one; a process without one (as under Wine here)
+    // cannot open it at all.
+    wxFile console;
+    error.clear();
+    EXPECT_FALSE(openRegularFile(path("CON"), console, error));
+    EXPECT_TRUE(error);
 }
 
-bool writeOutput(const wxString& path, const std::string& text) {
+// Outputs are told apart as Windows tells files apart: letter case and the way a path is
+// written do not count.
+TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
+    writeBytes(folder_.file("b.txt"), "b");
+    const auto a = fileIdentity(path("a.txt"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(fileIdentity(path("A.TXT")), a);
+    EXPECT_EQ(fileIdentity(path("Sub\\..\\a.txt")), a);
+    EXPECT_NE(fileIdentity(path("b.txt")), a);
+    EXPECT_NE(fileIdentity(path("Sub")), a);
+    EXPECT_TRUE(fileIdentity(path("Sub")));
+    EXPECT_FALSE(fileIdentity(path("missing.txt")));
+}
+
+// Writes `text` as the whole of the file at `path`; the reason for a failure goes to `error`.
+bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
     return replaceFileContents(
-        path, [&text](const ContentWriter& write) { return write(text.data(), text.size()); });
+        path, [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
+        error);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
@@ -166,25 +199,32 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 }
 
 TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
-    ASSERT_TRUE(writeOutput(path("out.qvk"), "first"));
+    std::error_code error;
+    ASSERT_TRUE(writeOutput(path("out.qvk"), "first", error));
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "first");
     // The temporary file's hidden attribute does not stay with the output.
     EXPECT_EQ(GetFileAttributesW(systemPath(folder_.file("out.qvk")).c_str()) &
                   FILE_ATTRIBUTE_HIDDEN,
               0u);
-    ASSERT_TRUE(writeOutput(path("out.qvk"), "second"));
+    ASSERT_TRUE(writeOutput(path("out.qvk"), "second", error));
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
     EXPECT_FALSE(replaceFileContents(
-        path("out.qvk"), [](const ContentWriter& write) { return write("par", 3) && false; }));
+        path("out.qvk"), [](const ContentWriter& write) { return write("par", 3) && false; },
+        error));
+    EXPECT_TRUE(error);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
     setAttributes(folder_.file("out.qvk"), FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(writeOutput(path("out.qvk"), "third"));
+    EXPECT_FALSE(writeOutput(path("out.qvk"), "third", error));
+    EXPECT_EQ(error, FileError::ReadOnly);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
-    EXPECT_FALSE(writeOutput(path("Sub"), "x"));
-    EXPECT_FALSE(writeOutput(path("missing\\out.qvk"), "x"));
+    EXPECT_FALSE(writeOutput(path("Sub"), "x", error));
+    EXPECT_EQ(error, FileError::IsFolder);
+    EXPECT_FALSE(writeOutput(path("missing\\out.qvk"), "x", error));
+    EXPECT_EQ(error,
+              std::error_code(static_cast<int>(ERROR_PATH_NOT_FOUND), std::system_category()));
     // Nothing of the failed attempts is left behind.
     EXPECT_EQ(folderEntries(folder_.path()), (std::vector<std::string>{"Sub", "a.txt", "out.qvk"}));
 }
@@ -193,10 +233,12 @@ TEST_F(WindowsHost, RedirectedTextIsUtf8) {
     const std::string capture = folder_.file("capture");
     std::FILE* out = _wfopen(systemPath(capture).c_str(), L"wb");
     ASSERT_NE(out, nullptr);
-    writeText(out, wxString(L"a\u00E9\u0416\U0001F600"));
-    writePath(out, wxString(L"\\\xD800x"));
+    std::string line;
+    appendText(line, wxString(L"a\u00E9\u0416\U0001F600"));
+    appendPath(line, wxString(L"\\\xD800x"));
+    writeLine(out, line);
     std::fclose(out);
-    EXPECT_EQ(readBytes(capture), "a\xC3\xA9\xD0\x96\xF0\x9F\x98\x80\\\xEF\xBF\xBDx");
+    EXPECT_EQ(readBytes(capture), "a\xC3\xA9\xD0\x96\xF0\x9F\x98\x80\\\xEF\xBF\xBDx\n");
 }
 
 } // namespace

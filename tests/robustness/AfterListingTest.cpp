@@ -67,31 +67,37 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
     const struct {
         const char* change;
         void (*apply)(const std::string& path);
+        const char* reason;
         bool nameStays = true;
     } cases[] = {
-        {"removed", [](const std::string& path) { fs::remove(path); }, false},
+        {"removed", [](const std::string& path) { fs::remove(path); }, "No such file or directory",
+         false},
         {"replaced by a folder",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_directory(path);
-         }},
+         },
+         "it is a folder"},
         // Opening a FIFO for reading waits for a writer: the run would never end.
         {"replaced by a FIFO",
          [](const std::string& path) {
              fs::remove(path);
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         }},
+         },
+         "it is not a regular file"},
         // Reading a device without end would never end either.
         {"replaced by a link to a device",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_symlink("/dev/zero", path);
-         }},
+         },
+         "it is not a regular file"},
         {"replaced by a link loop",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_symlink(fs::path(path).filename(), path);
-         }},
+         },
+         "Too many levels of symbolic links"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -120,6 +126,9 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
                                                convertedLine(folder.file(first + ".txt")),
                                                failedLine(folder.file(second + ".txt")),
                                            }));
+        EXPECT_EQ(result.err, "qvconvert: " + folder.file(second + ".txt") +
+                                  ": cannot be read: " + c.reason + "\n");
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(readBytes(folder.file(second + ".qvk")), kOldOutput);
         std::vector<std::string> names{"a.qvk", "a.txt", "b.qvk", "b.txt"};
         if (!c.nameStays) {

@@ -26,6 +26,9 @@ TEST(Faults, ReadOnlyOutputIsKept) {
                                         failedLine(folder.file("a.txt")),
                                         convertedLine(folder.file("b.txt")),
                                     }));
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
+                           folder.file("a.qvk") + ": it is read-only\n");
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(modeOf(folder.file("a.qvk")) & 07777, 0444u);
     EXPECT_EQ(readBytes(folder.file("b.qvk")), kConverted);
@@ -46,6 +49,8 @@ TEST(Faults, FolderAtTheOutputPathIsKept) {
                                         failedLine(folder.file("a.txt")),
                                         convertedLine(folder.file("b.txt")),
                                     }));
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
+                           folder.file("a.qvk") + ": it is a folder\n");
     EXPECT_EQ(readBytes(folder.file("a.qvk/inside")), kOldOutput);
     EXPECT_EQ(folderNames(folder.file("a.qvk")), std::vector<std::string>{"inside"});
     EXPECT_EQ(folderNames(folder.path()),
@@ -70,6 +75,13 @@ TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
                                         failedLine(folder.file("a.txt")),
                                         failedLine(folder.file("b.txt")),
                                     }));
+    EXPECT_EQ(sorted(errorLines(run.err)),
+              sorted({
+                  "qvconvert: " + folder.file("a.txt") + ": cannot write " + folder.file("a.qvk") +
+                      ": Permission denied",
+                  "qvconvert: " + folder.file("b.txt") + ": cannot write " + folder.file("b.qvk") +
+                      ": Permission denied",
+              }));
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt", "b.txt"}));
 }
@@ -108,6 +120,8 @@ TEST(Faults, WriteErrorMidDocumentKeepsTheOldOutput) {
                                         failedLine(folder.file("large.txt")),
                                         convertedLine(folder.file("small.txt")),
                                     }));
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("large.txt") + ": cannot write " +
+                           folder.file("large.qvk") + ": File too large\n");
     EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
     EXPECT_EQ(readBytes(folder.file("small.qvk")), kConverted);
     EXPECT_EQ(folderNames(folder.path()),
@@ -131,7 +145,9 @@ TEST(Faults, UnreadableInputIsReported) {
                                         failedLine(folder.file("a.txt")),
                                         convertedLine(folder.file("b.txt")),
                                     }));
-    EXPECT_NE(run.err.find("a.txt"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder.file("a.txt") + ": cannot be read: Permission denied\n");
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(readBytes(folder.file("b.qvk")), kConverted);
     EXPECT_EQ(folderNames(folder.path()),

@@ -53,6 +53,16 @@ inline std::vector<std::string> resultLines(const std::string& out) {
     return lines;
 }
 
+// The lines of a text, in their order.
+inline std::vector<std::string> errorLines(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 inline std::vector<std::string> sorted(std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());
     return lines;

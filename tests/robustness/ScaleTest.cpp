@@ -1,6 +1,6 @@
 // Long units through the binary: a search block of several megabytes (the reader's window grows
-// until the block fits) and a [Path block whose mask list is larger than the document's first
-// blocks; each comes through whole.
+// until the block fits), [Path blocks whose mask lists are larger than the document's first
+// blocks or hold 80,000 masks, and long texts of every kind; each comes through whole.
 #include "RobustnessSupport.h"
 
 #include <cstdio>
@@ -37,6 +37,30 @@ TEST(Scale, SearchBlockOfSeveralMegabytesIsReadWhole) {
                     "</search_string>\n"
                     "        <replace_string>small</replace_string>\n"
                     "    </kt_qv_info>\n"
+                    "</kt_qv_script>\n");
+}
+
+TEST(Scale, PathBlockWithEightyThousandMasksKeepsThemInOrder) {
+    std::string masks;
+    for (int i = 0; i < 80000; ++i) {
+        masks += (i == 0 ? "*." : ";*.") + std::to_string(i);
+    }
+    TempFolder folder;
+    writeBytes(folder.file("masks.txt"),
+               "[Script]\r\n[Path]\r\nC:\\D;" + masks + "\r\n[End of Quorvane Script]\r\n");
+    const RunResult run = runConverter({"masks.txt"}, folder.path());
+    EXPECT_EQ(run.out, convertedLine(folder.file("masks.txt")) + "\n1 file(s) converted\n");
+    EXPECT_TRUE(readBytes(folder.file("masks.qvk")) ==
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<kt_qv_script>\n"
+                "    <kt_qv_options/>\n"
+                "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
+                "sort_ascending=\"1\">\n"
+                "        <mask>" +
+                    masks +
+                    "</mask>\n"
+                    "        <path>C:\\D\\</path>\n"
+                    "    </kt_file_list_info>\n"
                     "</kt_qv_script>\n");
 }
 

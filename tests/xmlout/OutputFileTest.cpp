@@ -134,6 +134,30 @@ TEST(OutputFile, NewFileFollowsTheUmaskAndReplacedFileKeepsItsMode) {
     }
 }
 
+// Root converting someone else's scripts leaves their outputs theirs.
+TEST(OutputFile, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (!test::runningAsRoot()) {
+        GTEST_SKIP() << "only root may give a file away";
+    }
+    test::TempFolder folder;
+    const std::string path = folder.file("theirs.qvk");
+    test::writeBytes(path, kOldOutput);
+    ASSERT_EQ(::chown(path.c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(writeSmallDocument(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, test::kUnprivilegedId);
+    EXPECT_EQ(info.st_gid, test::kUnprivilegedId);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(test::readBytes(path), kOldOutput);
+
+    // A new output belongs to whoever runs the command.
+    ASSERT_TRUE(writeSmallDocument(folder.file("mine.qvk")));
+    ASSERT_EQ(::stat(folder.file("mine.qvk").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
 TEST(OutputFile, SymlinkIsReplacedAndItsTargetUntouched) {
     test::TempFolder folder;
     const std::string target = folder.file("target.txt");

@@ -2,13 +2,11 @@
 
 #include <climits>
 #include <cwchar>
-#include <string>
 
 namespace qv {
 
-void writeText(std::FILE* out, const wxString& text) {
-    std::string line;
-    line.reserve(text.length());
+void appendText(std::string& line, const wxString& text) {
+    line.reserve(line.size() + text.length());
     std::mbstate_t state{};
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
@@ -26,16 +24,20 @@ void writeText(std::FILE* out, const wxString& text) {
             line.append(bytes, length);
         }
     }
-    std::fwrite(line.data(), 1, line.size(), out);
 }
 
-void writePath(std::FILE* out, const wxString& path) {
+void appendPath(std::string& line, const wxString& path) {
     const wxCharBuffer bytes = path.fn_str();
     if (bytes.length() == 0 && !path.empty()) {
-        writeText(out, path);
+        appendText(line, path);
         return;
     }
-    std::fwrite(bytes.data(), 1, bytes.length(), out);
+    line.append(bytes.data(), bytes.length());
+}
+
+void writeLine(std::FILE* out, std::string& line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 } // namespace qv

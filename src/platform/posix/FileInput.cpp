@@ -1,28 +1,34 @@
 #include "platform/FileInput.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/log.h>
 
 namespace qv {
 
-bool openRegularFile(const wxString& path, wxFile& file) {
+bool openRegularFile(const wxString& path, wxFile& file, std::error_code& error) {
     const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        wxLogSysError("can't open file '%s'", path);
+        error.assign(errno, std::system_category());
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        wxLogError("can't open file '%s': not a regular file", path);
-        return false;
+    if (::fstat(fd, &info) != 0) {
+        error.assign(errno, std::system_category());
+    } else if (S_ISDIR(info.st_mode)) {
+        error = FileError::IsFolder;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = FileError::NotAFile;
+    } else {
+        // The flag stays: reads of a regular file never wait anyway, it only kept the open
+        // from blocking on a FIFO.
+        file.Attach(fd);
+        error.clear();
+        return true;
     }
-    // The flag stays: reads of a regular file never wait anyway, it only kept the open from
-    // blocking on a FIFO.
-    file.Attach(fd);
-    return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace qv

@@ -25,6 +25,9 @@ bool writeAll(int fd, const char* data, std::size_t left) {
         }
         // A write that makes no progress would loop for ever.
         if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
             return false;
         }
         data += written;
@@ -62,56 +65,115 @@ bool isReadOnly(const std::string& path, const struct stat& info) {
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+std::error_code systemError(int number) {
+    return {number, std::system_category()};
+}
+
+// Gives the new file the owner, group and mode of the file it replaces. Only root may give a
+// file away; anyone else keeps the new file as their own, with the old group where they belong
+// to it.
+bool takeOverMetadata(int fd, const struct stat& replaced, std::error_code& error) {
+    struct stat created {};
+    if (::fstat(fd, &created) != 0) {
+        error = systemError(errno);
+        return false;
+    }
+    if (created.st_uid != replaced.st_uid || created.st_gid != replaced.st_gid) {
+        // Before the mode: a change of owner clears the set-id bits.
+        if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+            if (::geteuid() == 0) {
+                error = systemError(errno);
+                return false;
+            }
+            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
+        }
+    }
+    if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+        error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool replaceFileContents(const wxString& path,
-                         const std::function<bool(const ContentWriter& write)>& produce) {
+                         const std::function<bool(const ContentWriter& write)>& produce,
+                         std::error_code& error) {
+    error.clear();
     const wxCharBuffer converted = path.fn_str();
     if (converted.length() == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
     const std::string target(converted.data(), converted.length());
 
-    bool keepMode = false;
-    bool replacing = false;
-    mode_t mode = 0;
+    bool replacingFile = false;
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0) {
-        replacing = true;
         if (S_ISREG(info.st_mode)) {
             if (isReadOnly(target, info)) {
+                error = FileError::ReadOnly;
                 return false;
             }
-            keepMode = true;
-            mode = info.st_mode & 07777;
+            replacingFile = true;
+        } else if (S_ISDIR(info.st_mode)) {
+            error = FileError::IsFolder;
+            return false;
         } else if (!S_ISLNK(info.st_mode)) {
+            error = FileError::NotAFile;
             return false;
         }
     } else if (errno != ENOENT) {
+        error = systemError(errno);
         return false;
     }
 
     std::string temporaryPath;
     const int fd = createTemporary(target, temporaryPath);
     if (fd < 0) {
+        error = systemError(errno);
         return false;
     }
-    // Syncing before a rename over an existing output keeps a system crash from putting an
-    // empty file in its place, and makes write errors that the file system reports late fail
-    // here. A new output has nothing to lose, and waiting for the disk for each of them would
-    // take most of the time of a batch.
-    const ContentWriter write = [fd](const char* data, std::size_t length) {
-        return writeAll(fd, data, length);
+    // No sync before the rename: the output can always be made again from its input, and the
+    // rename alone already keeps the old output whole when the run fails. Waiting for the disk
+    // for each file would take most of the time of a batch.
+    int writeFailure = 0;
+    const ContentWriter write = [fd, &writeFailure](const char* data, std::size_t length) {
+        if (writeAll(fd, data, length)) {
+            return true;
+        }
+        writeFailure = errno;
+        return false;
     };
-    bool written = produce(write) && (!keepMode || ::fchmod(fd, mode) == 0) &&
-                   (!replacing || ::fsync(fd) == 0);
+    bool written = produce(write);
+    if (!written) {
+        error = systemError(writeFailure != 0 ? writeFailure : EIO);
+    } else if (replacingFile) {
+        written = takeOverMetadata(fd, info, error);
+    }
     // Linux releases the descriptor even when close reports an error, so it is never retried.
-    written = ::close(fd) == 0 && written;
+    if (::close(fd) != 0 && written) {
+        error = systemError(errno);
+        written = false;
+    }
     if (written && ::rename(temporaryPath.c_str(), target.c_str()) == 0) {
         return true;
     }
+    if (written) {
+        error = systemError(errno);
+    }
     ::unlink(temporaryPath.c_str());
     return false;
+}
+
+std::optional<FileIdentity> fileIdentity(const wxString& path) {
+    struct stat info {};
+    if (::lstat(path.fn_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
 }
 
 } // namespace qv

@@ -37,52 +37,58 @@ void appendUtf8(std::string& bytes, unsigned codePoint) {
     }
 }
 
-// UTF-16 to UTF-8; a surrogate without its partner (possible in a Windows file name) becomes
-// U+FFFD rather than failing the whole text.
-std::string utf8Of(const wchar_t* units, std::size_t length) {
-    std::string bytes;
-    bytes.reserve(length);
+} // namespace
+
+// The line is held as UTF-8; a surrogate without its partner (possible in a Windows file name)
+// becomes U+FFFD rather than failing the whole text.
+void appendText(std::string& line, const wxString& text) {
+    const wchar_t* units = text.wc_str();
+    const std::size_t length = text.length();
+    line.reserve(line.size() + length);
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned unit = units[i];
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 &&
             units[i + 1] < 0xE000) {
-            appendUtf8(bytes, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+            appendUtf8(line, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
             ++i;
         } else if (unit >= 0xD800 && unit < 0xE000) {
-            appendUtf8(bytes, 0xFFFD);
+            appendUtf8(line, 0xFFFD);
         } else {
-            appendUtf8(bytes, unit);
+            appendUtf8(line, unit);
         }
     }
-    return bytes;
 }
 
-} // namespace
+void appendPath(std::string& line, const wxString& path) {
+    appendText(line, path);
+}
 
-void writeText(std::FILE* out, const wxString& text) {
-    const wchar_t* units = text.wc_str();
-    std::size_t left = text.length();
+void writeLine(std::FILE* out, std::string& line) {
+    line += '\n';
     if (const HANDLE console = consoleOf(out)) {
+        // The line is well-formed UTF-8, so the conversion loses nothing.
+        const int units =
+            MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                            units);
         // What the C runtime holds goes first, so the lines keep their order.
         std::fflush(out);
+        const wchar_t* next = wide.data();
+        std::size_t left = wide.size();
         constexpr std::size_t kMostUnits = 8192;
         while (left > 0) {
             DWORD written = 0;
             const auto count = static_cast<DWORD>(left < kMostUnits ? left : kMostUnits);
-            if (!WriteConsoleW(console, units, count, &written, nullptr) || written == 0) {
+            if (!WriteConsoleW(console, next, count, &written, nullptr) || written == 0) {
                 return;
             }
-            units += written;
+            next += written;
             left -= written;
         }
         return;
     }
-    const std::string bytes = utf8Of(units, left);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-}
-
-void writePath(std::FILE* out, const wxString& path) {
-    writeText(out, path);
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 } // namespace qv

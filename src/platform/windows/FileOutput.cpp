@@ -43,11 +43,18 @@ HANDLE createTemporary(const std::wstring& path, std::wstring& temporaryPath) {
     return INVALID_HANDLE_VALUE;
 }
 
+std::error_code systemError(DWORD number) {
+    return {static_cast<int>(number), std::system_category()};
+}
+
 } // namespace
 
 bool replaceFileContents(const wxString& path,
-                         const std::function<bool(const ContentWriter& write)>& produce) {
+                         const std::function<bool(const ContentWriter& write)>& produce,
+                         std::error_code& error) {
+    error.clear();
     if (path.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
     const std::wstring target = path.ToStdWstring();
@@ -57,34 +64,76 @@ bool replaceFileContents(const wxString& path,
     const DWORD oldAttributes = GetFileAttributesW(target.c_str());
     const bool replacing = oldAttributes != INVALID_FILE_ATTRIBUTES;
     if (replacing) {
-        if ((oldAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        if ((oldAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = FileError::IsFolder;
             return false;
         }
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        if ((oldAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            error = FileError::ReadOnly;
+            return false;
+        }
+    } else if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
+        error = systemError(failure);
         return false;
     }
 
     std::wstring temporaryPath;
     const HANDLE file = createTemporary(target, temporaryPath);
     if (file == INVALID_HANDLE_VALUE) {
+        error = systemError(GetLastError());
         return false;
     }
-    // Flushing before a move over an existing output keeps a system crash from putting an
-    // empty file in its place; a new output has nothing to lose.
-    const ContentWriter write = [file](const char* data, std::size_t length) {
-        return writeAll(file, data, length);
+    // No flush before the move: the output can always be made again from its input, and the
+    // move alone already keeps the old output whole when the run fails. Waiting for the disk
+    // for each file would take most of the time of a batch.
+    DWORD writeFailure = 0;
+    const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
+        if (writeAll(file, data, length)) {
+            return true;
+        }
+        writeFailure = GetLastError();
+        return false;
     };
-    bool written = produce(write) && (!replacing || FlushFileBuffers(file));
-    written = CloseHandle(file) && written;
+    bool written = produce(write);
+    if (!written) {
+        error = systemError(writeFailure != 0 ? writeFailure : ERROR_WRITE_FAULT);
+    }
+    if (!CloseHandle(file) && written) {
+        error = systemError(GetLastError());
+        written = false;
+    }
     // A replaced output keeps its attributes, a new one gets none; neither stays hidden.
     const DWORD attributes = replacing ? oldAttributes : FILE_ATTRIBUTE_NORMAL;
-    if (written && SetFileAttributesW(temporaryPath.c_str(), attributes) &&
-        MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
+    if (written) {
+        if (SetFileAttributesW(temporaryPath.c_str(), attributes) &&
+            MoveFileExW(temporaryPath.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        error = systemError(GetLastError());
     }
     DeleteFileW(temporaryPath.c_str());
     return false;
+}
+
+std::optional<FileIdentity> fileIdentity(const wxString& path) {
+    // No access asked: only the identity is read. A folder opens with the backup flag; a link
+    // is looked at itself, not followed.
+    const HANDLE handle = CreateFileW(
+        path.wc_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (std::uint64_t{information.nFileIndexHigh} << 32) |
+                            information.nFileIndexLow};
 }
 
 } // namespace qv

@@ -1,0 +1,188 @@
+// What the command tells besides its result lines: why a file was not converted, what did not
+// carry over from one that was, and the exit status. Run as a real process in temporary folders.
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines in sorted order: the listing order is the file system's.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string document(const std::string& options, const std::string& search,
+                     const std::string& replace) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kt_qv_script>\n    " + options +
+           "\n    <kt_qv_info>\n        <search_string>" + search +
+           "</search_string>\n        <replace_string>" + replace +
+           "</replace_string>\n    </kt_qv_info>\n</kt_qv_script>\n";
+}
+
+const std::string kUtf8Script = "[Script]\r\n[Search]\r\ncaf\xC3\xA9\r\n[Replace]\r\nbar\r\n"
+                                "[End of Quorvane Script]\r\n";
+
+// The batch of a migration as it comes: scripts saved on Linux, without a title line, in the
+// Western code page, in UTF-8 without a mark, next to a program, two inputs with one output, a
+// read-only output and an empty file.
+TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
+    TempFolder folder;
+    writeBytes(folder.file("lf.txt"), "[Script]\n[Options]\nShow_Files=0\n[Search]\nold\n"
+                                      "[Replace]\nnew\n[End of Quorvane Script]\n");
+    writeBytes(folder.file("untitled.txt"),
+               "[Search /W]\r\nfirst\r\n[Replace]\r\nsecond\r\n[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("euro.txt"), "\x80 sign\r\nEUR\r\n");
+    writeBytes(folder.file("utf8.txt"), kUtf8Script);
+    fs::copy_file(QV_BINARY_PATH, folder.file("program.txt"));
+    writeBytes(folder.file("job.txt"), "a\r\nb\r\n");
+    writeBytes(folder.file("job.ini"), "c\r\nd\r\n");
+    writeBytes(folder.file("readonly.txt"), "a\r\nb\r\n");
+    writeBytes(folder.file("readonly.qvk"), "older");
+    ASSERT_EQ(::chmod(folder.file("readonly.qvk").c_str(), 0444), 0);
+    writeBytes(folder.file("empty.txt"), "");
+
+    const RunResult run = runConverter({"*"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    // Of job.txt and job.ini, the one listed first is converted.
+    const bool txtFirst = run.out.find("job.txt was converted") != std::string::npos;
+    const std::string jobFirst = folder.file(txtFirst ? "job.txt" : "job.ini");
+    const std::string jobLater = folder.file(txtFirst ? "job.ini" : "job.txt");
+    const auto converted = [](const std::string& path) { return path + " was converted"; };
+    const auto failed = [](const std::string& path) { return path + " could NOT be converted"; };
+    EXPECT_EQ(sortedLines(run.out), sorted({
+                                        converted(folder.file("lf.txt")),
+                                        converted(folder.file("untitled.txt")),
+                                        converted(folder.file("euro.txt")),
+                                        converted(folder.file("utf8.txt")),
+                                        failed(folder.file("program.txt")),
+                                        converted(jobFirst),
+                                        failed(jobLater),
+                                        failed(folder.file("readonly.txt")),
+                                        failed(folder.file("empty.txt")),
+                                        failed(folder.file("readonly.qvk")),
+                                        "5 file(s) converted",
+                                    }));
+    EXPECT_TRUE(run.out.ends_with("5 file(s) converted\n"));
+
+    const std::string prefix = "qvconvert: ";
+    EXPECT_EQ(
+        sortedLines(run.err),
+        sorted({
+            prefix + folder.file("program.txt") +
+                ": a binary file, no script (its text holds a NUL character)",
+            prefix + jobLater + ": its output " + folder.file("job.qvk") +
+                " was already written for " + jobFirst + " in this run",
+            prefix + folder.file("readonly.txt") + ": cannot write " + folder.file("readonly.qvk") +
+                ": it is read-only",
+            prefix + folder.file("empty.txt") + ": nothing convertible found",
+            prefix + folder.file("readonly.qvk") + ": an XML script already, never overwritten",
+            prefix + "warning: " + folder.file("euro.txt") +
+                ": no sections found: read as 1 search/replacement pair",
+            prefix + "warning: " + jobFirst +
+                ": no sections found: read as 1 search/replacement pair",
+            prefix + "warning: " + folder.file("utf8.txt") +
+                ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
+                "reads it as UTF-8",
+        }));
+
+    EXPECT_EQ(readBytes(folder.file("lf.qvk")),
+              document("<kt_qv_options show_files=\"0\"/>", "old", "new"));
+    EXPECT_EQ(readBytes(folder.file("untitled.qvk")),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kt_qv_script>\n"
+              "    <kt_qv_options/>\n"
+              "    <kt_qv_info whole_word=\"1\">\n"
+              "        <search_string>first</search_string>\n"
+              "        <replace_string>second</replace_string>\n"
+              "    </kt_qv_info>\n</kt_qv_script>\n");
+    EXPECT_EQ(readBytes(folder.file("euro.qvk")),
+              document("<kt_qv_options/>", "\xE2\x82\xAC sign", "EUR"));
+    // Read in the Western code page as the script format says, garbled and warned about.
+    EXPECT_EQ(readBytes(folder.file("utf8.qvk")),
+              document("<kt_qv_options/>", "caf\xC3\x83\xC2\xA9", "bar"));
+    EXPECT_EQ(readBytes(folder.file("job.qvk")),
+              document("<kt_qv_options/>", txtFirst ? "a" : "c", txtFirst ? "b" : "d"));
+    EXPECT_EQ(readBytes(folder.file("readonly.qvk")), "older");
+    EXPECT_FALSE(exists(folder.file("program.qvk")));
+    EXPECT_FALSE(exists(folder.file("empty.qvk")));
+}
+
+TEST(Report, Utf8OptionReadsUnmarkedUtf8AsUtf8) {
+    TempFolder folder;
+    writeBytes(folder.file("utf8.txt"), kUtf8Script);
+    // A real Western script is not well-formed UTF-8 and stays in its code page.
+    writeBytes(folder.file("western.txt"), "[Script]\r\n[Search]\r\ncaf\xE9\r\n[Replace]\r\nbar\r\n"
+                                           "[End of Quorvane Script]\r\n");
+    const RunResult run = runConverter({"--utf8", "*.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readBytes(folder.file("utf8.qvk")),
+              document("<kt_qv_options/>", "caf\xC3\xA9", "bar"));
+    EXPECT_EQ(readBytes(folder.file("western.qvk")),
+              document("<kt_qv_options/>", "caf\xC3\xA9", "bar"));
+}
+
+// One line per kind of finding, repeats counted; --quiet keeps the reasons only.
+TEST(Report, WarningsSummariseWhatDidNotCarryOver) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), "[Script]\r\n[Options]\r\nShow_Files=0\r\nColour=red\r\n"
+                                     "Font=Arial\r\n\r\nOne hit=yes\r\nMax Display Chars=1,024\r\n"
+                                     "Min Date Filter=someday\r\nBuffer Size=1000\r\n"
+                                     "Script Loop=3\r\n"
+                                     "[Search /WQ]\r\nx\r\n[Replace /Z]\r\ny\r\n"
+                                     "[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("b.txt"), "");
+    const std::string a = "qvconvert: warning: " + folder.file("a.txt") + ": ";
+    const std::vector<std::string> warnings = {
+        a + "options line with an unknown key skipped: Colour=red (and 1 more)",
+        a + "option value not read as written: One hit=yes read as 0 (and 3 more)",
+        a + "unknown flag letter ignored: Q in [Search /WQ] (and 1 more)",
+        a + "not carried over, the XML script has no place for it: Script Loop=3",
+    };
+    const std::string reason = "qvconvert: " + folder.file("b.txt") + ": nothing convertible found";
+
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    std::vector<std::string> expected = warnings;
+    expected.push_back(reason);
+    EXPECT_EQ(sortedLines(run.err), sorted(expected));
+
+    for (const char* quiet : {"-q", "--quiet"}) {
+        const RunResult quietRun = runConverter({quiet, "*.txt"}, folder.path());
+        EXPECT_EQ(quietRun.err, reason + "\n");
+        EXPECT_EQ(quietRun.out, run.out);
+        EXPECT_EQ(quietRun.exitCode, 1);
+    }
+}
+
+// A read that fails part-way is no end of the file: the file is not converted, and why is told.
+TEST(Report, ReadErrorIsTold) {
+    TempFolder folder;
+    // Reading this process's memory from address 0 fails.
+    fs::create_symlink("/proc/self/mem", folder.file("memory.txt"));
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_EQ(run.out,
+              folder.file("memory.txt") + " could NOT be converted\nNo files were converted!\n");
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder.file("memory.txt") + ": cannot be read: Input/output error\n");
+    EXPECT_EQ(run.exitCode, 1);
+}
+
+} // namespace
+} // namespace qv::test

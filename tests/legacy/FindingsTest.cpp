@@ -1,0 +1,174 @@
+// What the reader finds that does not reach the model as it was written, and the files it
+// refuses: binary data and UTF-8 text without a byte-order mark.
+#include "LegacyTestSupport.h"
+#include "legacy/OptionsSection.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+constexpr std::size_t kWindow = 32000;
+const std::string kEnd = "[End of Quorvane Script]\r\n";
+
+// "kind: example xcount" for each finding, so failures show them all.
+std::vector<std::string> findingsOf(const ReadFindings& findings) {
+    std::vector<std::string> list;
+    for (const Finding& finding : findings.list()) {
+        list.push_back(std::to_string(static_cast<int>(finding.kind)) + ": " +
+                       std::string(finding.example.utf8_str()) + " x" +
+                       std::to_string(finding.count));
+    }
+    return list;
+}
+
+std::string finding(FindingKind kind, const std::string& example, std::size_t count = 1) {
+    return std::to_string(static_cast<int>(kind)) + ": " + example + " x" + std::to_string(count);
+}
+
+TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
+    using K = FindingKind;
+    const struct {
+        const char* text;
+        std::vector<std::string> findings;
+    } cases[] = {
+        {"Show_Files=0\r\nMax Display Chars=300 a remark\r\n\r\n  \r\nOne hit=1", {}},
+        {"Show_Files=no\r\n", {finding(K::ValueNotAsWritten, "Show_Files=no read as 0")}},
+        {"Show_Files=\r\n", {finding(K::ValueNotAsWritten, "Show_Files= read as 0")}},
+        {"Max Display Chars=1,024\r\nOne hit=1\r\n",
+         {finding(K::ValueNotAsWritten, "Max Display Chars=1,024 read as 1")}},
+        {"Prompt_flag=99999999999",
+         {finding(K::ValueNotAsWritten, "Prompt_flag=99999999999 read as 2147483647")}},
+        {"Skip Files Mask=-1\r\nIgnore Attributes=4294967295\r\n",
+         {finding(K::ValueNotAsWritten, "Skip Files Mask=-1 read as 4294967295")}},
+        {"Min Size Filter=99999999999999999999",
+         {finding(K::ValueNotAsWritten,
+                  "Min Size Filter=99999999999999999999 read as 9223372036854775807")}},
+        {"Min Date Filter=someday\r\nMax Date Filter=0\r\nMin Date Filter=\r\n",
+         {finding(K::ValueNotAsWritten, "Min Date Filter=someday read as no date")}},
+        {"Buffer Size=1000\r\n", {finding(K::ValueNotAsWritten, "Buffer Size raised to 32768")}},
+        {"Max Reg Expr=100000\r\n",
+         {finding(K::ValueNotAsWritten, "Max Reg Expr lowered to 51200")}},
+        {"Colour=red\r\n show_files=0\r\nShow_Files=0\r\nFont=x",
+         {finding(K::UnknownOptionKey, "Colour=red", 3)}},
+        {"One hit=x\r\nColour=red\r\nShow_Files=y\r\n",
+         {finding(K::ValueNotAsWritten, "One hit=x read as 0", 2),
+          finding(K::UnknownOptionKey, "Colour=red")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptOptions options;
+        ReadFindings findings;
+        const wxString text(c.text);
+        parseOptionsText(options, &text, &findings);
+        EXPECT_EQ(findingsOf(findings), c.findings);
+    }
+}
+
+using Findings = ReaderTest;
+
+TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
+    const LegacyScriptReader& reader =
+        read("[Script]\r\n[Search /WIRx3Q] c\r\na\r\n[Replace /BZ]\r\nb\r\n[Path /V]\r\nC:\\\r\n"
+             "[Replace /y]\r\n" +
+             kEnd);
+    EXPECT_EQ(findingsOf(reader.findings),
+              (std::vector<std::string>{
+                  finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 4)}));
+    EXPECT_EQ(read("[Script]\r\n[Search /bghirtwx]\r\na\r\n" + kEnd).findings.list().size(), 0u);
+}
+
+// A section read again from a later window adds its findings once.
+TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
+    for (std::size_t cut = 100; cut < 400; cut += 60) {
+        SCOPED_TRACE(cut);
+        std::string bytes = "[Script]\r\n";
+        while (bytes.size() < kWindow - cut) {
+            bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
+        }
+        bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
+                 "\r\n[Path /K]\r\n" + std::string(40000, 'p') + "\r\n" + kEnd;
+        const LegacyScriptReader& reader = read(bytes);
+        EXPECT_EQ(findingsOf(reader.findings),
+                  (std::vector<std::string>{
+                      finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 3)}));
+    }
+}
+
+// A NUL has no place in a script's text: block text cut there would lose the rest.
+TEST_F(Findings, NulInTheTextMakesABinaryFile) {
+    const std::string withNul[] = {
+        "[Script]\r\n[Search]\r\na" + std::string(1, '\0') + "b\r\n[Replace]\r\nc\r\n" + kEnd,
+        "[Script]\r\n[Options]\r\nShow_Files=0" + std::string(1, '\0') + "\r\n" + kEnd,
+        "[Script]\r\n[Path]\r\nC:\\" + std::string(1, '\0') + "\r\n" + kEnd,
+        "line" + std::string(1, '\0') + "\r\npair\r\n",
+    };
+    for (const std::string& bytes : withNul) {
+        const LegacyScriptReader& reader = read(bytes);
+        EXPECT_TRUE(reader.binary);
+        EXPECT_TRUE(reader.expressions.empty());
+        EXPECT_TRUE(reader.folderMaskPairs.empty());
+        EXPECT_EQ(reader.options, nullptr);
+    }
+    // Nothing after the end marker is text of the script.
+    EXPECT_FALSE(read("[Script]\r\n[Search]\r\na\r\n" + kEnd + std::string(4, '\0')).binary);
+}
+
+TEST_F(Findings, LinePairsAreFound) {
+    const LegacyScriptReader& reader = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
+    EXPECT_EQ(findingsOf(reader.findings),
+              (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "3")}));
+    // What a failed sectioned read found counts no more.
+    EXPECT_EQ(findingsOf(read("[X]\r\n[Replace /Q]\r\nb\r\n").findings),
+              (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "2")}));
+}
+
+// Without a mark, a script that is all well-formed UTF-8 is found, and read as UTF-8 when the
+// reader is told to; wherever the first ill-formed byte or the only byte above 7F lies.
+TEST_F(Findings, Utf8WithoutMark) {
+    const std::string script =
+        "[Script]\r\n[Search]\r\n\xC3\xA9\r\n[Replace]\r\nx\r\n[Path]\r\nC:\\*.c\r\n" + kEnd;
+    const auto readWith = [&](const std::string& bytes, bool utf8) -> LegacyScriptReader& {
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, bytes);
+        reader_ = std::make_unique<LegacyScriptReader>(host_);
+        reader_->readUnmarkedUtf8 = utf8;
+        reader_->readScript(wxString::FromUTF8(path));
+        return *reader_;
+    };
+    const std::string warned = finding(FindingKind::Utf8WithoutMark, "1252");
+
+    const LegacyScriptReader& ansi = readWith(script, false);
+    EXPECT_EQ(ansi.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(pairsOf(ansi.expressions), (std::vector<std::string>{"\xC3\x83\xC2\xA9 -> x"}));
+    EXPECT_EQ(findingsOf(ansi.findings), std::vector<std::string>{warned});
+    const LegacyScriptReader& utf8 = readWith(script, true);
+    EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(pairsOf(utf8.expressions), (std::vector<std::string>{"\xC3\xA9 -> x"}));
+    EXPECT_TRUE(utf8.findings.empty());
+    // Marked UTF-8 and plain ASCII are nothing to warn of.
+    EXPECT_TRUE(readWith("\xEF\xBB\xBF" + script, false).findings.empty());
+    EXPECT_TRUE(readWith("[Script]\r\n[Search]\r\na\r\n" + kEnd, false).findings.empty());
+
+    // After the script, filler beyond the first window decides: with one more well-formed
+    // character, or one ill-formed byte, around the windows' and the check's boundaries.
+    for (const std::size_t at : {kWindow - 2, kWindow - 1, kWindow, kWindow + 1, 65536 + kWindow}) {
+        for (const bool wellFormed : {true, false}) {
+            SCOPED_TRACE(std::to_string(at) + (wellFormed ? " well-formed" : " ill-formed"));
+            std::string bytes = script + std::string(at - script.size(), 'f');
+            bytes += wellFormed ? "\xE2\x82\xAC" : "\xE2\x82";
+            bytes += std::string(100, 'f');
+            const LegacyScriptReader& told = readWith(bytes, true);
+            EXPECT_EQ(told.encoding, wellFormed ? TextEncoding::Utf8 : TextEncoding::Ansi);
+            EXPECT_EQ(pairsOf(told.expressions).size(), 1u);
+            EXPECT_TRUE(told.findings.empty());
+            const LegacyScriptReader& untold = readWith(bytes, false);
+            EXPECT_EQ(untold.encoding, TextEncoding::Ansi);
+            EXPECT_EQ(findingsOf(untold.findings),
+                      wellFormed ? std::vector<std::string>{warned} : std::vector<std::string>{});
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test

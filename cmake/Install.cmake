@@ -1,6 +1,26 @@
 # `cmake --install` puts the command, its manual page and its licence in place; cpack makes a
 # Debian package of them, which adds the Debian changelog and lintian's overrides (the component
-# "debian", which `cmake --install` leaves out).
+# "debian", which `cmake --install` leaves out). For Windows, cpack makes a ZIP with the program,
+# its README and the licences of what is linked in.
+set(CPACK_PACKAGE_NAME qvconvert)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+
+if(WIN32)
+    set(QV_WINDOWS_LICENSES "" CACHE PATH
+        "Folder of the licence texts of the libraries linked into the Windows program")
+    install(TARGETS qvconvert RUNTIME DESTINATION .)
+    install(FILES docs/windows/README.txt DESTINATION .)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    if(QV_WINDOWS_LICENSES)
+        install(DIRECTORY ${QV_WINDOWS_LICENSES}/ DESTINATION licenses)
+    endif()
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_SYSTEM_NAME win64)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+endif()
+
 include(GNUInstallDirs)
 
 set(CPACK_PACKAGE_CONTACT "qvconvert maintainers <maintainers@qvconvert.invalid>")
@@ -47,8 +67,6 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/lintian-overrides
         COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME qvconvert)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "converts sectioned find-and-replace scripts into XML scripts")

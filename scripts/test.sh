@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing (what building needs, and GoogleTest), builds qvconvert and its tests,
 # and runs every test.
-#   scripts/test.sh             the normal build, in build/
-#   scripts/test.sh --sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer,
-#                               in build-sanitize/
+#   scripts/test.sh               the Linux build in build/, then the Windows build and its tests
+#                                 under Wine in build-windows/ (scripts/windows.sh)
+#   scripts/test.sh --linux-only  the Linux build and tests alone, for quick rounds
+#   scripts/test.sh --sanitize    the Linux build under AddressSanitizer and
+#                                 UndefinedBehaviorSanitizer, in build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON)
-if [[ "${1:-}" == "--sanitize" ]]; then
+windows=yes
+if [[ "${1:-}" == "--linux-only" ]]; then
+    windows=no
+elif [[ "${1:-}" == "--sanitize" ]]; then
+    windows=no
     build_dir=build-sanitize
     options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -20,3 +26,6 @@ bash scripts/bootstrap.sh --build libgtest-dev
 cmake -S . -B "$build_dir" "${options[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+if [[ "$windows" == yes ]]; then
+    bash scripts/windows.sh
+fi

@@ -1,56 +1,15 @@
 #include "driver/BatchCommand.h"
 
 #include "driver/ConvertFile.h"
+#include "platform/Console.h"
 #include "platform/FolderListing.h"
 
-#include <cwchar>
-#include <string>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 namespace qv {
 
 namespace {
-
-// Appends the text in the user's character set; a character that set cannot show becomes "?",
-// so one odd file name does not silence the rest of the run.
-void appendText(const wxString& text, std::string& line) {
-    line.reserve(line.size() + text.length());
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
-    for (wxUniChar character : text) {
-        const auto c = static_cast<wchar_t>(character.GetValue());
-        // ASCII is the same in every character set the C library offers.
-        if (c > 0 && c < 0x80) {
-            line += static_cast<char>(c);
-            continue;
-        }
-        std::size_t length = std::wcrtomb(bytes, c, &state);
-        if (length == static_cast<std::size_t>(-1)) {
-            state = std::mbstate_t{};
-            line += '?';
-        } else {
-            line.append(bytes, length);
-        }
-    }
-}
-
-// A path goes out as the bytes the file system knows it by, so that every name can be found
-// again from the line, also one that is not valid in the user's character set.
-void appendPath(const wxString& path, std::string& line) {
-    const wxCharBuffer bytes = path.fn_str();
-    if (bytes.length() == 0 && !path.empty()) {
-        appendText(path, line);
-        return;
-    }
-    line.append(bytes.data(), bytes.length());
-}
-
-// One write for each line: standard error is not buffered.
-void writeLine(std::string& line, std::FILE* out) {
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
-}
 
 // Long examples are cut: a warning line should stay a line.
 wxString shortened(const wxString& example) {
@@ -63,7 +22,7 @@ wxString shortened(const wxString& example) {
 std::string lineStart(const char* kind, const wxString& inputPath) {
     std::string line = "qvconvert: ";
     line += kind;
-    appendPath(inputPath, line);
+    appendPath(line, inputPath);
     line += ": ";
     return line;
 }
@@ -78,14 +37,14 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
         break;
     case ConvertFailure::WrittenEarlier:
         line += "its output ";
-        appendPath(result.outputPath, line);
+        appendPath(line, result.outputPath);
         line += " was already written for ";
-        appendPath(result.earlierInput, line);
+        appendPath(line, result.earlierInput);
         line += " in this run";
         break;
     case ConvertFailure::CannotRead:
         line += "cannot be read: ";
-        appendText(result.error.message(), line);
+        appendText(line, result.error.message());
         break;
     case ConvertFailure::Binary:
         line += "a binary file, no script (its text holds a NUL character)";
@@ -95,12 +54,12 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
         break;
     case ConvertFailure::CannotWrite:
         line += "cannot write ";
-        appendPath(result.outputPath, line);
+        appendPath(line, result.outputPath);
         line += ": ";
-        appendText(result.error.message(), line);
+        appendText(line, result.error.message());
         break;
     }
-    writeLine(line, err);
+    writeLine(err, line);
 }
 
 void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
@@ -132,8 +91,8 @@ void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* 
         text += " (and " + std::to_string(finding.count - 1) + " more)";
     }
     std::string line = lineStart("warning: ", inputPath);
-    appendText(text, line);
-    writeLine(line, err);
+    appendText(line, text);
+    writeLine(err, line);
 }
 
 } // namespace
@@ -155,8 +114,8 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
     const wxArrayString files = listMatchingFiles(folder, mask);
     if (files.empty()) {
         std::string line = "No files found for: ";
-        appendPath(folder + separator + mask, line);
-        writeLine(line, out);
+        appendPath(line, folder + separator + mask);
+        writeLine(out, line);
         return kExitNotAllConverted;
     }
 
@@ -168,9 +127,9 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
     for (const wxString& path : files) {
         const ConvertResult result = convertFile(path, host, convertSettings, &runOutputs);
         std::string line;
-        appendPath(path, line);
+        appendPath(line, path);
         line += result.converted() ? " was converted" : " could NOT be converted";
-        writeLine(line, out);
+        writeLine(out, line);
         // The lines on standard error follow the file's line, also on one terminal.
         std::fflush(out);
         if (result.converted()) {

@@ -1,37 +1,39 @@
 #include "driver/CommandLine.h"
 
-#include <cstring>
+#include "platform/Console.h"
+
+#include <string>
 
 namespace qv {
 
 namespace {
 
 struct CommandOption {
-    const char* name;
+    const wchar_t* name;
     void (*apply)(CommandLine& line);
 };
 
 // The options; every other argument that starts with "-" is an error.
 constexpr CommandOption kOptions[] = {
-    {"--help", [](CommandLine& line) { line.action = CommandLine::Action::Help; }},
-    {"--version", [](CommandLine& line) { line.action = CommandLine::Action::Version; }},
-    {"-q", [](CommandLine& line) { line.settings.quiet = true; }},
-    {"--quiet", [](CommandLine& line) { line.settings.quiet = true; }},
-    {"--utf8", [](CommandLine& line) { line.settings.readUnmarkedUtf8 = true; }},
+    {L"--help", [](CommandLine& line) { line.action = CommandLine::Action::Help; }},
+    {L"--version", [](CommandLine& line) { line.action = CommandLine::Action::Version; }},
+    {L"-q", [](CommandLine& line) { line.settings.quiet = true; }},
+    {L"--quiet", [](CommandLine& line) { line.settings.quiet = true; }},
+    {L"--utf8", [](CommandLine& line) { line.settings.readUnmarkedUtf8 = true; }},
 };
 
-bool isOption(const char* argument) {
-    return argument[0] == '-' && argument[1] != '\0';
+bool isOption(const wxString& argument) {
+    return argument.length() > 1 && argument[0] == '-';
 }
 
 } // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+CommandLine parseCommandLine(int argc, const wxString* argv) {
     CommandLine line;
     bool optionsEnded = false;
     bool haveMask = false;
     for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
+        const wxString& argument = argv[i];
         if (optionsEnded || !isOption(argument)) {
             if (!haveMask) {
                 line.fileMask = argument;
@@ -39,13 +41,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             }
             continue;
         }
-        if (std::strcmp(argument, "--") == 0) {
+        if (argument == "--") {
             optionsEnded = true;
             continue;
         }
         const CommandOption* option = nullptr;
         for (const CommandOption& candidate : kOptions) {
-            if (std::strcmp(argument, candidate.name) == 0) {
+            if (argument.IsSameAs(candidate.name)) {
                 option = &candidate;
             }
         }
@@ -65,13 +67,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
-void printUsage(const char* programName, std::FILE* out) {
-    std::fputs("Usage is: ", out);
-    std::fputs(programName != nullptr ? programName : "", out);
-    std::fputs(" <fileMask>\n", out);
+void printUsage(const wxString& programName, std::FILE* out) {
+    std::string line = "Usage is: ";
+    appendPath(line, programName);
+    line += " <fileMask>";
+    writeLine(out, line);
 }
 
-void printHelp(std::FILE* out) {
+void printHelp(std::FILE* out, const char* exampleCommand) {
     std::fputs("Usage: qvconvert [-q] [--utf8] <fileMask>\n"
                "       qvconvert --help | --version\n"
                "\n"
@@ -100,12 +103,17 @@ void printHelp(std::FILE* out) {
                "folder could not be listed; 2 when the command line cannot be used.\n"
                "\n"
                "Example:\n"
-               "  qvconvert '/home/me/scripts/*.txt'\n",
+               "  ",
                out);
+    std::fputs(exampleCommand, out);
+    std::fputs("\n", out);
 }
 
-void printInvalidArgument(const std::string& argument, std::FILE* err) {
-    std::fprintf(err, "qvconvert: unknown option '%s'; see qvconvert --help\n", argument.c_str());
+void printInvalidArgument(const wxString& argument, std::FILE* err) {
+    std::string line = "qvconvert: unknown option '";
+    appendPath(line, argument);
+    line += "'; see qvconvert --help";
+    writeLine(err, line);
 }
 
 } // namespace qv

@@ -3,7 +3,7 @@
 #include "driver/BatchCommand.h"
 
 #include <cstdio>
-#include <string>
+#include <wx/string.h>
 
 namespace qv {
 
@@ -17,21 +17,22 @@ struct CommandLine {
         Invalid, // an option that is not known
     };
     Action action = Action::Usage;
-    // Convert: the first argument that is no option, as its bytes.
-    std::string fileMask;
+    // Convert: the first argument that is no option.
+    wxString fileMask;
     BatchSettings settings;
     // Invalid: the argument that cannot be used.
-    std::string invalidArgument;
+    wxString invalidArgument;
 };
 
 // Reads the arguments after the program name. Options may stand before and after the mask;
 // "--" ends them, so that a mask may begin with "-". Arguments after the mask are ignored.
-CommandLine parseCommandLine(int argc, const char* const* argv);
+CommandLine parseCommandLine(int argc, const wxString* argv);
 
 // The usage line for a run without a mask; `programName` is printed as it came in.
-void printUsage(const char* programName, std::FILE* out);
-void printHelp(std::FILE* out);
+void printUsage(const wxString& programName, std::FILE* out);
+// The help, ending with `exampleCommand` as the example of a run.
+void printHelp(std::FILE* out, const char* exampleCommand);
 // The line for an argument that cannot be used, pointing to --help.
-void printInvalidArgument(const std::string& argument, std::FILE* err);
+void printInvalidArgument(const wxString& argument, std::FILE* err);
 
 } // namespace qv

@@ -1,25 +1,34 @@
 #include "driver/BatchCommand.h"
 #include "driver/CommandLine.h"
 #include "platform/FileNames.h"
-#include "platform/LinuxHost.h"
+#include "platform/Host.h"
 #include "platform/Memory.h"
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-int main(int argc, char** argv) {
-    // Only the character set comes from the environment: numbers never follow the locale.
-    std::setlocale(LC_CTYPE, "");
-    const qv::CommandLine line = qv::parseCommandLine(argc, argv);
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kExampleCommand = "qvconvert C:\\Scripts\\*.txt";
+#else
+constexpr const char* kExampleCommand = "qvconvert '/home/me/scripts/*.txt'";
+#endif
+
+// The command after the arguments have become texts.
+int run(int argc, const wxString* args) {
+    const qv::CommandLine line = qv::parseCommandLine(argc, args);
     switch (line.action) {
     case qv::CommandLine::Action::Usage:
-        qv::printUsage(argc > 0 ? argv[0] : nullptr, stdout);
+        qv::printUsage(argc > 0 ? args[0] : wxString(), stdout);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Help:
-        qv::printHelp(stdout);
+        qv::printHelp(stdout, kExampleCommand);
         return qv::kExitSuccess;
     case qv::CommandLine::Action::Version:
         std::fputs("qvconvert " QV_VERSION "\n", stdout);
@@ -36,9 +45,29 @@ int main(int argc, char** argv) {
         return qv::kExitNotAllConverted;
     }
     wxLog::DisableTimestamp();
-    qv::useByteExactFileNames();
     qv::reuseFreedMemory();
-    qv::LinuxHost host;
-    return qv::runBatch(wxString(line.fileMask.c_str(), *wxConvFileName), line.settings, host,
-                        stdout, stderr);
+    const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
+    return qv::runBatch(line.fileMask, line.settings, *host, stdout, stderr);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Wide arguments: every name reaches the program, whatever the ANSI code page holds.
+int wmain(int argc, wchar_t** argv) {
+    qv::useByteExactFileNames();
+    std::vector<wxString> args(argv, argv + argc);
+    return run(argc, args.data());
+}
+#else
+int main(int argc, char** argv) {
+    // Only the character set comes from the environment: numbers never follow the locale.
+    std::setlocale(LC_CTYPE, "");
+    qv::useByteExactFileNames();
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i) {
+        args.emplace_back(argv[i], *wxConvFileName);
+    }
+    return run(argc, args.data());
+}
+#endif

@@ -22,8 +22,9 @@ namespace {
 constexpr std::size_t kWindowSize = 32000;
 constexpr std::size_t kPieceSize = 65536;
 
+// The library keeps an errno value, also on Windows, where the system's own codes differ.
 std::error_code readErrorOf(const wxFile& file) {
-    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::system_category()};
+    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
 }
 
 // The part of the script file that the scan looks at: one buffer, moved over the file by

@@ -6,7 +6,7 @@ namespace qv {
 // file system holds: UTF-8, with each byte that is no part of valid UTF-8 kept as a character
 // of its own in a private-use range. Otherwise a name the locale cannot decode (a Latin-1 name
 // among UTF-8 ones) is listed as a text that names no file, and silently left out. Call once,
-// before any file name is converted.
+// before any file name is converted. Windows names are UTF-16 text already: nothing to do there.
 void useByteExactFileNames();
 
 } // namespace qv

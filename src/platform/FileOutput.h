@@ -41,13 +41,15 @@ public:
 // (FileError::IsFolder) or something else that is neither a file nor a symlink
 // (FileError::NotAFile).
 // The file never grants its group or others a read or write permission, or its owner a read
-// permission, that `inputAccess` withholds: a new file gets 0666 less the umask, a replaced
-// file keeps its mode, each without those bits. A replaced file also keeps its owner and group
-// where the process may give them (root may; for others the file becomes theirs, as with any
-// editor). A symlink at `path` is replaced, not followed.
+// permission, that `inputAccess` withholds: on Linux a new file gets 0666 less the umask, a
+// replaced file keeps its mode, each without those bits. A replaced file also keeps its owner
+// and group where the process may give them (root may; for others the file becomes theirs, as
+// with any editor). A symlink at `path` is replaced, not followed. On Windows the read-only
+// attribute refuses, a replaced file keeps its attributes, and a new one takes its folder's
+// permissions, as every new file does.
 // With `replaced`, a file that is replaced goes there instead of being freed, and the new
 // content goes into the file kept there when nobody but this process can see it; at most one
-// hidden file is left in the folder until `replaced` goes.
+// hidden file is left in the folder until `replaced` goes (Linux; Windows frees it).
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess& inputAccess, std::error_code& error,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <wx/string.h>
@@ -37,6 +38,10 @@ public:
     // The ANSI code page that legacy scripts without a byte-order mark are written in.
     virtual unsigned ansiCodePage() const = 0;
 };
+
+// The host of the machine the program runs on: the real drives, folders and code page on
+// Windows; on Linux the Windows view of the machine (drive Z: over "/").
+std::unique_ptr<Host> makeSystemHost();
 
 // Why a file could not be read or written where the system's own error codes say nothing.
 enum class FileError {

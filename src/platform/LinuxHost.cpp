@@ -1,7 +1,8 @@
 #include "platform/LinuxHost.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <wx/filefn.h>
 
@@ -19,6 +20,14 @@ bool isDriveLetter(wxUniChar c) {
 
 wxChar upperDriveLetter(wxUniChar c) {
     return static_cast<wxChar>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<int>(c));
+}
+
+// A file name as the library hands it to the system: bytes on Linux, UTF-16 on Windows.
+[[maybe_unused]] std::filesystem::path fileSystemPath(const char* name) {
+    return name;
+}
+[[maybe_unused]] std::filesystem::path fileSystemPath(const wchar_t* name) {
+    return name;
 }
 
 wxString driveRoot(wxChar letter) {
@@ -133,11 +142,12 @@ PathKind LinuxHost::pathKind(const wxString& windowsPath) const {
         }
         hostPath += name;
     }
-    struct stat info {};
-    if (stat(hostPath.fn_str(), &info) != 0) {
+    std::error_code error;
+    const auto status = std::filesystem::status(fileSystemPath(hostPath.fn_str()), error);
+    if (!std::filesystem::exists(status)) {
         return PathKind::Nothing;
     }
-    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+    return std::filesystem::is_directory(status) ? PathKind::Folder : PathKind::File;
 }
 
 int LinuxHost::currentDrive() const {

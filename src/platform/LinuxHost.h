@@ -14,7 +14,8 @@ struct DriveMapping {
 };
 
 // The Windows view of a Linux machine: drives are host folders, the current folder is emulated
-// and the process's own working folder is never changed.
+// and the process's own working folder is never changed. Portable: the tests of either system
+// build hosts of their own from it.
 class LinuxHost : public Host {
 public:
     // Drive Z: over "/", the current folder the Windows view of the process's working folder,

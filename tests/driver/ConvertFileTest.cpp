@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace qv::test {
 namespace {
@@ -107,8 +106,12 @@ TEST_F(ConvertFile, NothingToConvertWritesNothingAndKeepsAnOldOutput) {
 
 TEST_F(ConvertFile, EachFailureSaysWhy) {
     writeBytes(folder_.file("read-only.qvk"), "earlier");
-    ASSERT_EQ(::chmod(folder_.file("read-only.qvk").c_str(), 0444), 0);
-    ASSERT_EQ(::mkdir(folder_.file("folder.qvk").c_str(), 0755), 0);
+    // No write permission on Linux, the read-only attribute on Windows.
+    std::filesystem::permissions(systemPath(folder_.file("read-only.qvk")),
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    ASSERT_TRUE(std::filesystem::create_directory(systemPath(folder_.file("folder.qvk"))));
     const struct {
         const char* name;
         std::string bytes;
@@ -142,14 +145,20 @@ TEST_F(ConvertFile, EachFailureSaysWhy) {
 }
 
 // job.txt and job.ini both make job.qvk: within one run only the first is written, also when
-// the second names the output by another path.
+// the second names the output by another path (through a folder link on Linux, in other
+// letters on Windows).
 TEST_F(ConvertFile, AnOutputOfTheRunIsNeverWrittenAgain) {
+#ifdef _WIN32
+    const std::string otherPath = folder_.file("JOB");
+#else
     std::filesystem::create_directory_symlink(folder_.path(), folder_.file("again"));
+    const std::string otherPath = folder_.file("again/job");
+#endif
     RunOutputs run;
     writeBytes(folder_.file("job.txt"), "first\r\none\r\n");
     writeBytes(folder_.file("job.ini"), "second\r\ntwo\r\n");
     ASSERT_TRUE(convertFile(folder_.file("job.txt"), host_, {}, &run).converted());
-    for (const std::string& later : {folder_.file("job.ini"), folder_.file("again/job")}) {
+    for (const std::string& later : {folder_.file("job.ini"), otherPath}) {
         const ConvertResult result = convertFile(later, host_, {}, &run);
         EXPECT_EQ(result.failure, ConvertFailure::WrittenEarlier);
         EXPECT_EQ(result.earlierInput, folder_.file("job.txt"));

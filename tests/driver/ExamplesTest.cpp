@@ -23,7 +23,7 @@ TEST(Examples, EachConvertsToItsGoldenFile) {
     // Western code page for scripts without a byte-order mark, whatever the machine says.
     RunResult run = runConverter({"*.txt"}, folder.path(), {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.ends_with(std::to_string(names.size()) + " file(s) converted\n"))
+    EXPECT_TRUE(run.out.ends_with(std::to_string(names.size()) + " file(s) converted" + kLineEnd))
         << run.out;
     for (const std::string& name : names) {
         const std::string golden = std::string(QV_EXAMPLES_DIR) + "/" + name + ".qvk";

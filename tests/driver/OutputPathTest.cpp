@@ -1,6 +1,7 @@
 #include "driver/ConvertFile.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 
 namespace qv {
 namespace {
@@ -18,8 +19,14 @@ TEST(OutputPath, ReplacesOrAddsTheExtension) {
         {"/data.d/a", "/data.d/a.qvk"}, // a dot in the folder is not the name's
         {"/data/a.", "/data/a.qvk"},
     };
+    // The same paths with the system's own separator.
+    const wxString separator(wxFileName::GetPathSeparator());
     for (const auto& c : cases) {
-        EXPECT_EQ(makeOutputPath(c.input), c.output) << c.input;
+        wxString input(c.input);
+        wxString output(c.output);
+        input.Replace("/", separator);
+        output.Replace("/", separator);
+        EXPECT_EQ(makeOutputPath(input), output) << c.input;
     }
 }
 

@@ -112,6 +112,8 @@ TEST(ScriptOptions, ConstructionSetsTheDefaults) {
     EXPECT_EQ(options.replaceProcessing, 0);
 }
 
+#ifndef _WIN32
+// The variable is TMPDIR on Linux; Windows asks the system for its temporary folder.
 TEST(ScriptOptions, UnzipDirFollowsTheTemporaryFolderVariable) {
     const char* old = std::getenv("TMPDIR");
     std::string saved = old != nullptr ? old : "";
@@ -123,6 +125,7 @@ TEST(ScriptOptions, UnzipDirFollowsTheTemporaryFolderVariable) {
         unsetenv("TMPDIR");
     }
 }
+#endif
 
 TEST(ScriptOptions, CopiesAndTemplatesCarryAllFields) {
     const ScriptOptions source = changedOptions();

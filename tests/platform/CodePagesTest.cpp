@@ -15,6 +15,16 @@ wxString decode(const std::string& bytes, unsigned codePage) {
     return text;
 }
 
+// Code page 932 bytes that start no character: on Linux each becomes U+FFFD; the conversion of
+// Windows has characters of its own for them.
+#ifdef _WIN32
+constexpr wchar_t kFF932 = 0xF8F3;
+constexpr wchar_t kCut932Lead = 0x30FB;
+#else
+constexpr wchar_t kFF932 = 0xFFFD;
+constexpr wchar_t kCut932Lead = 0xFFFD;
+#endif
+
 std::wstring wide(const wxString& text) {
     return text.ToStdWstring();
 }
@@ -36,7 +46,7 @@ TEST(CodePages, AnsiCodePagesDecodeEveryByte) {
          "a\x82\xA0"
          "b",
          L"a\u3042b"},
-        {932, "\x82", L"\uFFFD"}, // a lead byte cut by the end of the data
+        {932, "\x82", std::wstring(1, kCut932Lead)}, // a lead byte cut by the end of the data
         {1252, std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
@@ -117,8 +127,8 @@ TEST(CodePages, MultiByteTextAroundTheDecodingPiece) {
         }
         const std::wstring text(count, L'\u3042');
         EXPECT_EQ(wide(decode(bytes, 932)), text);
-        EXPECT_EQ(wide(decode(bytes + "\xFF" + hiragana, 932)), text + L"\uFFFD\u3042");
-        EXPECT_EQ(wide(decode(bytes + "\x82", 932)), text + L"\uFFFD");
+        EXPECT_EQ(wide(decode(bytes + "\xFF" + hiragana, 932)), text + kFF932 + L"\u3042");
+        EXPECT_EQ(wide(decode(bytes + "\x82", 932)), text + kCut932Lead);
         EXPECT_EQ(wide(decode("a" + bytes + "b", 932)), L"a" + text + L"b");
     }
 }
@@ -138,6 +148,8 @@ TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
     }
 }
 
+#ifndef _WIN32
+// Linux takes the code page from the locale variables; Windows has its own (GetACP).
 TEST(CodePages, FirstSetLocaleVariableDecides) {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
     std::string saved[3];
@@ -166,6 +178,8 @@ TEST(CodePages, FirstSetLocaleVariableDecides) {
         }
     }
 }
+
+#endif
 
 } // namespace
 } // namespace qv

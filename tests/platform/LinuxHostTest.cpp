@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <wx/filefn.h>
 
 namespace qv::test {
@@ -88,6 +87,8 @@ TEST_F(HostWithDrives, EnteringFoldersMovesTheEmulatedFolderOnly) {
     EXPECT_EQ(wxGetCwd(), processFolder);
 }
 
+#ifndef _WIN32
+// The host of a Linux machine; WindowsHostTest covers the host of a Windows one.
 TEST(DefaultHost, SeesTheProcessFolderOnDriveZ) {
     TempFolder folder;
     fs::create_directory(folder.file("sub"));
@@ -104,6 +105,7 @@ TEST(DefaultHost, SeesTheProcessFolderOnDriveZ) {
     EXPECT_EQ(host.pathKind("Z:\\"), PathKind::Folder);
     EXPECT_EQ(host.pathKind("C:\\"), PathKind::Nothing);
 }
+#endif
 
 } // namespace
 } // namespace qv::test

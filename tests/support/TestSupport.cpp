@@ -1,26 +1,47 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#ifdef _WIN32
+#include <windows.h>
+#include <wx/string.h>
+#else
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace qv::test {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+TempFolder::TempFolder() {
+    static unsigned counter = 0;
+    const fs::path base = fs::temp_directory_path();
+    const std::string stem = "qvtest-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const fs::path candidate = base / (stem + std::to_string(counter++));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "qvtest-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -28,13 +49,16 @@ TempFolder::TempFolder() {
     }
     path_ = pattern;
 }
+#endif
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    // Tests may leave read-only folders behind; make them writable so they can be removed.
+    // Tests may leave read-only folders behind (and on Windows read-only files, which cannot be
+    // deleted there); make them writable so they can be removed.
     for (auto it = fs::recursive_directory_iterator(path_, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        if ((it->is_directory(ignored) || fs::path::preferred_separator == '\\') &&
+            !it->is_symlink(ignored)) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
     }
@@ -43,11 +67,19 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::file(const std::string& name) const {
-    return path_ + "/" + name;
+    return path_ + static_cast<char>(fs::path::preferred_separator) + name;
+}
+
+fs::path systemPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(std::u8string(path.begin(), path.end()));
+#else
+    return fs::path(path);
+#endif
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(systemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -55,7 +87,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(systemPath(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }
@@ -64,13 +96,131 @@ std::string readBytes(const std::string& path) {
 
 bool exists(const std::string& path) {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(fs::symlink_status(systemPath(path), ignored));
 }
 
 std::string fixturePath(const std::string& relative) {
     return std::string(QV_FIXTURES_DIR) + "/" + relative;
 }
 
+RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                       const std::vector<std::string>& extraEnv) {
+    RunOptions options;
+    options.extraEnv = extraEnv;
+    return runConverter(args, workingFolder, options);
+}
+
+#ifdef _WIN32
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+    return wxString::FromUTF8(utf8).ToStdWstring();
+}
+
+// One argument as the C runtime of the child splits its command line.
+std::wstring commandLineArgument(const std::wstring& argument) {
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+        } else if (c == L'"') {
+            text.append(2 * backslashes + 1, L'\\');
+            backslashes = 0;
+        } else {
+            backslashes = 0;
+        }
+        text += c;
+    }
+    text.append(backslashes, L'\\');
+    return text + L'"';
+}
+
+// The name of an entry "NAME=value"; the per-drive entries "=D:=..." start with "=".
+std::wstring nameOf(const std::wstring& entry) {
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+// The test's environment with `extraEnv` added, as a block for CreateProcessW.
+std::wstring environmentBlock(const std::vector<std::string>& extraEnv) {
+    std::vector<std::wstring> extras;
+    for (const std::string& entry : extraEnv) {
+        extras.push_back(widen(entry));
+    }
+    std::wstring block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring name = nameOf(entry);
+        if (std::none_of(extras.begin(), extras.end(), [&](const std::wstring& extra) {
+                return _wcsicmp(nameOf(extra).c_str(), name.c_str()) == 0;
+            })) {
+            block.append(entry).push_back(L'\0');
+        }
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const std::wstring& extra : extras) {
+        block.append(extra).push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+HANDLE inheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+    const HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    return file;
+}
+
+} // namespace
+
+RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
+                       const RunOptions& options) {
+    std::wstring binary = widen(QV_BINARY_PATH);
+    std::replace(binary.begin(), binary.end(), L'/', L'\\');
+    std::wstring commandLine = commandLineArgument(binary);
+    for (const std::string& argument : args) {
+        commandLine += L' ' + commandLineArgument(widen(argument));
+    }
+    std::wstring environment = environmentBlock(options.extraEnv);
+
+    // Output goes to files rather than pipes, so a chatty run cannot block on a full pipe.
+    TempFolder capture;
+    const fs::path outPath = fs::path(capture.path()) / "out";
+    const fs::path errPath = fs::path(capture.path()) / "err";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = fs::path(widen(workingFolder)).wstring();
+    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                        environment.data(), folder.c_str(), &startup, &process);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started) {
+        throw std::runtime_error("cannot start the converter");
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    RunResult result;
+    result.exitCode = static_cast<int>(exitCode);
+    result.out = readBytes(outPath.string());
+    result.err = readBytes(errPath.string());
+    return result;
+}
+#else
 namespace {
 
 // The test's environment with `extraEnv` added; an added entry replaces one of the same name.
@@ -171,13 +321,6 @@ int waitConverter(pid_t pid, long* peakMemoryKiB) {
 }
 
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
-                       const std::vector<std::string>& extraEnv) {
-    RunOptions options;
-    options.extraEnv = extraEnv;
-    return runConverter(args, workingFolder, options);
-}
-
-RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const RunOptions& options) {
     // Output goes to files rather than pipes, so a chatty run cannot block on a full pipe.
     TempFolder capture;
@@ -198,5 +341,7 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
     result.err = readBytes(errPath);
     return result;
 }
+
+#endif
 
 } // namespace qv::test

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/types.h>
-#include <vector>
+#endif
 
 namespace qv::test {
 
@@ -18,12 +21,15 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    // path() + "/" + name
+    // path(), the system's separator and name
     std::string file(const std::string& name) const;
 
 private:
     std::string path_;
 };
+
+// The path of a test's text: its bytes on Linux, UTF-8 on Windows.
+std::filesystem::path systemPath(const std::string& path);
 
 // Whole-file helpers working on raw bytes.
 void writeBytes(const std::string& path, const std::string& bytes);
@@ -31,6 +37,13 @@ std::string readBytes(const std::string& path);
 bool exists(const std::string& path);
 // The path of a file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
+
+// How the binary ends its lines: the C runtime of Windows writes "\n" as CR LF.
+#ifdef _WIN32
+inline constexpr const char* kLineEnd = "\r\n";
+#else
+inline constexpr const char* kLineEnd = "\n";
+#endif
 
 // What a run of the qvconvert binary printed, and how it ended.
 struct RunResult {
@@ -45,6 +58,7 @@ struct RunOptions {
     // Entries of the form "NAME=value", added to the test's environment (replacing an entry of
     // the same name).
     std::vector<std::string> extraEnv;
+#ifndef _WIN32
     // A file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so an oversized write fails with
     // EFBIG instead of ending the process.
     std::optional<rlim_t> fileSizeLimit;
@@ -53,18 +67,23 @@ struct RunOptions {
     bool unprivileged = false;
     // The umask of the run; the test's own when not given.
     std::optional<mode_t> umask;
+#endif
 };
 
+#ifndef _WIN32
 // The user and group id of "nobody".
 inline constexpr uid_t kUnprivilegedId = 65534;
+#endif
 
-// Runs the built qvconvert binary with `args` (no shell involved) in `workingFolder`, with the
-// environment of the test plus `extraEnv` entries of the form "NAME=value" (see RunOptions).
+// Runs the built qvconvert binary with `args` (no shell involved; UTF-8 texts) in
+// `workingFolder`, with the environment of the test plus `extraEnv` entries of the form
+// "NAME=value" (see RunOptions; on Windows also "=D:=D:\Work", a drive's current folder).
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const std::vector<std::string>& extraEnv = {});
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const RunOptions& options);
 
+#ifndef _WIN32
 // Starts the binary in the background with its standard output and error on the given
 // descriptors; waitConverter collects it.
 pid_t startConverter(const std::vector<std::string>& args, const std::string& workingFolder,
@@ -78,5 +97,6 @@ bool runningAsRoot();
 // Makes everything under `path` belong to the user an unprivileged run uses (nothing changes
 // when the tests do not run as root, since the binary then runs as the test's own user).
 void handToRunUser(const std::string& path);
+#endif
 
 } // namespace qv::test

@@ -1,6 +1,6 @@
 #include "platform/Host.h"
+#include "platform/WideText.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -11,121 +11,6 @@
 namespace qv {
 
 namespace {
-
-constexpr wchar_t kReplacementCharacter = 0xFFFD;
-constexpr std::size_t kChunkUnits = 2048;
-
-// Decoded text is gathered in a chunk on the stack and appended to the target a chunk at a
-// time, so decoding allocates nothing of its own.
-class WideAppender {
-public:
-    // A text longer than one chunk gets its room at once: `mostUnits` is what it can grow to.
-    WideAppender(wxString& target, std::size_t mostUnits) : target_(target) {
-        if (mostUnits > kChunkUnits) {
-            target_.reserve(target_.length() + mostUnits);
-        }
-    }
-
-    void put(wchar_t unit) {
-        if (used_ == kChunkUnits) {
-            flush();
-        }
-        chunk_[used_++] = unit;
-    }
-
-    // Puts `map` of each byte.
-    template <typename Map> void putEach(const unsigned char* bytes, std::size_t count, Map map) {
-        while (count > 0) {
-            if (used_ == kChunkUnits) {
-                flush();
-            }
-            const std::size_t piece = std::min(count, kChunkUnits - used_);
-            wchar_t* out = chunk_ + used_;
-            for (std::size_t i = 0; i < piece; ++i) {
-                out[i] = map(bytes[i]);
-            }
-            used_ += piece;
-            bytes += piece;
-            count -= piece;
-        }
-    }
-
-    void putUnits(const wchar_t* units, std::size_t count) {
-        flush();
-        target_.append(units, count);
-    }
-
-    void flush() {
-        target_.append(chunk_, used_);
-        used_ = 0;
-    }
-
-private:
-    wxString& target_;
-    wchar_t chunk_[kChunkUnits];
-    std::size_t used_ = 0;
-};
-
-// Appends the UTF-8 text, each maximal ill-formed subsequence becoming one U+FFFD, as the
-// Unicode standard recommends; valid text around it is kept. Runs of ASCII are copied without
-// looking further at each byte.
-void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
-    std::size_t i = 0;
-    while (i < length) {
-        std::size_t run = i;
-        while (run < length && data[run] < 0x80) {
-            ++run;
-        }
-        out.putEach(data + i, run - i,
-                    [](unsigned char byte) { return static_cast<wchar_t>(byte); });
-        i = run;
-        if (i == length) {
-            break;
-        }
-        unsigned char lead = data[i];
-        int trailCount = 0;
-        unsigned codePoint = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailCount = 1;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailCount = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailCount = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
-            out.put(kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        std::size_t next = i + 1;
-        int read = 0;
-        for (; read < trailCount && next < length; ++read, ++next) {
-            unsigned char trail = data[next];
-            if (trail < low || trail > high) {
-                break;
-            }
-            codePoint = (codePoint << 6) | (trail & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        out.put(read == trailCount ? static_cast<wchar_t>(codePoint) : kReplacementCharacter);
-        i = next;
-    }
-}
 
 std::string iconvName(unsigned codePage) {
     return "CP" + std::to_string(codePage);

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# Builds the Windows program qvconvert.exe with mingw-w64, runs its tests under Wine and makes
+# the ZIP download (build-windows/qvconvert-*-win64.zip). Run as root on Debian 12: installs
+# what is missing, and cross-builds expat, wxWidgets (base and xml) and GoogleTest once into
+# a cache folder keyed by their versions (QV_WINDOWS_DEPS, /opt/qvconvert-windows-deps by
+# default), which later runs reuse.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build_dir=$source_dir/build-windows
+toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
+deps_root=${QV_WINDOWS_DEPS:-/opt/qvconvert-windows-deps}
+jobs=$(nproc)
+
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest ninja-build cmake
+    dpkg-dev locales)
+
+is_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# apt waits for a dpkg or apt run of someone else instead of failing on its lock.
+apt_get() {
+    local attempt errors
+    errors=$(mktemp)
+    for attempt in $(seq 60); do
+        if DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$errors"; then
+            rm -f "$errors"
+            return 0
+        fi
+        if ! grep -qi 'lock' "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 1
+        fi
+        echo "windows: apt is busy (attempt $attempt), waiting" >&2
+        sleep 10
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+    return 1
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    is_installed "$package" || missing+=("$package")
+done
+if ((${#missing[@]} > 0)); then
+    echo "windows: installing ${missing[*]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# `apt-get source` needs the source indexes beside the binary ones.
+src_list=/etc/apt/sources.list.d/qvconvert-deb-src.sources
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    cat >"$src_list" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+fi
+if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Version:' ||
+    ! apt-cache showsrc expat 2>/dev/null | grep -q '^Version:'; then
+    apt_get update -qq
+fi
+
+# The versions of a source package that apt lists, newest first.
+source_versions() {
+    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -u --version-sort --reverse
+}
+
+# Downloads and unpacks into the empty folder $2 the newest version of the source package $1
+# that the archive still serves (it may no longer serve the newest listed one); prints the
+# version.
+fetch_source() {
+    local version
+    for version in $(source_versions "$1"); do
+        if (cd "$2" && apt-get source -qq "$1=$version" >/dev/null 2>&1); then
+            echo "$version"
+            return 0
+        fi
+        find "$2" -mindepth 1 -delete
+    done
+    echo "windows: no version of the source package $1 could be fetched" >&2
+    return 1
+}
+
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+mingw_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+key="wx-$(source_versions wxwidgets3.2 | head -1)_expat-$(source_versions expat | head -1)"
+key+="_gtest-${gtest_version}_mingw-${mingw_version}"
+deps=$deps_root/${key//[:~]/_}
+
+# Runs a step quietly; its output is shown when it fails.
+quietly() {
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+}
+
+build_deps() {
+    local work prefix
+    work=$(mktemp -d /var/tmp/qvconvert-deps.XXXXXX)
+    # Installed where it stays (the installed CMake files name their own paths); the VERSIONS
+    # file, written last, marks a complete build.
+    prefix=$deps
+    rm -rf "$prefix"
+    trap 'rm -rf "$work"' EXIT
+    local cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix")
+
+    echo "windows: building expat"
+    mkdir "$work/expat"
+    fetch_source expat "$work/expat" >"$work/expat.version"
+    local expat_src
+    expat_src=$(find "$work/expat" -mindepth 2 -maxdepth 3 -name expat_config.h.cmake -printf '%h\n' | head -1)
+    # The header template defines XML_DTD empty, and the build stops at "#if XML_DTD == 1".
+    sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$expat_src/expat_config.h.cmake"
+    quietly cmake -S "$expat_src" -B "$work/expat-build" "${cross[@]}" -DEXPAT_SHARED_LIBS=OFF \
+        -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+        -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+    quietly cmake --build "$work/expat-build" -j "$jobs"
+    quietly cmake --install "$work/expat-build"
+    mkdir -p "$prefix/share/licenses/expat"
+    cp "$expat_src/../COPYING" "$prefix/share/licenses/expat/COPYING"
+
+    echo "windows: building wxWidgets (base and xml)"
+    mkdir "$work/wx"
+    fetch_source wxwidgets3.2 "$work/wx" >"$work/wx.version"
+    local wx_src
+    wx_src=$(find "$work/wx" -mindepth 1 -maxdepth 1 -type d | head -1)
+    # expat is linked statically: its header must not ask for DLL imports.
+    quietly cmake -S "$wx_src" -B "$work/wx-build" "${cross[@]}" -DCMAKE_C_FLAGS=-DXML_STATIC \
+        -DCMAKE_CXX_FLAGS=-DXML_STATIC -DwxBUILD_TOOLKIT=msw -DwxUSE_GUI=OFF \
+        -DwxBUILD_SHARED=OFF -DwxUSE_XRC=ON -DwxUSE_EXPAT=sys -DwxUSE_ZLIB=sys \
+        -DwxUSE_REGEX=builtin -DwxUSE_LIBLZMA=OFF -DwxUSE_WEBREQUEST=OFF \
+        -DwxUSE_SECRETSTORE=OFF -DwxBUILD_SAMPLES=OFF -DwxBUILD_TESTS=OFF \
+        -DwxBUILD_PRECOMP=OFF
+    quietly cmake --build "$work/wx-build" -j "$jobs"
+    quietly cmake --install "$work/wx-build"
+    mkdir -p "$prefix/share/licenses/wxWidgets"
+    cp "$wx_src/docs/licence.txt" "$prefix/share/licenses/wxWidgets/licence.txt"
+
+    echo "windows: building GoogleTest"
+    quietly cmake -S /usr/src/googletest -B "$work/gtest-build" "${cross[@]}" -DBUILD_GMOCK=OFF \
+        -DINSTALL_GTEST=ON
+    quietly cmake --build "$work/gtest-build" -j "$jobs"
+    quietly cmake --install "$work/gtest-build"
+
+    mkdir -p "$prefix/share/licenses/zlib"
+    # Debian's zlib copyright file holds zlib's licence text.
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/share/licenses/zlib/copyright"
+
+    {
+        echo "expat $(cat "$work/expat.version")"
+        echo "wxWidgets $(cat "$work/wx.version")"
+        echo "googletest $gtest_version"
+        echo "mingw-w64 $mingw_version"
+    } >"$prefix/VERSIONS"
+    rm -rf "$work"
+    trap - EXIT
+}
+
+if [[ ! -f "$deps/VERSIONS" ]]; then
+    mkdir -p "$deps_root"
+    build_deps
+else
+    echo "windows: reusing the dependencies in $deps"
+fi
+
+# A Wine prefix of the build's own (C: is its drive_c, Z: is "/"), for the test discovery at
+# build time and the tests. Wine's background services are started first: started by a test,
+# they would inherit its output pipe and keep every test waiting.
+export WINEPREFIX=$build_dir/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
+mkdir -p "$WINEPREFIX"
+# A server that runs until the end of the script (one left running for the prefix is kept).
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+/usr/lib/wine/wine64 cmd /c exit 0 </dev/null >/dev/null 2>&1
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps" \
+    -DCMAKE_FIND_PACKAGE_PREFER_CONFIG=ON -DwxWidgets_DIR="$deps/lib/cmake/wxWidgets" \
+    -DQV_WINDOWS_LICENSES="$deps/share/licenses" -DQV_BUILD_TESTS=ON
+cmake --build "$build_dir" -j "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+(cd "$build_dir" && cpack -G ZIP >/dev/null)
+echo "windows: tests passed; the download is $(ls "$build_dir"/qvconvert-*-win64.zip)"

@@ -1,0 +1,43 @@
+#include "platform/Console.h"
+
+#include <climits>
+#include <cwchar>
+
+namespace qv {
+
+void appendText(std::string& line, const wxString& text) {
+    line.reserve(line.size() + text.length());
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (wxUniChar character : text) {
+        const auto c = static_cast<wchar_t>(character.GetValue());
+        // ASCII is the same in every character set the C library offers.
+        if (c > 0 && c < 0x80) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        std::size_t length = std::wcrtomb(bytes, c, &state);
+        if (length == static_cast<std::size_t>(-1)) {
+            state = std::mbstate_t{};
+            line += '?';
+        } else {
+            line.append(bytes, length);
+        }
+    }
+}
+
+void appendPath(std::string& line, const wxString& path) {
+    const wxCharBuffer bytes = path.fn_str();
+    if (bytes.length() == 0 && !path.empty()) {
+        appendText(line, path);
+        return;
+    }
+    line.append(bytes.data(), bytes.length());
+}
+
+void writeLine(std::FILE* out, std::string& line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+}
+
+} // namespace qv

@@ -1,0 +1,72 @@
+#include "platform/Host.h"
+#include "platform/WideText.h"
+
+#include <string>
+#include <windows.h>
+
+namespace qv {
+
+namespace {
+
+constexpr unsigned kWesternCodePage = 1252;
+// MultiByteToWideChar takes int lengths: longer texts go in pieces of at most this many bytes.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
+// The length of the longest start of `data`, at most `most` bytes, that ends between two
+// characters of the code page.
+std::size_t wholeCharacters(const char* data, std::size_t length, std::size_t most,
+                            unsigned codePage) {
+    if (length <= most) {
+        return length;
+    }
+    std::size_t end = 0;
+    while (true) {
+        const std::size_t next =
+            end + (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(data[end])) ? 2 : 1);
+        if (next > most) {
+            return end;
+        }
+        end = next;
+    }
+}
+
+// False when the system does not know the code page.
+bool appendAnsi(const char* data, std::size_t length, unsigned codePage, WideAppender& out) {
+    std::wstring units;
+    while (length > 0) {
+        const std::size_t piece = wholeCharacters(data, length, kLargestPiece, codePage);
+        const int bytes = static_cast<int>(piece);
+        const int count = MultiByteToWideChar(codePage, 0, data, bytes, nullptr, 0);
+        if (count <= 0) {
+            return false;
+        }
+        units.resize(static_cast<std::size_t>(count));
+        MultiByteToWideChar(codePage, 0, data, bytes, units.data(), count);
+        out.putUnits(units.data(), units.size());
+        data += piece;
+        length -= piece;
+    }
+    return true;
+}
+
+} // namespace
+
+void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target) {
+    if (length == 0) {
+        return;
+    }
+    WideAppender out(target, length);
+    if (codePage == kCodePageUtf8) {
+        // The project's own decoder, so that invalid bytes give the same text as on Linux.
+        decodeUtf8(reinterpret_cast<const unsigned char*>(data), length, out);
+        out.flush();
+        return;
+    }
+    if (!appendAnsi(data, length, codePage, out) && codePage != kWesternCodePage) {
+        // A code page this system cannot convert: fall back to the Western one.
+        appendAnsi(data, length, kWesternCodePage, out);
+    }
+    out.flush();
+}
+
+} // namespace qv

@@ -1,0 +1,215 @@
+// qvconvert.exe run as a real process in temporary folders. Its output goes to a file, so the
+// lines are UTF-8, and the C runtime ends them with CR LF.
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <windows.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+                            "[End of Quorvane Script]\r\n";
+
+// A script whose only content is a [Path block holding `block`.
+std::string pathScript(const std::string& block) {
+    return "[Script]\r\n[Path]\r\n" + block + "\r\n[End of Quorvane Script]\r\n";
+}
+
+// The printed lines in sorted order (the listing order is the file system's), each without its
+// CR LF; a line not ended by CR LF is kept with what it has.
+std::vector<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        } else {
+            line += "<no CR>";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The text of the <path> element of an XML script.
+std::string pathElement(const std::string& document) {
+    const std::size_t start = document.find("<path>");
+    const std::size_t end = document.find("</path>");
+    if (start == std::string::npos || end == std::string::npos) {
+        return "(no path in: " + document + ")";
+    }
+    return document.substr(start + 6, end - start - 6);
+}
+
+TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
+    TempFolder folder;
+    RunResult usage = runConverter({}, folder.path());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.out.starts_with("Usage is: ")) << usage.out;
+    EXPECT_TRUE(usage.out.ends_with("qvconvert.exe <fileMask>\r\n")) << usage.out;
+
+    RunResult help = runConverter({"--help"}, folder.path());
+    EXPECT_NE(help.out.find("qvconvert C:\\Scripts\\*.txt\r\n"), std::string::npos) << help.out;
+
+    const std::string missing = folder.file("missing");
+    RunResult none = runConverter({missing + "\\*.txt"}, folder.path());
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "No files found for: " + missing + "\\*.txt\r\n");
+    EXPECT_NE(none.err.find("missing"), std::string::npos) << none.err;
+}
+
+// Hidden files are not listed, a read-only output is not replaced, any name is converted and
+// shown, a percent sign is printed as it is, and the mask's letter case does not count.
+TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
+    TempFolder folder;
+    const std::string nonLatin =
+        "\xCE\xA9\xD0\xBC\xD0\xB5\xD0\xB3\xD0\xB0 \xE6\x97\xA5"; // Ωмега 日
+    for (const std::string& name :
+         {std::string("a.txt"), std::string("Hidden.txt"), std::string("ro.txt"), nonLatin + ".txt",
+          std::string("100%d.TXT")}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("Hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    writeBytes(folder.file("ro.qvk"), "old output");
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("ro.qvk")).c_str(), FILE_ATTRIBUTE_READONLY));
+
+    RunResult run = runConverter({folder.path() + "\\*.Txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
+                                        "3 file(s) converted",
+                                        folder.file("100%d.TXT") + " was converted",
+                                        folder.file("a.txt") + " was converted",
+                                        folder.file("ro.txt") + " could NOT be converted",
+                                        folder.file(nonLatin + ".txt") + " was converted",
+                                    }));
+    EXPECT_TRUE(run.out.ends_with("3 file(s) converted\r\n")) << run.out;
+    EXPECT_EQ(readBytes(folder.file(nonLatin + ".qvk")), readBytes(folder.file("a.qvk")));
+    EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
+    EXPECT_EQ(readBytes(folder.file("ro.qvk")), "old output");
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
+                           folder.file("ro.qvk") + ": it is read-only\r\n");
+}
+
+TEST(WindowsCommand, PathBlocksUseTheDrivesCurrentFolders) {
+    TempFolder folder;
+    fs::create_directory(folder.file("Sub"));
+    writeBytes(folder.file("perdrive.txt"), pathScript("Q:;*.txt"));
+    writeBytes(folder.file("rootonly.txt"), pathScript("R:;*.txt"));
+    // "Sub" is entered to resolve it; the next file must not see it entered.
+    writeBytes(folder.file("relative1.txt"), pathScript("Sub\\*.txt"));
+    writeBytes(folder.file("relative2.txt"), pathScript("*.ini"));
+
+    RunResult run = runConverter({"*.txt"}, folder.path(), {"=Q:=Q:\\Work\\Old"});
+    EXPECT_TRUE(run.out.ends_with("4 file(s) converted\r\n")) << run.out;
+    EXPECT_EQ(pathElement(readBytes(folder.file("perdrive.qvk"))), "Q:\\Work\\Old\\");
+    EXPECT_EQ(pathElement(readBytes(folder.file("rootonly.qvk"))), "R:\\");
+    const std::string sub = pathElement(readBytes(folder.file("relative1.qvk")));
+    const std::string current = pathElement(readBytes(folder.file("relative2.qvk")));
+    EXPECT_EQ(sub, current + "Sub\\");
+    EXPECT_TRUE(current.ends_with(fs::path(folder.path()).filename().string() + "\\")) << current;
+}
+
+// Scripts without a byte-order mark are read in the system's ANSI code page, with a byte-order
+// mark in UTF-8. Under Wine the code page follows the locale of the process, which the converter
+// inherits from the test: the tests run in the Western one, and once more in the Russian one
+// with QV_EXPECT_CODE_PAGE=1251 (see CMakeLists.txt).
+TEST(WindowsCommand, AnsiScriptsFollowTheSystemCodePage) {
+    const char* expected = std::getenv("QV_EXPECT_CODE_PAGE");
+    const unsigned codePage = GetACP();
+    EXPECT_EQ(codePage, expected != nullptr ? std::stoul(expected) : 1252u);
+    ASSERT_TRUE(codePage == 1252 || codePage == 1251) << codePage;
+
+    TempFolder folder;
+    const std::string ansi = "[Script]\r\n[Search]\r\n\xC0\xFF\r\n[Replace]\r\nx\r\n"
+                             "[End of Quorvane Script]\r\n";
+    writeBytes(folder.file("ansi.txt"), ansi);
+    writeBytes(folder.file("utf8.txt"), "\xEF\xBB\xBF" + ansi);
+
+    RunResult run = runConverter({"*.txt"}, folder.path());
+    EXPECT_TRUE(run.out.ends_with("2 file(s) converted\r\n")) << run.out;
+    const std::string text = codePage == 1251 ? "\xD0\x90\xD1\x8F"  // U+0410 U+044F
+                                              : "\xC3\x80\xC3\xBF"; // U+00C0 U+00FF
+    EXPECT_NE(
+        readBytes(folder.file("ansi.qvk")).find("<search_string>" + text + "</search_string>"),
+        std::string::npos);
+    EXPECT_NE(readBytes(folder.file("utf8.qvk"))
+                  .find("<search_string>\xEF\xBF\xBD\xEF\xBF\xBD</search_string>"),
+              std::string::npos);
+}
+
+TEST(WindowsCommand, DeviceNamesAreNeverConverted) {
+    TempFolder folder;
+    for (const char* device : {"NUL", "CON", "nul.txt"}) {
+        RunResult run = runConverter({device}, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out.find(" was converted"), std::string::npos) << device << run.out;
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The reasons and warnings on standard error, and the exit status: an XML script passed over
+// does not count against it, a failure does; --quiet keeps the reasons only. Two inputs whose
+// outputs differ only in letter case make one output on Windows.
+TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
+    TempFolder folder;
+    writeBytes(folder.file("loop.txt"),
+               "[Script]\r\n[Options]\r\nScript Loop=3\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+               "[End of Quorvane Script]\r\n");
+    writeBytes(folder.file("done.qvk"), "<kt_qv_script/>");
+    const std::string warning = "qvconvert: warning: " + folder.file("loop.txt") +
+                                ": not carried over, the XML script has no place for it: "
+                                "Script Loop=3";
+    const std::string passedOver =
+        "qvconvert: " + folder.file("done.qvk") + ": an XML script already, never overwritten";
+
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> err;
+    } allConverted[] = {
+        {{"*"}, {passedOver, warning}},
+        {{"-q", "*"}, {passedOver}},
+        {{"--quiet", "*"}, {passedOver}},
+    };
+    for (const auto& c : allConverted) {
+        // The output of the run before would be listed as an XML script passed over.
+        fs::remove(systemPath(folder.file("loop.qvk")));
+        RunResult run = runConverter(c.args, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << c.args[0];
+        EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
+                                            "1 file(s) converted",
+                                            folder.file("done.qvk") + " could NOT be converted",
+                                            folder.file("loop.txt") + " was converted",
+                                        }))
+            << c.args[0];
+        std::vector<std::string> err = c.err;
+        std::sort(err.begin(), err.end());
+        EXPECT_EQ(sortedLines(run.err), err) << c.args[0];
+    }
+
+    writeBytes(folder.file("job.txt"), kScript);
+    writeBytes(folder.file("JOB.ini"), kScript);
+    RunResult run = runConverter({"-q", "j*"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    // The listing order is the file system's: the first of the two is converted.
+    const bool iniFirst = run.out.starts_with(folder.file("JOB.ini") + " was converted");
+    const std::string first = folder.file(iniFirst ? "JOB.ini" : "job.txt");
+    const std::string later = folder.file(iniFirst ? "job.txt" : "JOB.ini");
+    EXPECT_EQ(run.out, first + " was converted\r\n" + later +
+                           " could NOT be converted\r\n1 file(s) converted\r\n");
+    EXPECT_EQ(run.err, "qvconvert: " + later + ": its output " +
+                           folder.file(iniFirst ? "job.qvk" : "JOB.qvk") +
+                           " was already written for " + first + " in this run\r\n");
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,245 @@
+// The platform layer of Windows, on the real system (under Wine: C: is the prefix's drive_c, Z:
+// is the build machine's root).
+#include "platform/Console.h"
+#include "platform/FileInput.h"
+#include "platform/FileOutput.h"
+#include "platform/FolderListing.h"
+#include "platform/Host.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+wxString processFolder() {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+    return wxString(buffer, length);
+}
+
+void setAttributes(const std::string& path, DWORD attributes) {
+    ASSERT_TRUE(SetFileAttributesW(systemPath(path).c_str(), attributes)) << path;
+}
+
+std::vector<std::string> sorted(const wxArrayString& texts) {
+    std::vector<std::string> result;
+    for (const wxString& text : texts) {
+        result.push_back(text.utf8_string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+// A folder with a subfolder "Sub" and a file "a.txt".
+class WindowsHost : public ::testing::Test {
+protected:
+    WindowsHost() {
+        fs::create_directory(folder_.file("Sub"));
+        writeBytes(folder_.file("a.txt"), "a");
+    }
+
+    wxString path(const std::string& name) const { return folder_.file(name); }
+
+    TempFolder folder_;
+    std::unique_ptr<Host> host_ = makeSystemHost();
+};
+
+TEST_F(WindowsHost, PathKindOnBothDrives) {
+    EXPECT_EQ(host_->pathKind("C:\\"), PathKind::Folder);
+    // The sources lie under the build machine's root, drive Z: under Wine.
+    EXPECT_EQ(host_->pathKind(QV_EXAMPLES_DIR), PathKind::Folder);
+    EXPECT_EQ(host_->pathKind(QV_EXAMPLES_DIR "/basic.txt"), PathKind::File);
+    EXPECT_EQ(host_->pathKind(path("Sub")), PathKind::Folder);
+    EXPECT_EQ(host_->pathKind(path("Sub\\..\\a.txt")), PathKind::File);
+    EXPECT_EQ(host_->pathKind(path("nothing.txt")), PathKind::Nothing);
+    EXPECT_EQ(host_->pathKind(""), PathKind::Nothing);
+    EXPECT_EQ(host_->ansiCodePage(), GetACP());
+}
+
+TEST_F(WindowsHost, EnteringAFolderNeverChangesTheProcessFolder) {
+    const wxString before = processFolder();
+    EXPECT_EQ(host_->currentFolder(), before);
+
+    ASSERT_TRUE(host_->enterFolder(path("Sub") + "\\.\\"));
+    EXPECT_EQ(host_->currentFolder(), path("Sub"));
+    EXPECT_EQ(processFolder(), before);
+    // Relative paths now start from the entered folder.
+    EXPECT_EQ(host_->pathKind("..\\a.txt"), PathKind::File);
+    EXPECT_EQ(host_->pathKind("a.txt"), PathKind::Nothing);
+
+    EXPECT_FALSE(host_->enterFolder("..\\nothing"));
+    EXPECT_FALSE(host_->enterFolder("..\\a.txt"));
+    EXPECT_EQ(host_->currentFolder(), path("Sub"));
+    ASSERT_TRUE(host_->enterFolder(".."));
+    EXPECT_EQ(host_->currentFolder(), wxString(folder_.path()));
+    EXPECT_EQ(host_->currentDrive(), static_cast<int>(towupper(path("")[0].GetValue()) - L'A' + 1));
+}
+
+TEST_F(WindowsHost, DrivesKeepTheirOwnCurrentFolders) {
+    // The folder's drive is made a drive other than the current one by entering a folder on Z:.
+    ASSERT_TRUE(host_->enterFolder(QV_EXAMPLES_DIR));
+    ASSERT_EQ(host_->currentDrive(), 26);
+    EXPECT_EQ(host_->driveCurrentFolder(26), host_->currentFolder());
+
+    const wxString drive = path("").Left(1).Upper();
+    const int number = static_cast<int>(drive[0].GetValue() - 'A' + 1);
+    ASSERT_NE(number, 26);
+    const std::wstring variable = L"=" + drive.ToStdWstring() + L":";
+    // A drive without a current folder of its own answers its root.
+    SetEnvironmentVariableW(variable.c_str(), nullptr);
+    EXPECT_EQ(host_->driveCurrentFolder(number), drive + ":\\");
+
+    ASSERT_TRUE(SetEnvironmentVariableW(variable.c_str(), path("Sub").wc_str()));
+    EXPECT_EQ(host_->driveCurrentFolder(number), path("Sub"));
+    // "X:name" starts from that drive's folder.
+    EXPECT_EQ(host_->pathKind(drive + ":..\\a.txt"), PathKind::File);
+    SetEnvironmentVariableW(variable.c_str(), nullptr);
+
+    EXPECT_EQ(host_->driveCurrentFolder(0), "");
+    EXPECT_EQ(host_->driveCurrentFolder(27), "");
+}
+
+TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
+    writeBytes(folder_.file("B.TXT"), "b");
+    writeBytes(folder_.file("hidden.txt"), "h");
+    writeBytes(folder_.file("system.txt"), "s");
+    writeBytes(folder_.file("other.ini"), "o");
+    fs::create_directory(folder_.file("dir.txt"));
+    setAttributes(folder_.file("hidden.txt"), FILE_ATTRIBUTE_HIDDEN);
+    setAttributes(folder_.file("system.txt"), FILE_ATTRIBUTE_SYSTEM);
+
+    const std::string prefix = folder_.file("");
+    EXPECT_EQ(sorted(listMatchingFiles(path(""), "*.txt")),
+              (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt"}));
+    EXPECT_EQ(sorted(listMatchingFiles(path(""), "A.TXT")),
+              (std::vector<std::string>{prefix + "a.txt"}));
+    // A trailing separator and forward slashes give the same paths, with backslashes.
+    wxString slashes = path("");
+    slashes.Replace("\\", "/");
+    EXPECT_EQ(sorted(listMatchingFiles(slashes, "")),
+              (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "other.ini"}));
+    EXPECT_TRUE(listMatchingFiles(path("missing"), "*").empty());
+}
+
+TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
+    wxFile file;
+    // Another program may be writing the file at the same time.
+    const HANDLE writer =
+        CreateFileW(systemPath(folder_.file("a.txt")).c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    ASSERT_TRUE(openRegularFile(path("a.txt"), file, error));
+    EXPECT_FALSE(error);
+    char byte = 0;
+    EXPECT_EQ(file.Read(&byte, 1), 1);
+    EXPECT_EQ(byte, 'a');
+    file.Close();
+    CloseHandle(writer);
+
+    const struct {
+        wxString name;
+        std::error_code error;
+    } cases[] = {
+        {path("Sub"), FileError::IsFolder},
+        {path("nothing.txt"),
+         std::error_code(static_cast<int>(ERROR_FILE_NOT_FOUND), std::system_category())},
+        {"NUL", FileError::NotAFile},
+        {path("NUL"), FileError::NotAFile},
+    };
+    for (const auto& c : cases) {
+        wxFile other;
+        EXPECT_FALSE(openRegularFile(c.name, other, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(other.IsOpened()) << c.name;
+    }
+    // The console is a device where there is one; a process without one (as under Wine here)
+    // cannot open it at all.
+    wxFile console;
+    error.clear();
+    EXPECT_FALSE(openRegularFile(path("CON"), console, error));
+    EXPECT_TRUE(error);
+}
+
+// Outputs are told apart as Windows tells files apart: letter case and the way a path is
+// written do not count.
+TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
+    writeBytes(folder_.file("b.txt"), "b");
+    const auto a = fileIdentity(path("a.txt"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(fileIdentity(path("A.TXT")), a);
+    EXPECT_EQ(fileIdentity(path("Sub\\..\\a.txt")), a);
+    EXPECT_NE(fileIdentity(path("b.txt")), a);
+    EXPECT_NE(fileIdentity(path("Sub")), a);
+    EXPECT_TRUE(fileIdentity(path("Sub")));
+    EXPECT_FALSE(fileIdentity(path("missing.txt")));
+}
+
+// Writes `text` as the whole of the file at `path`; the reason for a failure goes to `error`.
+bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
+    return replaceFileContents(
+        path, [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
+        error);
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
+    std::error_code error;
+    ASSERT_TRUE(writeOutput(path("out.qvk"), "first", error));
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "first");
+    // The temporary file's hidden attribute does not stay with the output.
+    EXPECT_EQ(GetFileAttributesW(systemPath(folder_.file("out.qvk")).c_str()) &
+                  FILE_ATTRIBUTE_HIDDEN,
+              0u);
+    ASSERT_TRUE(writeOutput(path("out.qvk"), "second", error));
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
+
+    EXPECT_FALSE(replaceFileContents(
+        path("out.qvk"), [](const ContentWriter& write) { return write("par", 3) && false; },
+        error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
+
+    setAttributes(folder_.file("out.qvk"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(writeOutput(path("out.qvk"), "third", error));
+    EXPECT_EQ(error, FileError::ReadOnly);
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
+
+    EXPECT_FALSE(writeOutput(path("Sub"), "x", error));
+    EXPECT_EQ(error, FileError::IsFolder);
+    EXPECT_FALSE(writeOutput(path("missing\\out.qvk"), "x", error));
+    EXPECT_EQ(error,
+              std::error_code(static_cast<int>(ERROR_PATH_NOT_FOUND), std::system_category()));
+    // Nothing of the failed attempts is left behind.
+    EXPECT_EQ(folderEntries(folder_.path()), (std::vector<std::string>{"Sub", "a.txt", "out.qvk"}));
+}
+
+TEST_F(WindowsHost, RedirectedTextIsUtf8) {
+    const std::string capture = folder_.file("capture");
+    std::FILE* out = _wfopen(systemPath(capture).c_str(), L"wb");
+    ASSERT_NE(out, nullptr);
+    std::string line;
+    appendText(line, wxString(L"a\u00E9\u0416\U0001F600"));
+    appendPath(line, wxString(L"\\\xD800x"));
+    writeLine(out, line);
+    std::fclose(out);
+    EXPECT_EQ(readBytes(capture), "a\xC3\xA9\xD0\x96\xF0\x9F\x98\x80\\\xEF\xBF\xBDx\n");
+}
+
+} // namespace
+} // namespace qv::test

@@ -6,11 +6,14 @@
 #   scripts/test.sh --linux-only  the Linux build and tests alone, for quick rounds
 #   scripts/test.sh --sanitize    the Linux build under AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer, in build-sanitize/
+#   scripts/test.sh --clang       the Linux build with clang++, in build-clang/
+# QV_WARNINGS_AS_ERRORS=ON in the environment makes every warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=build
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=ON)
+packages=(--build libgtest-dev)
 windows=yes
 if [[ "${1:-}" == "--linux-only" ]]; then
     windows=no
@@ -20,9 +23,15 @@ elif [[ "${1:-}" == "--sanitize" ]]; then
     options=(-DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_BUILD_TESTS=ON)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+elif [[ "${1:-}" == "--clang" ]]; then
+    windows=no
+    build_dir=build-clang
+    options+=(-DCMAKE_CXX_COMPILER=clang++)
+    packages+=(clang)
 fi
+options+=(-DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}")
 
-bash scripts/bootstrap.sh --build libgtest-dev
+bash scripts/bootstrap.sh "${packages[@]}"
 cmake -S . -B "$build_dir" "${options[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

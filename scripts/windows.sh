@@ -197,7 +197,8 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps" \
     -DCMAKE_FIND_PACKAGE_PREFER_CONFIG=ON -DwxWidgets_DIR="$deps/lib/cmake/wxWidgets" \
-    -DQV_WINDOWS_LICENSES="$deps/share/licenses" -DQV_BUILD_TESTS=ON
+    -DQV_WINDOWS_LICENSES="$deps/share/licenses" -DQV_BUILD_TESTS=ON \
+    -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 

@@ -79,7 +79,8 @@ TEST_F(WindowsHost, EnteringAFolderNeverChangesTheProcessFolder) {
     EXPECT_EQ(host_->currentFolder(), path("Sub"));
     ASSERT_TRUE(host_->enterFolder(".."));
     EXPECT_EQ(host_->currentFolder(), wxString(folder_.path()));
-    EXPECT_EQ(host_->currentDrive(), static_cast<int>(towupper(path("")[0].GetValue()) - L'A' + 1));
+    const wchar_t drive = path("")[0];
+    EXPECT_EQ(host_->currentDrive(), static_cast<int>(towupper(drive)) - 'A' + 1);
 }
 
 TEST_F(WindowsHost, DrivesKeepTheirOwnCurrentFolders) {
@@ -130,14 +131,17 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
 
 TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     wxFile file;
+    FileAccess access;
     // Another program may be writing the file at the same time.
     const HANDLE writer =
         CreateFileW(systemPath(folder_.file("a.txt")).c_str(), GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     std::error_code error = std::make_error_code(std::errc::io_error);
-    ASSERT_TRUE(openRegularFile(path("a.txt"), file, error));
+    ASSERT_TRUE(openRegularFile(path("a.txt"), file, access, error));
     EXPECT_FALSE(error);
+    // No permission bits to pass on: an output takes its folder's permissions.
+    EXPECT_EQ(access.readWriteBits, 0666u);
     char byte = 0;
     EXPECT_EQ(file.Read(&byte, 1), 1);
     EXPECT_EQ(byte, 'a');
@@ -156,7 +160,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     };
     for (const auto& c : cases) {
         wxFile other;
-        EXPECT_FALSE(openRegularFile(c.name, other, error)) << c.name;
+        EXPECT_FALSE(openRegularFile(c.name, other, access, error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_FALSE(other.IsOpened()) << c.name;
     }
@@ -164,7 +168,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     // cannot open it at all.
     wxFile console;
     error.clear();
-    EXPECT_FALSE(openRegularFile(path("CON"), console, error));
+    EXPECT_FALSE(openRegularFile(path("CON"), console, access, error));
     EXPECT_TRUE(error);
 }
 
@@ -186,7 +190,7 @@ TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
 bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
     return replaceFileContents(
         path, [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
-        error);
+        FileAccess{}, error);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
@@ -211,7 +215,7 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
 
     EXPECT_FALSE(replaceFileContents(
         path("out.qvk"), [](const ContentWriter& write) { return write("par", 3) && false; },
-        error));
+        FileAccess{}, error));
     EXPECT_TRUE(error);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 

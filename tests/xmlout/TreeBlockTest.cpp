@@ -15,7 +15,6 @@ namespace {
 using test::kDeclaration;
 
 constexpr std::size_t kFirstBlock = 16 * 1024;
-constexpr std::size_t kOwnBlock = 64 * 1024;
 constexpr std::size_t kLargestBlock = 1024 * 1024;
 
 // How a text enters the tree: each takes its own way to the block.
@@ -94,7 +93,8 @@ void expectComeBackWhole(const std::vector<Text>& texts) {
     EXPECT_TRUE(renderDocument(tree.root()) == expected);
 }
 
-// Every size the tree's memory follows, and the bytes on either side of it.
+// Every size the tree's memory follows (the doubled blocks, among them the 64 KB from which a
+// text gets a block of its own), and the bytes on either side of it.
 std::vector<std::size_t> boundarySizes() {
     std::vector<std::size_t> sizes;
     for (std::size_t edge = kFirstBlock; edge <= kLargestBlock; edge *= 2) {

@@ -24,7 +24,7 @@ std::string pathScript(const std::string& block) {
 
 // The printed lines in sorted order (the listing order is the file system's), each without its
 // CR LF; a line not ended by CR LF is kept with what it has.
-std::vector<std::string> sortedLines(const std::string& text) {
+std::vector<std::string> sortedCrLfLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -85,13 +85,13 @@ TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
 
     RunResult run = runConverter({folder.path() + "\\*.Txt"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
-                                        "3 file(s) converted",
-                                        folder.file("100%d.TXT") + " was converted",
-                                        folder.file("a.txt") + " was converted",
-                                        folder.file("ro.txt") + " could NOT be converted",
-                                        folder.file(nonLatin + ".txt") + " was converted",
-                                    }));
+    EXPECT_EQ(sortedCrLfLines(run.out), (std::vector<std::string>{
+                                            "3 file(s) converted",
+                                            folder.file("100%d.TXT") + " was converted",
+                                            folder.file("a.txt") + " was converted",
+                                            folder.file("ro.txt") + " could NOT be converted",
+                                            folder.file(nonLatin + ".txt") + " was converted",
+                                        }));
     EXPECT_TRUE(run.out.ends_with("3 file(s) converted\r\n")) << run.out;
     EXPECT_EQ(readBytes(folder.file(nonLatin + ".qvk")), readBytes(folder.file("a.qvk")));
     EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
@@ -185,15 +185,15 @@ TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
         fs::remove(systemPath(folder.file("loop.qvk")));
         RunResult run = runConverter(c.args, folder.path());
         EXPECT_EQ(run.exitCode, 0) << c.args[0];
-        EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
-                                            "1 file(s) converted",
-                                            folder.file("done.qvk") + " could NOT be converted",
-                                            folder.file("loop.txt") + " was converted",
-                                        }))
+        EXPECT_EQ(sortedCrLfLines(run.out), (std::vector<std::string>{
+                                                "1 file(s) converted",
+                                                folder.file("done.qvk") + " could NOT be converted",
+                                                folder.file("loop.txt") + " was converted",
+                                            }))
             << c.args[0];
         std::vector<std::string> err = c.err;
         std::sort(err.begin(), err.end());
-        EXPECT_EQ(sortedLines(run.err), err) << c.args[0];
+        EXPECT_EQ(sortedCrLfLines(run.err), err) << c.args[0];
     }
 
     writeBytes(folder.file("job.txt"), kScript);

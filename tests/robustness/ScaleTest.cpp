@@ -8,6 +8,20 @@
 namespace qv::test {
 namespace {
 
+// The XML script of a script whose only section is a [Path block giving `folder` and `masks`.
+std::string fileListScript(const std::string& folder, const std::string& masks) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<kt_qv_script>\n"
+           "    <kt_qv_options/>\n"
+           "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
+           "sort_ascending=\"1\">\n"
+           "        <mask>" +
+           masks + "</mask>\n        <path>" + folder +
+           "</path>\n"
+           "    </kt_file_list_info>\n"
+           "</kt_qv_script>\n";
+}
+
 TEST(Scale, SearchBlockOfSeveralMegabytesIsReadWhole) {
     // Lines with brackets that end no block, so the scan has to look at all of them.
     std::string block;
@@ -50,18 +64,7 @@ TEST(Scale, PathBlockWithEightyThousandMasksKeepsThemInOrder) {
                "[Script]\r\n[Path]\r\nC:\\D;" + masks + "\r\n[End of Quorvane Script]\r\n");
     const RunResult run = runConverter({"masks.txt"}, folder.path());
     EXPECT_EQ(run.out, convertedLine(folder.file("masks.txt")) + "\n1 file(s) converted\n");
-    EXPECT_TRUE(readBytes(folder.file("masks.qvk")) ==
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                "<kt_qv_script>\n"
-                "    <kt_qv_options/>\n"
-                "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
-                "sort_ascending=\"1\">\n"
-                "        <mask>" +
-                    masks +
-                    "</mask>\n"
-                    "        <path>C:\\D\\</path>\n"
-                    "    </kt_file_list_info>\n"
-                    "</kt_qv_script>\n");
+    EXPECT_TRUE(readBytes(folder.file("masks.qvk")) == fileListScript("C:\\D\\", masks));
 }
 
 // A mask list of 33,000 bytes is written early in the document, while its blocks are still
@@ -82,18 +85,7 @@ TEST(Scale, LongMaskListComesThroughWhole) {
               sorted({"2 file(s) converted", convertedLine(folder.file("x.txt")),
                       convertedLine(folder.file("y.txt"))}));
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(readBytes(folder.file("x.qvk")) ==
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                "<kt_qv_script>\n"
-                "    <kt_qv_options/>\n"
-                "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
-                "sort_ascending=\"1\">\n"
-                "        <mask>" +
-                    masks +
-                    "</mask>\n"
-                    "        <path>C:\\Data\\</path>\n"
-                    "    </kt_file_list_info>\n"
-                    "</kt_qv_script>\n");
+    EXPECT_TRUE(readBytes(folder.file("x.qvk")) == fileListScript("C:\\Data\\", masks));
     EXPECT_EQ(readBytes(folder.file("y.qvk")), kConverted);
     EXPECT_EQ(folderNames(folder.path()), sorted({"x.qvk", "x.txt", "y.qvk", "y.txt"}));
 }

@@ -35,6 +35,9 @@ std::filesystem::path systemPath(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
 std::string readBytes(const std::string& path);
 bool exists(const std::string& path);
+// The lines of `text` (ended by LF) in sorted order, for output whose order is the file
+// system's listing order.
+std::vector<std::string> sortedLines(const std::string& text);
 // The path of a file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
 

@@ -19,7 +19,7 @@ trap 'dpkg -r qvconvert >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 # (--show-overrides is left out: with it, lintian 2.116 fails on an overridden warning.)
 chmod 755 "$work"
 cp "$package" "$work/"
-lint=(lintian --fail-on error,warning --info "$work/$(basename "$package")")
+lint=(lintian --fail-on error,warning --display-info "$work/$(basename "$package")")
 if ((EUID == 0)); then
     lint=(runuser -u nobody -- "${lint[@]}")
 fi

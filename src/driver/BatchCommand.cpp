@@ -4,6 +4,9 @@
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -95,6 +98,26 @@ void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* 
     writeLine(err, line);
 }
 
+// The files in name order, letter case ignored, as Windows lists a folder of an NTFS drive: two
+// runs over the same folder print the same lines, whatever order the system returns.
+wxArrayString inNameOrder(const wxArrayString& files) {
+    std::vector<std::pair<wxString, const wxString*>> keyed;
+    keyed.reserve(files.size());
+    for (const wxString& path : files) {
+        keyed.emplace_back(path.Upper(), &path);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : a.second->compare(*b.second) < 0;
+    });
+    wxArrayString sorted;
+    sorted.reserve(files.size());
+    for (const auto& entry : keyed) {
+        sorted.push_back(*entry.second);
+    }
+    return sorted;
+}
+
 } // namespace
 
 int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host, std::FILE* out,
@@ -111,7 +134,7 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
         mask = fileMask.Mid(static_cast<std::size_t>(split) + 1);
     }
 
-    const wxArrayString files = listMatchingFiles(folder, mask);
+    const wxArrayString files = inNameOrder(listMatchingFiles(folder, mask));
     if (files.empty()) {
         std::string line = "No files found for: ";
         appendPath(line, folder + separator + mask);

@@ -11,9 +11,10 @@ namespace qv {
 // diagnostic on the library's log.
 // Linux: hidden entries (names starting with ".") and entries that are not regular files once
 // links are followed (FIFOs, sockets, devices, broken links) are left out; names are matched as
-// the library's wxMatchWild does, letter case counting.
+// Windows matches them: letter case ignored (as the user's character set folds it), and "*.*"
+// or "x.*" also match names without an extension.
 // Windows: entries with the hidden or the system attribute are left out; the system matches the
-// names, letter case ignored.
+// names, letter case ignored, and a mask ending in ".*" also takes names without a dot.
 wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask);
 
 } // namespace qv

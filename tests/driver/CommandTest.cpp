@@ -89,6 +89,39 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
     EXPECT_FALSE(exists(folder.file("a.qvk")));
 }
 
+// Masks match as on Windows, letter case ignored and "*.*" taking names without a dot too, and
+// the files come in name order, letter case ignored, whatever order the folder holds them in.
+TEST(Command, MasksMatchAsOnWindowsAndFilesComeInNameOrder) {
+    TempFolder folder;
+    for (const char* name : {"JOB.TXT", "c.txt", "Notes", "a.Txt", "b.ini", "B.txt"}) {
+        writeBytes(folder.file(name), "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n");
+    }
+    struct Case {
+        const char* mask;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"*.txt", {"a.Txt", "B.txt", "c.txt", "JOB.TXT"}},
+        {"*.*", {"a.Txt", "b.ini", "B.txt", "c.txt", "JOB.TXT", "Notes"}},
+        {"NOTES.*", {"Notes"}},
+        {"?.TXT", {"a.Txt", "B.txt", "c.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            if (entry.path().extension() == ".qvk") {
+                fs::remove(entry.path());
+            }
+        }
+        std::string expected;
+        for (const char* name : c.names) {
+            expected += folder.file(name) + " was converted\n";
+        }
+        expected += std::to_string(c.names.size()) + " file(s) converted\n";
+        EXPECT_EQ(runConverter({c.mask}, folder.path()).out, expected);
+    }
+}
+
 TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
     TempFolder folder;
     writeBytes(folder.file("plain.txt"), "");

@@ -68,6 +68,19 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and
 // shown, a percent sign is printed as it is, and the mask's letter case does not count.
+// The system matches the masks; the files come in name order, letter case ignored.
+TEST(WindowsCommand, FilesComeInNameOrder) {
+    TempFolder folder;
+    for (const char* name : {"JOB.TXT", "c.txt", "Notes", "a.Txt", "B.txt"}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    std::string expected;
+    for (const char* name : {"a.Txt", "B.txt", "c.txt", "JOB.TXT", "Notes"}) {
+        expected += folder.file(name) + " was converted\r\n";
+    }
+    EXPECT_EQ(runConverter({"*.*"}, folder.path()).out, expected + "5 file(s) converted\r\n");
+}
+
 TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
     TempFolder folder;
     const std::string nonLatin =

@@ -16,6 +16,28 @@ bool isRegularFile(const wxString& path) {
     return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Names are matched as Windows matches them: letter case ignored, and a mask ending in ".*"
+// also matches the name without that ending, so "*.*" matches every name, one without a dot too.
+class WindowsMask {
+public:
+    explicit WindowsMask(const wxString& mask)
+        : mask_(mask.empty() ? wxString("*") : mask.Upper()) {
+        if (mask_.EndsWith(".*")) {
+            withoutAnyExtension_ = mask_.Left(mask_.length() - 2);
+        }
+    }
+
+    bool matches(const wxString& name) const {
+        const wxString upper = name.Upper();
+        return wxMatchWild(mask_, upper, false) ||
+               (!withoutAnyExtension_.empty() && wxMatchWild(withoutAnyExtension_, upper, false));
+    }
+
+private:
+    wxString mask_;
+    wxString withoutAnyExtension_;
+};
+
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -44,14 +66,14 @@ wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
         }
         return listed;
     }
-    const wxString pattern = mask.empty() ? wxString("*") : mask;
+    const WindowsMask pattern(mask);
     while (const dirent* entry = ::readdir(directory.get())) {
         // Hidden entries, "." and ".." included.
         if (entry->d_name[0] == '.') {
             continue;
         }
         const wxString name(entry->d_name, *wxConvFileName);
-        if (!wxMatchWild(pattern, name, false)) {
+        if (!pattern.matches(name)) {
             continue;
         }
         wxString path = prefix + name;

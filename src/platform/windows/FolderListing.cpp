@@ -1,7 +1,9 @@
 #include "platform/FolderListing.h"
 
+#include <utility>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 namespace qv {
@@ -17,7 +19,19 @@ wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
         wxLogError("Cannot enumerate files in directory '%s': no such folder.", listedFolder);
         return listed;
     }
-    wxDir::GetAllFiles(listedFolder, &listed, mask.empty() ? wxString("*.*") : mask, wxDIR_FILES);
+    const wxString pattern = mask.empty() ? wxString("*.*") : mask;
+    wxDir::GetAllFiles(listedFolder, &listed, pattern, wxDIR_FILES);
+    // The library takes "x.*" for names with a dot only; Windows also matches "x" itself.
+    if (pattern.EndsWith(".*")) {
+        wxArrayString withoutExtension;
+        wxDir::GetAllFiles(listedFolder, &withoutExtension, pattern.Left(pattern.length() - 2),
+                           wxDIR_FILES);
+        for (wxString& path : withoutExtension) {
+            if (!wxFileName(path).GetFullName().Contains(".")) {
+                listed.push_back(std::move(path));
+            }
+        }
+    }
     return listed;
 }
 

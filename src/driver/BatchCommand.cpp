@@ -139,6 +139,17 @@ int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host
         std::string line = "No files found for: ";
         appendPath(line, folder + separator + mask);
         writeLine(out, line);
+        // A folder named without a separator after it was taken for a mask.
+        if (!mask.empty() && wxDirExists(fileMask)) {
+            std::string hint = "qvconvert: ";
+            appendPath(hint, fileMask);
+            hint += " is a folder: to convert its files use '";
+            appendPath(hint, fileMask + separator + "*.txt");
+            hint += "' or '";
+            appendPath(hint, fileMask + separator);
+            hint += "'";
+            writeLine(err, hint);
+        }
         return kExitNotAllConverted;
     }
 

@@ -59,6 +59,19 @@ TEST(Command, MissingFolderGivesADiagnosticAndNoFilesLine) {
     EXPECT_NE(run.err.find("missing"), std::string::npos) << run.err;
 }
 
+TEST(Command, FolderWithoutSeparatorSaysHowToNameItsFiles) {
+    TempFolder folder;
+    fs::create_directory(folder.file("scripts"));
+    writeBytes(folder.file("scripts/a.txt"), "");
+    for (const std::string& argument : {std::string("scripts"), folder.file("scripts")}) {
+        RunResult run = runConverter({argument}, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "No files found for: " + folder.file("scripts") + "\n");
+        EXPECT_EQ(run.err, "qvconvert: " + argument + " is a folder: to convert its files use '" +
+                               argument + "/*.txt' or '" + argument + "/'\n");
+    }
+}
+
 TEST(Command, BackslashesAreNameCharactersHere) {
     TempFolder folder;
     RunResult run = runConverter({"sub\\*.txt"}, folder.path());

@@ -68,6 +68,16 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and
 // shown, a percent sign is printed as it is, and the mask's letter case does not count.
+TEST(WindowsCommand, FolderWithoutSeparatorSaysHowToNameItsFiles) {
+    TempFolder folder;
+    fs::create_directory(folder.file("scripts"));
+    RunResult run = runConverter({"scripts"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "No files found for: " + folder.file("scripts") + "\r\n");
+    EXPECT_EQ(run.err, "qvconvert: scripts is a folder: to convert its files use "
+                       "'scripts\\*.txt' or 'scripts\\'\r\n");
+}
+
 // The system matches the masks; the files come in name order, letter case ignored.
 TEST(WindowsCommand, FilesComeInNameOrder) {
     TempFolder folder;

@@ -1,5 +1,7 @@
 #include "platform/LinuxHost.h"
 
+#include "platform/WindowsPath.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,14 +11,6 @@
 namespace qv {
 
 namespace {
-
-bool isSeparator(wxUniChar c) {
-    return c == '\\' || c == '/';
-}
-
-bool isDriveLetter(wxUniChar c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 wxChar upperDriveLetter(wxUniChar c) {
     return static_cast<wxChar>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : static_cast<int>(c));
@@ -101,7 +95,7 @@ AbsolutePath makeAbsolute(const wxString& path, const wxString& currentFolder, c
     if (path.length() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
         return result; // UNC: no share is reachable here
     }
-    if (path.length() >= 2 && path[1] == ':' && isDriveLetter(path[0])) {
+    if (hasDrive(path)) {
         result.drive = upperDriveLetter(path[0]);
         if (path.length() < 3 || !isSeparator(path[2])) {
             // "X:name" is relative to that drive's own current folder.

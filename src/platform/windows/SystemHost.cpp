@@ -1,4 +1,5 @@
 #include "platform/Host.h"
+#include "platform/WindowsPath.h"
 
 #include <string>
 #include <windows.h>
@@ -6,18 +7,6 @@
 namespace qv {
 
 namespace {
-
-bool isSeparator(wxUniChar c) {
-    return c == '\\' || c == '/';
-}
-
-bool isDriveLetter(wxUniChar c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool hasDrive(const wxString& path) {
-    return path.length() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
-}
 
 int driveNumber(wxUniChar letter) {
     const int c = static_cast<int>(letter.GetValue());

@@ -3,8 +3,11 @@
 #include "driver/ConvertFile.h"
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
+#include "platform/Interrupts.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 #include <wx/filefn.h>
@@ -98,12 +101,12 @@ void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* 
     writeLine(err, line);
 }
 
-// The files in name order, letter case ignored, as Windows lists a folder of an NTFS drive: two
+// The paths in name order, letter case ignored, as Windows lists a folder of an NTFS drive: two
 // runs over the same folder print the same lines, whatever order the system returns.
-wxArrayString inNameOrder(const wxArrayString& files) {
+wxArrayString inNameOrder(const wxArrayString& paths) {
     std::vector<std::pair<wxString, const wxString*>> keyed;
-    keyed.reserve(files.size());
-    for (const wxString& path : files) {
+    keyed.reserve(paths.size());
+    for (const wxString& path : paths) {
         keyed.emplace_back(path.Upper(), &path);
     }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
@@ -111,79 +114,219 @@ wxArrayString inNameOrder(const wxArrayString& files) {
         return order != 0 ? order < 0 : a.second->compare(*b.second) < 0;
     });
     wxArrayString sorted;
-    sorted.reserve(files.size());
+    sorted.reserve(paths.size());
     for (const auto& entry : keyed) {
         sorted.push_back(*entry.second);
     }
     return sorted;
 }
 
-} // namespace
+// One run of the command over all of its masks.
+class Batch {
+public:
+    Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err)
+        : settings_(settings), host_(host), out_(out), err_(err) {
+        convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+        convertSettings_.dryRun = settings.dryRun;
+    }
 
-int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host, std::FILE* out,
-             std::FILE* err) {
+    // Converts the files one mask names (and, recursing, those of the subfolders).
+    void convertMatching(const wxString& fileMask);
+    // Prints the closing line; returns the exit status.
+    int finish();
+    // Whether an interrupt has come: the run converts nothing more.
+    bool stopRequested() {
+        interrupted_ = interrupted_ || interruptRequested();
+        return interrupted_;
+    }
+
+private:
+    // Converts the matching files of `folder`, then recurses into its subfolders; false when
+    // the folder could not be listed.
+    bool convertFolder(const wxString& folder, const wxString& mask, int& matched);
+    // The folder's listing. The last one is kept: shell-expanded names come folder by folder,
+    // and each is looked up in the listing of its folder.
+    const FolderListing& listingOf(const wxString& folder);
+    void convertOne(const wxString& path);
+    void printListingFailure(const FolderListing& listing, const wxString& folder);
+
+    const BatchSettings& settings_;
+    Host& host_;
+    std::FILE* out_;
+    std::FILE* err_;
+    ConvertSettings convertSettings_;
+    RunOutputs runOutputs_;
+    std::unique_ptr<FolderListing> listing_;
+    wxString listedFolder_;
+    wxString currentFolder_;
+    // The files handled so far, by their folder and name: a file two masks name is converted once.
+    std::set<std::pair<FileIdentity, wxString>> handled_;
+    int listed_ = 0;
+    int converted_ = 0;
+    bool allConverted_ = true;
+    bool interrupted_ = false;
+};
+
+const FolderListing& Batch::listingOf(const wxString& folder) {
+    if (!listing_ || listedFolder_ != folder) {
+        listing_ = std::make_unique<FolderListing>(folder);
+        listedFolder_ = folder;
+    }
+    return *listing_;
+}
+
+void Batch::printListingFailure(const FolderListing& listing, const wxString& folder) {
+    std::string line = "qvconvert: ";
+    appendPath(line, folder);
+    if (listing.failure() == ListingFailure::NoSuchFolder) {
+        line += ": no such folder";
+    } else {
+        line += ": cannot be listed: ";
+        appendText(line, listing.error().message());
+    }
+    writeLine(err_, line);
+}
+
+void Batch::convertMatching(const wxString& fileMask) {
     const wxUniChar separator = wxFileName::GetPathSeparator();
     wxString folder;
     wxString mask;
     const int split = fileMask.Find(separator, true);
     if (split == wxNOT_FOUND) {
-        folder = wxGetCwd();
+        if (currentFolder_.empty()) {
+            currentFolder_ = wxGetCwd();
+        }
+        folder = currentFolder_;
         mask = fileMask;
     } else {
         folder = fileMask.Left(static_cast<std::size_t>(split));
         mask = fileMask.Mid(static_cast<std::size_t>(split) + 1);
     }
 
-    const wxArrayString files = inNameOrder(listMatchingFiles(folder, mask));
-    if (files.empty()) {
-        std::string line = "No files found for: ";
-        appendPath(line, folder + separator + mask);
-        writeLine(out, line);
-        // A folder named without a separator after it was taken for a mask.
-        if (!mask.empty() && wxDirExists(fileMask)) {
-            std::string hint = "qvconvert: ";
-            appendPath(hint, fileMask);
-            hint += " is a folder: to convert its files use '";
-            appendPath(hint, fileMask + separator + "*.txt");
-            hint += "' or '";
-            appendPath(hint, fileMask + separator);
-            hint += "'";
-            writeLine(err, hint);
+    int matched = 0;
+    if (!convertFolder(folder, mask, matched)) {
+        allConverted_ = false;
+        return;
+    }
+    if (matched > 0 || interrupted_) {
+        return;
+    }
+    allConverted_ = false;
+    std::string line = "No files found for: ";
+    appendPath(line, folder + separator + mask);
+    writeLine(out_, line);
+    // A folder named without a separator after it was taken for a mask.
+    if (!mask.empty() && wxDirExists(fileMask)) {
+        std::string hint = "qvconvert: ";
+        appendPath(hint, fileMask);
+        hint += " is a folder: to convert its files use '";
+        appendPath(hint, fileMask + separator + "*.txt");
+        hint += "' or '";
+        appendPath(hint, fileMask + separator);
+        hint += "'";
+        writeLine(err_, hint);
+    }
+}
+
+bool Batch::convertFolder(const wxString& folder, const wxString& mask, int& matched) {
+    const FolderListing& listing = listingOf(folder);
+    if (listing.failure() != ListingFailure::None) {
+        printListingFailure(listing, folder);
+        return false;
+    }
+    const wxArrayString files = inNameOrder(listing.matchingFiles(mask));
+    // Without the folder's identity, the path has to tell the file.
+    const bool knownFolder = listing.identity().has_value();
+    const FileIdentity folderIdentity = listing.identity().value_or(FileIdentity{});
+    // The listing may be replaced while the subfolders are converted.
+    const wxArrayString subfolders =
+        settings_.recursive ? inNameOrder(listing.subfolders()) : wxArrayString();
+    matched += static_cast<int>(files.size());
+    for (const wxString& path : files) {
+        if (stopRequested()) {
+            return true;
         }
+        const wxString name = path.AfterLast(wxFileName::GetPathSeparator());
+        if (handled_.emplace(folderIdentity, knownFolder ? name : path).second) {
+            convertOne(path);
+        }
+    }
+    for (const wxString& subfolder : subfolders) {
+        if (stopRequested()) {
+            return true;
+        }
+        // A subfolder that cannot be listed is told of; the others are still converted.
+        if (!convertFolder(subfolder, mask, matched)) {
+            allConverted_ = false;
+        }
+    }
+    return true;
+}
+
+void Batch::convertOne(const wxString& path) {
+    const ConvertResult result = convertFile(path, host_, convertSettings_, &runOutputs_);
+    // The output being written when the interrupt came was abandoned: it is neither converted
+    // nor a failure of the file.
+    if (stopRequested() && result.failure == ConvertFailure::CannotWrite) {
+        return;
+    }
+    ++listed_;
+    std::string line;
+    appendPath(line, path);
+    if (result.converted()) {
+        line += settings_.dryRun ? " would be converted" : " was converted";
+    } else {
+        line += " could NOT be converted";
+    }
+    writeLine(out_, line);
+    // The lines on standard error follow the file's line, also on one terminal.
+    std::fflush(out_);
+    if (result.converted()) {
+        ++converted_;
+        if (!settings_.quiet) {
+            for (const Finding& finding : result.findings.list()) {
+                printWarning(path, finding, err_);
+            }
+        }
+    } else {
+        printReason(path, result, err_);
+        allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
+    }
+}
+
+int Batch::finish() {
+    const std::string count = std::to_string(converted_);
+    if (interrupted_) {
+        std::fprintf(out_, "Interrupted: %s file(s) %s\n", count.c_str(),
+                     settings_.dryRun ? "would be converted" : "converted");
+        return interruptedExitStatus();
+    }
+    // Every mask that listed nothing has said so already.
+    if (listed_ == 0) {
         return kExitNotAllConverted;
     }
-
-    ConvertSettings convertSettings;
-    convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
-    RunOutputs runOutputs;
-    int converted = 0;
-    bool allConverted = true;
-    for (const wxString& path : files) {
-        const ConvertResult result = convertFile(path, host, convertSettings, &runOutputs);
-        std::string line;
-        appendPath(line, path);
-        line += result.converted() ? " was converted" : " could NOT be converted";
-        writeLine(out, line);
-        // The lines on standard error follow the file's line, also on one terminal.
-        std::fflush(out);
-        if (result.converted()) {
-            ++converted;
-            if (!settings.quiet) {
-                for (const Finding& finding : result.findings.list()) {
-                    printWarning(path, finding, err);
-                }
-            }
-        } else {
-            printReason(path, result, err);
-            allConverted = allConverted && result.failure == ConvertFailure::AlreadyXml;
-        }
-    }
-    if (converted > 0) {
-        std::fprintf(out, "%d file(s) converted\n", converted);
+    if (settings_.dryRun) {
+        std::fprintf(out_, "%s file(s) would be converted\n", count.c_str());
+    } else if (converted_ > 0) {
+        std::fprintf(out_, "%s file(s) converted\n", count.c_str());
     } else {
-        std::fputs("No files were converted!\n", out);
+        std::fputs("No files were converted!\n", out_);
     }
-    return allConverted ? kExitSuccess : kExitNotAllConverted;
+    return allConverted_ ? kExitSuccess : kExitNotAllConverted;
+}
+
+} // namespace
+
+int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
+             std::FILE* out, std::FILE* err) {
+    Batch batch(settings, host, out, err);
+    for (const wxString& fileMask : fileMasks) {
+        if (batch.stopRequested()) {
+            break;
+        }
+        batch.convertMatching(fileMask);
+    }
+    return batch.finish();
 }
 
 } // namespace qv

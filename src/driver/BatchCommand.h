@@ -3,14 +3,15 @@
 #include "platform/Host.h"
 
 #include <cstdio>
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace qv {
 
 // Exit statuses of the command. Success: every listed file was converted (or help or the
-// version was asked for).
+// version was asked for). An interrupted run exits with interruptedExitStatus().
 inline constexpr int kExitSuccess = 0;
-// A listed file was not converted, no file matched, or the folder could not be listed.
+// A listed file was not converted, a mask matched no file, or a folder could not be listed.
 inline constexpr int kExitNotAllConverted = 1;
 // The command line cannot be used.
 inline constexpr int kExitUsage = 2;
@@ -20,14 +21,19 @@ struct BatchSettings {
     bool quiet = false;
     // Read scripts without a byte-order mark that are all well-formed UTF-8 as UTF-8.
     bool readUnmarkedUtf8 = false;
+    // Read and judge every file as a real run would, and say what it would do, writing nothing.
+    bool dryRun = false;
+    // Also the matching files of every subfolder, depth first, in name order.
+    bool recursive = false;
 };
 
-// The converter's command: lists the files that `fileMask` names, converts each and prints one
-// result line per file and the count to `out`; why a file was not converted, and what did not
-// carry over from one that was, go to `err`. Returns the exit status: kExitSuccess when
-// every listed file was converted (a qvk file that is only passed over does not count),
-// kExitNotAllConverted otherwise.
-int runBatch(const wxString& fileMask, const BatchSettings& settings, Host& host, std::FILE* out,
-             std::FILE* err);
+// The converter's command: lists the files that each of `fileMasks` names, in the order given,
+// converts each file once and prints one result line per file and, at the end, the count to
+// `out`; why a file was not converted, and what did not carry over from one that was, go to
+// `err`. Returns the exit status: kExitSuccess when every listed file was converted (a qvk file
+// that is only passed over does not count), kExitNotAllConverted otherwise, and
+// interruptedExitStatus() when an interrupt stopped the run.
+int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
+             std::FILE* out, std::FILE* err);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "driver/BatchCommand.h"
 
 #include <cstdio>
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace qv {
@@ -17,21 +18,24 @@ struct CommandLine {
         Invalid, // an option that is not known
     };
     Action action = Action::Usage;
-    // Convert: the first argument that is no option.
-    wxString fileMask;
+    // Convert: the arguments that are no options, in the order given.
+    wxArrayString fileMasks;
     BatchSettings settings;
     // Invalid: the argument that cannot be used.
     wxString invalidArgument;
 };
 
-// Reads the arguments after the program name. Options may stand before and after the mask;
-// "--" ends them, so that a mask may begin with "-". Arguments after the mask are ignored.
-CommandLine parseCommandLine(int argc, const wxString* argv);
+// Where "/?" asks for help, as it does of every Windows command; elsewhere it is a path.
+enum class SlashHelp { Accepted, NotAccepted };
+
+// Reads the arguments after the program name. Options may stand before, between and after the
+// masks, and short ones may be joined ("-qn"); "--" ends them, so that a mask may begin with "-".
+CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp);
 
 // The usage line for a run without a mask; `programName` is printed as it came in.
 void printUsage(const wxString& programName, std::FILE* out);
-// The help, ending with `exampleCommand` as the example of a run.
-void printHelp(std::FILE* out, const char* exampleCommand);
+// The help; its examples name their files with `exampleMask`, a mask as the user would type it.
+void printHelp(std::FILE* out, const char* exampleMask);
 // The line for an argument that cannot be used, pointing to --help.
 void printInvalidArgument(const wxString& argument, std::FILE* err);
 

@@ -41,17 +41,24 @@ wxString makeOutputPath(const wxString& inputPath) {
 }
 
 const wxString* RunOutputs::inputFor(const wxString& outputPath) const {
-    const auto identity = fileIdentity(outputPath);
-    if (!identity) {
+    if (const auto identity = fileIdentity(outputPath)) {
+        if (const auto found = written_.find(*identity); found != written_.end()) {
+            return &found->second;
+        }
+    }
+    if (planned_.empty()) {
         return nullptr;
     }
-    const auto found = written_.find(*identity);
-    return found == written_.end() ? nullptr : &found->second;
+    const auto key = newFileKey(outputPath);
+    const auto found = key ? planned_.find(*key) : planned_.end();
+    return found == planned_.end() ? nullptr : &found->second;
 }
 
 void RunOutputs::add(const wxString& outputPath, const wxString& inputPath) {
     if (const auto identity = fileIdentity(outputPath)) {
         written_[*identity] = inputPath;
+    } else if (const auto key = newFileKey(outputPath)) {
+        planned_[*key] = inputPath;
     }
 }
 
@@ -114,9 +121,14 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
         result.failure = ConvertFailure::NothingFound;
         return result;
     }
-    if (!writeScriptDocument(result.outputPath, expressionList, fileList, &writerOptions,
-                             reader.access, &result.error,
-                             runOutputs != nullptr ? &runOutputs->replacedFiles : nullptr)) {
+    if (settings.dryRun) {
+        if (!canReplaceFile(result.outputPath, result.error)) {
+            result.failure = ConvertFailure::CannotWrite;
+            return result;
+        }
+    } else if (!writeScriptDocument(result.outputPath, expressionList, fileList, &writerOptions,
+                                    reader.access, &result.error,
+                                    runOutputs != nullptr ? &runOutputs->replacedFiles : nullptr)) {
         result.failure = ConvertFailure::CannotWrite;
         return result;
     }

@@ -24,8 +24,10 @@ enum class ConvertFailure {
     CannotWrite,    // the output could not be written
 };
 
-// The outputs one run has written, each with the input it was written for. Outputs are told
-// apart as the file system tells files apart, not by the letters of their paths.
+// The outputs one run has written (or, in a dry run, would write), each with the input it was
+// written for. Outputs are told apart as the file system tells files apart, not by the letters
+// of their paths; one that is not there (a dry run's) by its folder and its name as the system
+// compares names.
 class RunOutputs {
 public:
     // The input whose output is the file at `outputPath`, when this run wrote it; else null.
@@ -37,11 +39,15 @@ public:
 
 private:
     std::map<FileIdentity, wxString> written_;
+    std::map<NewFileKey, wxString> planned_;
 };
 
 struct ConvertSettings {
     // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
     bool readUnmarkedUtf8 = false;
+    // Read and judge the input as for a conversion, and check that its output could be
+    // written, but write nothing.
+    bool dryRun = false;
 };
 
 struct ConvertResult {
@@ -58,9 +64,9 @@ struct ConvertResult {
 };
 
 // Converts one legacy script into an XML script beside it. The result tells whether the XML
-// file was written and, when not, why: a script with nothing to convert, an input that is
-// itself a qvk file, and an output that `runOutputs` (when given) holds already are not.
-// A written output is added to `runOutputs`.
+// file was written (in a dry run: would be) and, when not, why: a script with nothing to
+// convert, an input that is itself a qvk file, and an output that `runOutputs` (when given)
+// holds already are not. A written output is added to `runOutputs`.
 ConvertResult convertFile(const wxString& inputPath, Host& host,
                           const ConvertSettings& settings = ConvertSettings(),
                           RunOutputs* runOutputs = nullptr);

@@ -2,6 +2,7 @@
 #include "driver/CommandLine.h"
 #include "platform/FileNames.h"
 #include "platform/Host.h"
+#include "platform/Interrupts.h"
 #include "platform/Memory.h"
 
 #include <clocale>
@@ -15,20 +16,22 @@
 namespace {
 
 #ifdef _WIN32
-constexpr const char* kExampleCommand = "qvconvert C:\\Scripts\\*.txt";
+constexpr const char* kExampleMask = "C:\\Scripts\\*.txt";
+constexpr qv::SlashHelp kSlashHelp = qv::SlashHelp::Accepted;
 #else
-constexpr const char* kExampleCommand = "qvconvert '/home/me/scripts/*.txt'";
+constexpr const char* kExampleMask = "'/home/me/scripts/*.txt'";
+constexpr qv::SlashHelp kSlashHelp = qv::SlashHelp::NotAccepted;
 #endif
 
 // The command after the arguments have become texts.
 int run(int argc, const wxString* args) {
-    const qv::CommandLine line = qv::parseCommandLine(argc, args);
+    const qv::CommandLine line = qv::parseCommandLine(argc, args, kSlashHelp);
     switch (line.action) {
     case qv::CommandLine::Action::Usage:
         qv::printUsage(argc > 0 ? args[0] : wxString(), stdout);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Help:
-        qv::printHelp(stdout, kExampleCommand);
+        qv::printHelp(stdout, kExampleMask);
         return qv::kExitSuccess;
     case qv::CommandLine::Action::Version:
         std::fputs("qvconvert " QV_VERSION "\n", stdout);
@@ -47,7 +50,8 @@ int run(int argc, const wxString* args) {
     wxLog::DisableTimestamp();
     qv::reuseFreedMemory();
     const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
-    return qv::runBatch(line.fileMask, line.settings, *host, stdout, stderr);
+    qv::catchInterrupts();
+    return qv::runBatch(line.fileMasks, line.settings, *host, stdout, stderr);
 }
 
 } // namespace

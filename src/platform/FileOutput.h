@@ -55,6 +55,12 @@ bool replaceFileContents(const wxString& path,
                          const FileAccess& inputAccess, std::error_code& error,
                          ReplacedFiles* replaced = nullptr);
 
+// Whether replaceFileContents could put a new file at `path`, found without writing anything:
+// false, with the reason in `error`, for a read-only file, a folder or another entry it refuses,
+// and on Linux for a folder the process may not create files in (or a read-only file system).
+// A dry run tells what a real run would do; a write can still fail for want of space.
+bool canReplaceFile(const wxString& path, std::error_code& error);
+
 // What tells one file from another on the system, whatever path names it.
 struct FileIdentity {
     std::uint64_t volume = 0;
@@ -62,6 +68,21 @@ struct FileIdentity {
 
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// What will tell a file that is not there yet from every other: its folder's identity and its
+// name as the file system compares names (letter case ignored on Windows). Two paths will name
+// the same new file exactly when their keys are equal.
+struct NewFileKey {
+    FileIdentity folder;
+    wxString name;
+
+    friend bool operator<(const NewFileKey& a, const NewFileKey& b) {
+        return a.folder != b.folder ? a.folder < b.folder : a.name < b.name;
+    }
+};
+
+// The key of the file `path` would name; none when its folder cannot be looked up.
+std::optional<NewFileKey> newFileKey(const wxString& path);
 
 // The identity of the entry at `path` itself (a symlink is not followed); none when there is
 // nothing there or it cannot be looked up. Two paths name the same file exactly when their

@@ -1,20 +1,64 @@
 #pragma once
 
+#include "platform/FileOutput.h"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace qv {
 
-// The files of `folder` (not its subfolders) whose names match the wildcard `mask`, each as the
-// folder, the native separator and the name, in the order the system returns them; an empty
-// mask matches every name. A folder that does not exist or cannot be read yields nothing, with a
-// diagnostic on the library's log.
-// Linux: hidden entries (names starting with ".") and entries that are not regular files once
-// links are followed (FIFOs, sockets, devices, broken links) are left out; names are matched as
-// Windows matches them: letter case ignored (as the user's character set folds it), and "*.*"
-// or "x.*" also match names without an extension.
-// Windows: entries with the hidden or the system attribute are left out; the system matches the
-// names, letter case ignored, and a mask ending in ".*" also takes names without a dot.
-wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask);
+// Why a folder could not be listed.
+enum class ListingFailure {
+    None,
+    NoSuchFolder, // nothing there, or no folder
+    CannotList,   // a folder, but reading it failed (the reason is in error())
+};
+
+// The entries of one folder that a run looks at: its files and its subfolders, each named as the
+// folder, the native separator and the name. The folder is read once, when the listing is made;
+// any number of masks are then matched against it, so that thousands of file names given one by
+// one cost one listing, not one each.
+// Linux: hidden entries (names starting with ".") are left out; files are the entries that are
+// regular files once links are followed, subfolders those that are folders themselves, not links
+// to one. Names are matched as Windows matches them: letter case ignored (as the user's character
+// set folds it), and "*.*" or "x.*" also match names without an extension.
+// Windows: entries with the hidden or the system attribute are left out, and folders reached
+// through a junction or a link; the system matches the names, letter case ignored, and a mask
+// ending in ".*" also takes names without a dot.
+class FolderListing {
+public:
+    // Lists `folder`; an empty folder is the root (of the current drive on Windows).
+    explicit FolderListing(const wxString& folder);
+
+    ListingFailure failure() const { return failure_; }
+    // CannotList: the reason the system gave.
+    const std::error_code& error() const { return error_; }
+    // The listed folder's identity, also when it was reached through a link; none when it could
+    // not be listed.
+    const std::optional<FileIdentity>& identity() const { return identity_; }
+
+    // The files whose names match the wildcard `mask`, in the order the system returns them;
+    // an empty mask matches every name.
+    wxArrayString matchingFiles(const wxString& mask) const;
+    // The subfolders, in the order the system returns them.
+    const wxArrayString& subfolders() const { return subfolders_; }
+
+private:
+    wxString folder_;
+    // The folder, then the separator: what a listed name is appended to.
+    wxString prefix_;
+    ListingFailure failure_ = ListingFailure::None;
+    std::error_code error_;
+    std::optional<FileIdentity> identity_;
+    wxArrayString subfolders_;
+    // The file names (Linux), and each name in capitals with its index, in order of the
+    // capitals: made when the first mask without a wildcard comes.
+    std::vector<wxString> fileNames_;
+    mutable std::vector<std::pair<wxString, std::size_t>> namesByCapitals_;
+};
 
 } // namespace qv

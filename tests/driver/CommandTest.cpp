@@ -27,15 +27,27 @@ TEST(Command, Options) {
     TempFolder folder;
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: qvconvert [-q] [--utf8] <fileMask>\n")) << help.out;
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    EXPECT_TRUE(
+        help.out.starts_with("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--] <fileMask>...\n"))
+        << help.out;
+    for (const char* shown :
+         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--help", "--version",
+          "Exit status", "130", "qvconvert -n '/home/me/scripts/*.txt'"}) {
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
+    }
     RunResult version = runConverter({"--version", "x"}, folder.path());
     EXPECT_EQ(version.out, "qvconvert " QV_VERSION "\n");
 
-    RunResult unknown = runConverter({"*.txt", "-h"}, folder.path());
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err, "qvconvert: unknown option '-h'; see qvconvert --help\n");
+    // An unknown option, wherever it stands, converts nothing.
+    writeBytes(folder.file("a.txt"), "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n");
+    for (const std::string option : {"-h", "--bogus", "-nx", "--dry", "-Q", "--recursive=1"}) {
+        RunResult unknown = runConverter({"-n", "*.txt", option}, folder.path());
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_EQ(unknown.out, "");
+        EXPECT_EQ(unknown.err,
+                  "qvconvert: unknown option '" + option + "'; see qvconvert --help\n");
+    }
+    EXPECT_FALSE(exists(folder.file("a.qvk")));
     // After "--" a mask may begin with "-"; a lone "-" is a mask anyway.
     RunResult mask = runConverter({"--", "-h"}, folder.path());
     EXPECT_EQ(mask.out, "No files found for: " + folder.path() + "/-h\n");
@@ -50,13 +62,18 @@ TEST(Command, MaskWithoutFolderThatMatchesNothingNamesTheWorkingFolder) {
     EXPECT_EQ(run.out, "No files found for: " + folder.path() + "/*.txt\n");
 }
 
-TEST(Command, MissingFolderGivesADiagnosticAndNoFilesLine) {
+// One line on standard error, and nothing on standard output, for a folder that is not there
+// or is a file.
+TEST(Command, MissingFolderGivesOneLine) {
     TempFolder folder;
-    const std::string missing = folder.file("missing");
-    RunResult run = runConverter({missing + "/*.txt"}, folder.path());
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "No files found for: " + missing + "/*.txt\n");
-    EXPECT_NE(run.err.find("missing"), std::string::npos) << run.err;
+    writeBytes(folder.file("file"), "");
+    for (const std::string& missing :
+         {folder.file("missing"), folder.file("file"), std::string("gone")}) {
+        RunResult run = runConverter({missing + "/*.txt"}, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qvconvert: " + missing + ": no such folder\n");
+    }
 }
 
 TEST(Command, FolderWithoutSeparatorSaysHowToNameItsFiles) {
@@ -84,7 +101,7 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
         writeBytes(folder.file(name), ""); // an empty script holds nothing to convert
     }
     writeBytes(folder.file("other.ini"), "");
-    RunResult run = runConverter({"*.txt", "ignored", "also ignored"}, folder.path());
+    RunResult run = runConverter({"*.txt"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
                                         folder.file("a.txt") + " could NOT be converted",

@@ -2,9 +2,12 @@
 // only when nobody but the process can see what goes into it.
 #include "platform/FileOutput.h"
 
+#include "platform/Interrupts.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -159,6 +162,49 @@ TEST_F(ReplacedFilesTest, PassedOnFilesKeepEachOutputsOwner) {
         EXPECT_EQ(info.st_mode & 07777, 0644u);
     }
     EXPECT_EQ(readBytes(folder_.file("b.qvk")), "new b");
+}
+
+// An interrupt abandons the output being written at its next piece: the old file stays as it
+// was and the temporary file goes. A second interrupt ends the process as usual. Each case runs
+// in a child process of its own, since an interrupt cannot be taken back.
+TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string path = folder.file("a.qvk");
+    writeBytes(path, "old");
+    const auto abandoned = [&](int interruptAfterPieces) {
+        catchInterrupts();
+        int pieces = 0;
+        std::error_code error;
+        const bool written = replaceFileContents(
+            wxString::FromUTF8(path),
+            [&](const ContentWriter& write) {
+                for (; pieces < 3; ++pieces) {
+                    if (pieces == interruptAfterPieces) {
+                        std::raise(SIGINT);
+                    }
+                    if (!write("piece", 5)) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            FileAccess(), error);
+        const bool clean = !written && error == std::errc::interrupted &&
+                           pieces == interruptAfterPieces && readBytes(path) == "old" &&
+                           hiddenNames(folder.path()).empty();
+        std::exit(clean ? 0 : 1);
+    };
+    for (int piece = 0; piece < 3; ++piece) {
+        EXPECT_EXIT(abandoned(piece), ::testing::ExitedWithCode(0), "") << piece;
+    }
+    EXPECT_EXIT(
+        {
+            catchInterrupts();
+            std::raise(SIGTERM);
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 } // namespace

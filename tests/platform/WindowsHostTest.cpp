@@ -113,20 +113,32 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
     writeBytes(folder_.file("system.txt"), "s");
     writeBytes(folder_.file("other.ini"), "o");
     fs::create_directory(folder_.file("dir.txt"));
+    fs::create_directory(folder_.file("Sub"));
+    fs::create_directory(folder_.file("hidden"));
+    fs::create_directory(folder_.file("system"));
     setAttributes(folder_.file("hidden.txt"), FILE_ATTRIBUTE_HIDDEN);
     setAttributes(folder_.file("system.txt"), FILE_ATTRIBUTE_SYSTEM);
+    setAttributes(folder_.file("hidden"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+    setAttributes(folder_.file("system"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM);
 
     const std::string prefix = folder_.file("");
-    EXPECT_EQ(sorted(listMatchingFiles(path(""), "*.txt")),
+    const FolderListing listing(path(""));
+    EXPECT_EQ(listing.failure(), ListingFailure::None);
+    EXPECT_TRUE(listing.identity().has_value());
+    EXPECT_EQ(sorted(listing.matchingFiles("*.txt")),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt"}));
-    EXPECT_EQ(sorted(listMatchingFiles(path(""), "A.TXT")),
-              (std::vector<std::string>{prefix + "a.txt"}));
+    EXPECT_EQ(sorted(listing.matchingFiles("A.TXT")), (std::vector<std::string>{prefix + "a.txt"}));
+    EXPECT_EQ(sorted(listing.subfolders()),
+              (std::vector<std::string>{prefix + "Sub", prefix + "dir.txt"}));
     // A trailing separator and forward slashes give the same paths, with backslashes.
     wxString slashes = path("");
     slashes.Replace("\\", "/");
-    EXPECT_EQ(sorted(listMatchingFiles(slashes, "")),
+    EXPECT_EQ(sorted(FolderListing(slashes).matchingFiles("")),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "other.ini"}));
-    EXPECT_TRUE(listMatchingFiles(path("missing"), "*").empty());
+    const FolderListing missing(path("missing"));
+    EXPECT_EQ(missing.failure(), ListingFailure::NoSuchFolder);
+    EXPECT_TRUE(missing.matchingFiles("*").empty());
+    EXPECT_EQ(FolderListing(path("a.txt")).failure(), ListingFailure::NoSuchFolder);
 }
 
 TEST_F(WindowsHost, InputsAreDiskFilesOnly) {

@@ -69,7 +69,13 @@ TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
 
     RunOptions options;
     options.unprivileged = true;
+    // A dry run foresees it, writing nothing either.
+    const RunResult dry = runConverter({"-n", "*.txt"}, folder.path(), options);
     const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+    EXPECT_EQ(dry.out, failedLine(folder.file("a.txt")) + "\n" + failedLine(folder.file("b.txt")) +
+                           "\n0 file(s) would be converted\n");
+    EXPECT_EQ(dry.err, run.err);
+    EXPECT_EQ(dry.exitCode, run.exitCode);
     EXPECT_EQ(resultLines(run.out), sorted({
                                         "No files were converted!",
                                         failedLine(folder.file("a.txt")),
@@ -169,10 +175,33 @@ TEST(Faults, UnreadableFolderIsReported) {
     options.unprivileged = true;
     const RunResult run = runConverter({closed + "/*.txt"}, folder.path(), options);
     ::chmod(closed.c_str(), 0700);
-    EXPECT_EQ(run.out, "No files found for: " + closed + "/*.txt\n");
-    EXPECT_NE(run.err.find("Cannot enumerate files '" + closed + "'"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qvconvert: " + closed + ": cannot be listed: Permission denied\n");
     EXPECT_FALSE(exists(closed + "/a.qvk"));
+}
+
+// A subfolder a recursive run cannot read is told of and fails the run; the rest is converted.
+TEST(Faults, UnreadableSubfolderIsReportedAndTheRestConverted) {
+    TempFolder folder;
+    const std::string closed = folder.file("b-closed");
+    fs::create_directories(closed);
+    fs::create_directories(folder.file("c"));
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(closed + "/b.txt", kScript);
+    writeBytes(folder.file("c/c.txt"), kScript);
+    handToRunUser(folder.path());
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+
+    RunOptions options;
+    options.unprivileged = true;
+    const RunResult run = runConverter({"-r", "*.txt"}, folder.path(), options);
+    ::chmod(closed.c_str(), 0700);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, folder.file("a.txt") + " was converted\n" + folder.file("c/c.txt") +
+                           " was converted\n2 file(s) converted\n");
+    EXPECT_EQ(run.err, "qvconvert: " + closed + ": cannot be listed: Permission denied\n");
+    EXPECT_FALSE(exists(closed + "/b.qvk"));
 }
 
 TEST(Faults, SpecialEntriesAreNotListed) {

@@ -2,6 +2,8 @@
 // is either the older one or the complete new one, never a part of either. A kill mid-write can
 // leave the hidden temporary file of that write behind; no run lists it, and a run afterwards
 // converts the whole batch.
+// A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
+// left, the lines printed so far stand and a last line counts what was converted.
 #include "RobustnessSupport.h"
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -104,6 +107,79 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
         EXPECT_TRUE(again.out.ends_with(std::to_string(kScripts) + " file(s) converted\n"));
         for (const auto& [name, bytes] : converted) {
             EXPECT_EQ(readBytes(folder.file(name)), bytes) << name;
+        }
+    }
+}
+
+// Stopped after its first result line, a run ends with the lines of the files it finished, a
+// count of them and the exit status 130; the file it was writing keeps its old output.
+TEST(Interrupted, SignalEndsTheRunCleanlyWithACount) {
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        TempFolder folder;
+        std::map<std::string, std::string> scripts;
+        // Enough files that the run is still busy when the signal comes.
+        for (int i = 0; i < 300; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "s%03d.txt", i);
+            scripts[name] = kScript + std::string(20000, 'x');
+            writeBytes(folder.file(name), scripts[name]);
+            writeBytes(folder.file(outputName(name)), kOldOutput);
+        }
+        const std::string converted = [&] {
+            TempFolder reference;
+            writeBytes(reference.file("s.txt"), scripts.begin()->second);
+            runConverter({"s.txt"}, reference.path());
+            return readBytes(reference.file("s.qvk"));
+        }();
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t pid =
+            startConverter({"*.txt"}, folder.path(), RunOptions{}, pipeFds[1], nullFd);
+        ::close(pipeFds[1]);
+        ::close(nullFd);
+        std::string out;
+        char buffer[4096];
+        bool signalled = false;
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                ASSERT_EQ(errno, EINTR);
+                continue;
+            }
+            out.append(buffer, static_cast<std::size_t>(got));
+            if (!signalled && out.find('\n') != std::string::npos) {
+                ::kill(pid, signalNumber);
+                signalled = true;
+            }
+        }
+        ::close(pipeFds[0]);
+        EXPECT_EQ(waitConverter(pid), 130);
+
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_GE(lines.size(), 2u) << out;
+        const std::size_t done = lines.size() - 1;
+        EXPECT_LT(done, scripts.size());
+        EXPECT_EQ(lines.back(), "Interrupted: " + std::to_string(done) + " file(s) converted");
+        // The files come in name order: those before the last line are the converted ones.
+        std::size_t index = 0;
+        for (const auto& [name, bytes] : scripts) {
+            const std::string output = readBytes(folder.file(outputName(name)));
+            if (index < done) {
+                EXPECT_EQ(lines[index], folder.file(name) + " was converted");
+                EXPECT_EQ(output, converted) << name;
+            } else {
+                EXPECT_EQ(output, kOldOutput) << name;
+            }
+            ++index;
+        }
+        for (const std::string& name : folderNames(folder.path())) {
+            EXPECT_FALSE(isTemporaryName(name)) << name;
         }
     }
 }

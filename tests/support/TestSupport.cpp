@@ -302,6 +302,9 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
         if (options.umask) {
             ::umask(*options.umask);
         }
+        // A test run in the background has SIGINT ignored, which the binary would respect.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
                                ::setuid(kUnprivilegedId) != 0)) {
             ::_exit(126);

@@ -1,5 +1,7 @@
 #include "platform/FileOutput.h"
 
+#include "platform/Interrupts.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <wx/filename.h>
 
 namespace qv {
 
@@ -73,6 +76,32 @@ bool isReadOnly(const std::string& path, const struct stat& info) {
 
 std::error_code systemError(int number) {
     return {number, std::system_category()};
+}
+
+// Whether what is at `target` may be replaced by a new file; `info` is what lstat found there,
+// and `replacingFile` tells whether that is a regular file.
+bool mayTakeOutput(const std::string& target, struct stat& info, bool& replacingFile,
+                   std::error_code& error) {
+    replacingFile = false;
+    if (::lstat(target.c_str(), &info) == 0) {
+        if (S_ISREG(info.st_mode)) {
+            if (isReadOnly(target, info)) {
+                error = FileError::ReadOnly;
+                return false;
+            }
+            replacingFile = true;
+        } else if (S_ISDIR(info.st_mode)) {
+            error = FileError::IsFolder;
+            return false;
+        } else if (!S_ISLNK(info.st_mode)) {
+            error = FileError::NotAFile;
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        error = systemError(errno);
+        return false;
+    }
+    return true;
 }
 
 // Gives the new file the owner, group and mode of the file it replaces, less `withheld`. Only
@@ -195,22 +224,7 @@ bool replaceFileContents(const wxString& path,
 
     bool replacingFile = false;
     struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) {
-        if (S_ISREG(info.st_mode)) {
-            if (isReadOnly(target, info)) {
-                error = FileError::ReadOnly;
-                return false;
-            }
-            replacingFile = true;
-        } else if (S_ISDIR(info.st_mode)) {
-            error = FileError::IsFolder;
-            return false;
-        } else if (!S_ISLNK(info.st_mode)) {
-            error = FileError::NotAFile;
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = systemError(errno);
+    if (!mayTakeOutput(target, info, replacingFile, error)) {
         return false;
     }
 
@@ -247,6 +261,11 @@ bool replaceFileContents(const wxString& path,
     off_t writtenLength = 0;
     const ContentWriter write = [fd, &writeFailure, &writtenLength](const char* data,
                                                                     std::size_t length) {
+        // An interrupted run abandons the output it is writing.
+        if (interruptRequested()) {
+            writeFailure = EINTR;
+            return false;
+        }
         if (writeAll(fd, data, length)) {
             writtenLength += static_cast<off_t>(length);
             return true;
@@ -283,6 +302,29 @@ bool replaceFileContents(const wxString& path,
     return false;
 }
 
+bool canReplaceFile(const wxString& path, std::error_code& error) {
+    error.clear();
+    const wxCharBuffer converted = path.fn_str();
+    if (converted.length() == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    const std::string target(converted.data(), converted.length());
+    bool replacingFile = false;
+    struct stat info {};
+    if (!mayTakeOutput(target, info, replacingFile, error)) {
+        return false;
+    }
+    // The temporary file is made in the output's folder. access() answers for the effective
+    // user and also tells of a read-only file system.
+    const std::string folder = folderOf(target);
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) {
+        error = systemError(errno);
+        return false;
+    }
+    return true;
+}
+
 std::optional<FileIdentity> fileIdentity(const wxString& path) {
     struct stat info {};
     if (::lstat(path.fn_str(), &info) != 0) {
@@ -290,6 +332,25 @@ std::optional<FileIdentity> fileIdentity(const wxString& path) {
     }
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                         static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<NewFileKey> newFileKey(const wxString& path) {
+    const wxUniChar separator = wxFileName::GetPathSeparator();
+    const int split = path.Find(separator, true);
+    wxString folder = ".";
+    if (split == 0) {
+        folder = separator;
+    } else if (split != wxNOT_FOUND) {
+        folder = path.Left(static_cast<std::size_t>(split));
+    }
+    // The folder the file will be made in, a link to it followed.
+    struct stat info {};
+    if (::stat(folder.fn_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    const FileIdentity folderIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                      static_cast<std::uint64_t>(info.st_ino)};
+    return NewFileKey{folderIdentity, path.AfterLast(separator)};
 }
 
 } // namespace qv

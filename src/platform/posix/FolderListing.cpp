@@ -1,20 +1,15 @@
 #include "platform/FolderListing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 namespace qv {
 
 namespace {
-
-bool isRegularFile(const wxString& path) {
-    struct stat info {};
-    return stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // Names are matched as Windows matches them: letter case ignored, and a mask ending in ".*"
 // also matches the name without that ending, so "*.*" matches every name, one without a dot too.
@@ -38,6 +33,10 @@ private:
     wxString withoutAnyExtension_;
 };
 
+bool hasWildcard(const wxString& mask) {
+    return mask.find_first_of(wxS("*?")) != wxString::npos;
+}
+
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -45,43 +44,88 @@ struct DirectoryCloser {
 } // namespace
 
 // Read with readdir directly: the library's listing looks every entry up once more to tell
-// folders from files, and the regular-file test below has to look it up anyway.
-wxArrayString listMatchingFiles(const wxString& folder, const wxString& mask) {
+// folders from files. The entry's type from the folder itself spares that look-up for plain
+// files and folders; links and file systems that do not give the type are looked up.
+FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
     const wxString separator(wxFileName::GetPathSeparator());
-    wxString prefix = folder;
-    if (prefix.EndsWith(separator)) {
-        prefix.RemoveLast();
-    }
-    prefix += separator;
+    prefix_ = folder.EndsWith(separator) ? folder : folder + separator;
 
-    wxArrayString listed;
-    // The empty folder part of "/x*" is the root.
     const wxString listedFolder = folder.empty() ? separator : folder;
     const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(listedFolder.fn_str()));
     if (!directory) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            wxLogError("Cannot enumerate files in directory '%s': no such folder.", listedFolder);
+            failure_ = ListingFailure::NoSuchFolder;
         } else {
-            wxLogSysError("Cannot enumerate files '%s'", listedFolder);
+            failure_ = ListingFailure::CannotList;
+            error_.assign(errno, std::system_category());
         }
-        return listed;
+        return;
     }
-    const WindowsMask pattern(mask);
+    struct stat folderInfo {};
+    if (::fstat(::dirfd(directory.get()), &folderInfo) == 0) {
+        identity_ = FileIdentity{static_cast<std::uint64_t>(folderInfo.st_dev),
+                                 static_cast<std::uint64_t>(folderInfo.st_ino)};
+    }
+    errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
         // Hidden entries, "." and ".." included.
         if (entry->d_name[0] == '.') {
             continue;
         }
-        const wxString name(entry->d_name, *wxConvFileName);
-        if (!pattern.matches(name)) {
-            continue;
+        wxString name(entry->d_name, *wxConvFileName);
+        const unsigned char type = entry->d_type;
+        bool isFile = type == DT_REG;
+        bool isFolder = type == DT_DIR;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat info {};
+            const wxString path = prefix_ + name;
+            isFile = ::stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
+            // A link to a folder is not followed: it could lead back up the tree.
+            isFolder =
+                type == DT_UNKNOWN && ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        wxString path = prefix + name;
-        if (isRegularFile(path)) {
-            listed.push_back(std::move(path));
+        if (isFile) {
+            fileNames_.push_back(std::move(name));
+        } else if (isFolder) {
+            subfolders_.push_back(prefix_ + name);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        failure_ = ListingFailure::CannotList;
+        error_.assign(errno, std::system_category());
+        fileNames_.clear();
+        subfolders_.clear();
+    }
+}
+
+wxArrayString FolderListing::matchingFiles(const wxString& mask) const {
+    wxArrayString matching;
+    if (!hasWildcard(mask) && !mask.empty()) {
+        // A name given whole, perhaps one of thousands a shell expanded: looked up, not searched.
+        if (namesByCapitals_.empty() && !fileNames_.empty()) {
+            namesByCapitals_.reserve(fileNames_.size());
+            for (std::size_t i = 0; i < fileNames_.size(); ++i) {
+                namesByCapitals_.emplace_back(fileNames_[i].Upper(), i);
+            }
+            std::sort(namesByCapitals_.begin(), namesByCapitals_.end());
+        }
+        const wxString capitals = mask.Upper();
+        auto found = std::lower_bound(
+            namesByCapitals_.begin(), namesByCapitals_.end(), capitals,
+            [](const auto& entry, const wxString& key) { return entry.first < key; });
+        for (; found != namesByCapitals_.end() && found->first == capitals; ++found) {
+            matching.push_back(prefix_ + fileNames_[found->second]);
+        }
+        return matching;
+    }
+    const WindowsMask pattern(mask);
+    for (const wxString& name : fileNames_) {
+        if (pattern.matches(name)) {
+            matching.push_back(prefix_ + name);
         }
     }
-    return listed;
+    return matching;
 }
 
 } // namespace qv

@@ -1,7 +1,10 @@
 #include "platform/FileOutput.h"
 
+#include "platform/Interrupts.h"
+
 #include <string>
 #include <windows.h>
+#include <wx/filename.h>
 
 namespace qv {
 
@@ -47,6 +50,29 @@ std::error_code systemError(DWORD number) {
     return {static_cast<int>(number), std::system_category()};
 }
 
+// Whether what is at `target` may be replaced by a new file; `attributes` are those of the file
+// there, INVALID_FILE_ATTRIBUTES when there is none. The read-only attribute is checked here:
+// moving over such a file fails on Windows, but not under every emulation of it.
+bool mayTakeOutput(const std::wstring& target, DWORD& attributes, std::error_code& error) {
+    attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
+            error = systemError(failure);
+            return false;
+        }
+        return true;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = FileError::IsFolder;
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        error = FileError::ReadOnly;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Windows frees a replaced file as the move replaces it: nothing is ever kept.
@@ -62,23 +88,11 @@ bool replaceFileContents(const wxString& path,
     }
     const std::wstring target = path.ToStdWstring();
 
-    // The read-only attribute is checked here: moving over such a file fails on Windows, but
-    // not under every emulation of it.
-    const DWORD oldAttributes = GetFileAttributesW(target.c_str());
-    const bool replacing = oldAttributes != INVALID_FILE_ATTRIBUTES;
-    if (replacing) {
-        if ((oldAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            error = FileError::IsFolder;
-            return false;
-        }
-        if ((oldAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            error = FileError::ReadOnly;
-            return false;
-        }
-    } else if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
-        error = systemError(failure);
+    DWORD oldAttributes = INVALID_FILE_ATTRIBUTES;
+    if (!mayTakeOutput(target, oldAttributes, error)) {
         return false;
     }
+    const bool replacing = oldAttributes != INVALID_FILE_ATTRIBUTES;
 
     std::wstring temporaryPath;
     const HANDLE file = createTemporary(target, temporaryPath);
@@ -91,6 +105,11 @@ bool replaceFileContents(const wxString& path,
     // for each file would take most of the time of a batch.
     DWORD writeFailure = 0;
     const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
+        // An interrupted run abandons the output it is writing.
+        if (interruptRequested()) {
+            writeFailure = ERROR_OPERATION_ABORTED;
+            return false;
+        }
         if (writeAll(file, data, length)) {
             return true;
         }
@@ -119,6 +138,17 @@ bool replaceFileContents(const wxString& path,
     return false;
 }
 
+// The folder's permissions are not looked at: only writing a file tells whether they allow it.
+bool canReplaceFile(const wxString& path, std::error_code& error) {
+    error.clear();
+    if (path.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    return mayTakeOutput(path.ToStdWstring(), attributes, error);
+}
+
 std::optional<FileIdentity> fileIdentity(const wxString& path) {
     // No access asked: only the identity is read. A folder opens with the backup flag; a link
     // is looked at itself, not followed.
@@ -137,6 +167,18 @@ std::optional<FileIdentity> fileIdentity(const wxString& path) {
     return FileIdentity{information.dwVolumeSerialNumber,
                         (std::uint64_t{information.nFileIndexHigh} << 32) |
                             information.nFileIndexLow};
+}
+
+// Windows takes names that differ only in letter case for one.
+std::optional<NewFileKey> newFileKey(const wxString& path) {
+    const wxFileName name(path);
+    const wxString folder = name.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+    const std::optional<FileIdentity> folderIdentity =
+        fileIdentity(folder.empty() ? wxString(".") : folder);
+    if (!folderIdentity) {
+        return std::nullopt;
+    }
+    return NewFileKey{*folderIdentity, name.GetFullName().Upper()};
 }
 
 } // namespace qv

@@ -4,13 +4,15 @@
 # floor), in alternating runs so that both see the same machine. Prints one line per workload:
 # the median wall times with their minimum and maximum, the ratio of the medians with the least
 # and greatest ratio of one run, and qvconvert's peak resident memory. The batch is also converted
-# once more over its existing outputs, which must not take much longer than writing them fresh.
+# once more over its existing outputs, which must not take much longer than writing them fresh,
+# and with the names a shell makes of *.txt, which must not take much longer than the quoted mask.
 # Then, as the floor for building a document in memory, the time to touch fresh memory of the
 # large input's size and of four times it. Last, the scaling table (qvscaling): for each kind of
 # long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
 # stays under 5 when the work is linear in the unit's size.
-#   bench/run.sh [--runs N] [--micro] [--scaling]
+#   bench/run.sh [--runs N] [--batch] [--micro] [--scaling]
 #     --runs N    timed runs per workload (default 5)
+#     --batch     only the rows of the 10000-file batch
 #     --micro     afterwards run the benchmark of the hot operations (qvbench)
 #     --scaling   only the scaling table; its exit status is 1 when a ratio is 5 or more
 # Needs root on a machine without GNU time or Google Benchmark, to install them.
@@ -20,12 +22,14 @@ cd "$(dirname "$0")/.."
 runs=5
 micro=false
 scalingOnly=false
+batchOnly=false
 while (($# > 0)); do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --micro) micro=true; shift ;;
     --scaling) scalingOnly=true; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--micro] [--scaling]" >&2; exit 2 ;;
+    --batch) batchOnly=true; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--batch] [--micro] [--scaling]" >&2; exit 2 ;;
     esac
 done
 
@@ -63,8 +67,10 @@ export LC_ALL=C.UTF-8
 echo "bench: generating the workloads in $work"
 mkdir "$work/batch" "$work/large" "$work/pairs"
 "$generate" batch "$work/batch" 10000 1 >/dev/null
-"$generate" sectioned "$work/large/large.txt" 67108864 100000 2 >/dev/null
-"$generate" pairs "$work/pairs/pairs.txt" 67108864 3 >/dev/null
+if ! $batchOnly; then
+    "$generate" sectioned "$work/large/large.txt" 67108864 100000 2 >/dev/null
+    "$generate" pairs "$work/pairs/pairs.txt" 67108864 3 >/dev/null
+fi
 
 now() { date +%s%N; }
 
@@ -78,9 +84,11 @@ summary() {
 # Times cp of the files that `pattern` (a glob in `folder`) names into a fresh folder, and
 # qvconvert on the same files; the outputs of the previous run are removed first (with `replace`
 # "yes" they are kept, so qvconvert replaces every one of them), and the page cache is written
-# back before each timed command. Sets floor, convert, ratio and peak.
+# back before each timed command. With `expand` "yes" qvconvert gets the names the shell makes of
+# the pattern in the folder, one argument each, instead of the quoted mask. Sets floor, convert,
+# ratio and peak.
 measure() {
-    local folder="$1" pattern="$2" replace="${3:-no}"
+    local folder="$1" pattern="$2" replace="${3:-no}" expand="${4:-no}"
     local floors=() converts=() ratios=() peakKb=0 start rss
     for ((run = 0; run < runs; run++)); do
         local floorNs=0 convertNs=0
@@ -103,7 +111,13 @@ measure() {
                 fi
                 sync
                 start=$(now)
-                /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null 2>&1
+                if [[ $expand == yes ]]; then
+                    (cd "$folder" &&
+                        /usr/bin/time -f %M -o "$work/rss" "$qvconvert" $pattern >/dev/null 2>&1)
+                else
+                    /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" \
+                        >/dev/null 2>&1
+                fi
                 convertNs=$(($(now) - start))
                 rss=$(tail -n 1 "$work/rss")
                 if ((rss > peakKb)); then
@@ -129,10 +143,10 @@ inputBytes() {
 printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s\n' workload "input MB" "cp ms: median [min max]" \
     "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" "peak/in"
 report() {
-    local name="$1" folder="$2" pattern="$3" replace="${4:-no}"
+    local name="$1" folder="$2" pattern="$3" replace="${4:-no}" expand="${5:-no}"
     local bytes
     bytes=$(inputBytes "$folder" "$pattern")
-    measure "$folder" "$pattern" "$replace"
+    measure "$folder" "$pattern" "$replace" "$expand"
     awk -v name="$name" -v bytes="$bytes" -v floor="$floor" -v convert="$convert" \
         -v ratio="$ratio" -v peak="$peak" 'BEGIN {
         split(floor, f, " "); split(convert, c, " "); split(ratio, r, " ")
@@ -145,7 +159,22 @@ report "batch 10000 x 2 KB" "$work/batch" '*.txt'
 freshConvert=$convert
 report "batch 10000 replaced" "$work/batch" '*.txt' yes
 replacedConvert=$convert
+report "batch 10000 expanded" "$work/batch" '*.txt' no yes
+expandedConvert=$convert
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
+ratios() {
+    awk -v fresh="$freshConvert" -v replaced="$replacedConvert" -v expanded="$expandedConvert" \
+        'BEGIN { split(fresh, f, " "); split(replaced, r, " "); split(expanded, e, " ")
+        printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians; 1.5 at most)\n",
+            r[1] / f[1]
+        printf "the 10000 names a shell makes of *.txt take %.2f times the quoted mask (medians; 1.2 at most)\n",
+            e[1] / f[1] }'
+}
+if $batchOnly; then
+    echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
+    ratios
+    exit 0
+fi
 report "large sectioned 64 MB" "$work/large" '*.txt'
 largeFloor=$floor
 report "large line pairs 64 MB" "$work/pairs" '*.txt'
@@ -173,10 +202,7 @@ largeBytes=$(inputBytes "$work/large" '*.txt')
 touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
 echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
-awk -v fresh="$freshConvert" -v replaced="$replacedConvert" 'BEGIN {
-    split(fresh, f, " "); split(replaced, r, " ")
-    printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians; 1.5 at most)\n",
-        r[1] / f[1] }'
+ratios
 
 echo
 scaling=0

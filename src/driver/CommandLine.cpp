@@ -161,11 +161,11 @@ void printHelp(std::FILE* out, const char* exampleMask) {
                  interruptedExitStatus());
     const std::string mask = exampleMask;
     const std::pair<std::string, const char*> examples[] = {
-        {"-n " + mask, "which files would be converted, and why not"},
+        {"-n " + mask, "what would be converted"},
         {mask, "convert them"},
-        {"-r -q " + mask, "also in every subfolder, without warnings"},
-        {"--utf8 job.txt notes.ini", "two files, UTF-8 text without a mark read as such"},
-        {"-- -old.txt", "a file whose name begins with \"-\""},
+        {"-r -q " + mask, "subfolders too, no warnings"},
+        {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
+        {"-- -old.txt", "a name that begins with \"-\""},
     };
     std::size_t widest = 0;
     for (const auto& [arguments, what] : examples) {

@@ -56,14 +56,75 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
     EXPECT_TRUE(usage.out.starts_with("Usage is: ")) << usage.out;
     EXPECT_TRUE(usage.out.ends_with("qvconvert.exe <fileMask>\r\n")) << usage.out;
 
-    RunResult help = runConverter({"--help"}, folder.path());
-    EXPECT_NE(help.out.find("qvconvert C:\\Scripts\\*.txt\r\n"), std::string::npos) << help.out;
+    // "/?" asks for help as of every Windows command; the exit status of an interrupt is 1.
+    for (const char* asked : {"--help", "/?"}) {
+        RunResult help = runConverter({"*.txt", asked}, folder.path());
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("used; 1\r\nwhen Ctrl-C"), std::string::npos) << help.out;
+    }
+    RunResult unknown = runConverter({"-n", "-x", "*.txt"}, folder.path());
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "qvconvert: unknown option '-x'; see qvconvert --help\r\n");
 
+    // A missing folder: one line on standard error.
     const std::string missing = folder.file("missing");
     RunResult none = runConverter({missing + "\\*.txt"}, folder.path());
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(none.out, "No files found for: " + missing + "\\*.txt\r\n");
-    EXPECT_NE(none.err.find("missing"), std::string::npos) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "qvconvert: " + missing + ": no such folder\r\n");
+}
+
+// Masks in the order given, each file once; a dry run prints what the run then does, with
+// "would be", and writes nothing; recursion leaves hidden folders out.
+TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
+    TempFolder folder;
+    for (const char* name : {"b.txt", "a.txt", "JOB.ini", "sub\\c.txt", "Hid\\h.txt"}) {
+        fs::create_directories(systemPath(folder.file(name)).parent_path());
+        writeBytes(folder.file(name), kScript);
+    }
+    ASSERT_TRUE(SetFileAttributesW(systemPath(folder.file("Hid")).c_str(),
+                                   FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    writeBytes(folder.file("ro.txt"), kScript);
+    writeBytes(folder.file("ro.qvk"), "old output");
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("ro.qvk")).c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::vector<std::string> masks = {"B.TXT", "*.txt", "job.*", "none.txt", "-r"};
+
+    const RunResult dry = runConverter(
+        [&] {
+            std::vector<std::string> args = masks;
+            args.push_back("--dry-run");
+            return args;
+        }(),
+        folder.path());
+    EXPECT_FALSE(exists(folder.file("a.qvk")));
+    EXPECT_FALSE(exists(folder.file("sub\\c.qvk")));
+    const RunResult run = runConverter(masks, folder.path());
+
+    const auto lines = [&folder](const std::string& done) {
+        return folder.file("b.txt") + done + folder.file("a.txt") + done + folder.file("ro.txt") +
+               " could NOT be converted\r\n" + folder.file("sub\\c.txt") + done +
+               folder.file("JOB.ini") + done + "No files found for: " + folder.file("none.txt") +
+               "\r\n";
+    };
+    EXPECT_EQ(dry.out, lines(" would be converted\r\n") + "4 file(s) would be converted\r\n");
+    EXPECT_EQ(run.out, lines(" was converted\r\n") + "4 file(s) converted\r\n");
+    EXPECT_EQ(dry.err, run.err);
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
+                           folder.file("ro.qvk") + ": it is read-only\r\n");
+    EXPECT_EQ(dry.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(exists(folder.file("Hid\\h.qvk")));
+
+    // job.txt and JOB.ini make one output on Windows, also when it is not there yet.
+    writeBytes(folder.file("job.txt"), kScript);
+    fs::remove(systemPath(folder.file("JOB.qvk")));
+    const RunResult both = runConverter({"-n", "job.txt", "job.ini"}, folder.path());
+    EXPECT_EQ(both.out, folder.file("job.txt") + " would be converted\r\n" +
+                            folder.file("JOB.ini") + " could NOT be converted\r\n" +
+                            "1 file(s) would be converted\r\n");
 }
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and

@@ -39,7 +39,7 @@ void WindowScan(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(headers);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * window.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(window.size()));
 }
 BENCHMARK(WindowScan);
 
@@ -60,7 +60,7 @@ void WindowSections(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(expression.repeatCount);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * window.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(window.size()));
 }
 BENCHMARK(WindowSections);
 
@@ -80,7 +80,7 @@ void DecodeBlock(benchmark::State& state) {
         qv::decodeBlockText(block.data(), block.size(), codePage, text);
         benchmark::DoNotOptimize(text.wx_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
 }
 BENCHMARK(DecodeBlock)->Arg(0)->Arg(1)->Arg(2);
 
@@ -135,7 +135,7 @@ void BuildTree(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(documentTree(expressions).get());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * expressions.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(expressions.size()));
 }
 BENCHMARK(BuildTree)->Unit(benchmark::kMillisecond);
 
@@ -147,7 +147,7 @@ void SaveDocument(benchmark::State& state) {
         bytes = document.size();
         benchmark::DoNotOptimize(document.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(SaveDocument)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +170,7 @@ void ReadScript(benchmark::State& state) {
         benchmark::DoNotOptimize(reader.expressions.size());
     }
     ::unlink(path);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));
 }
 BENCHMARK(ReadScript)->Unit(benchmark::kMillisecond);
 

@@ -369,8 +369,8 @@ bool measureKind(const Kind& kind, std::size_t size, const std::string& folder, 
         const std::string script = kind.script(step == 0 ? size : 4 * size);
         bytes[step] = script.size();
         for (int copy = 0; copy < (step == 0 ? 4 : 1); ++copy) {
-            scripts[step].push_back(folder + "/" + (step == 0 ? "n" : "4n") + number(copy) +
-                                    ".txt");
+            scripts[step].push_back(folder + "/" + (step == 0 ? "n" : "4n") +
+                                    number(static_cast<std::size_t>(copy)) + ".txt");
             written = writeFile(scripts[step].back(), script) && written;
         }
     }

@@ -121,7 +121,9 @@ wxArrayString inNameOrder(const wxArrayString& paths) {
     return sorted;
 }
 
-// One run of the command over all of its masks.
+// One run of the command over all of its masks. Every mask is listed before the first file is
+// converted, so the outputs the run writes are never taken for inputs of the same run, whatever
+// the masks after the first one match.
 class Batch {
 public:
     Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err)
@@ -130,25 +132,38 @@ public:
         convertSettings_.dryRun = settings.dryRun;
     }
 
-    // Converts the files one mask names (and, recursing, those of the subfolders).
-    void convertMatching(const wxString& fileMask);
+    // Lists the files one mask names (and, recursing, those of the subfolders).
+    void listMatching(const wxString& fileMask);
+    // Converts the listed files, printing the lines of the listing where they belong.
+    void convertListed();
     // Prints the closing line; returns the exit status.
     int finish();
-    // Whether an interrupt has come: the run converts nothing more.
+    // Whether an interrupt has come: the run lists and converts nothing more.
     bool stopRequested() {
         interrupted_ = interrupted_ || interruptRequested();
         return interrupted_;
     }
 
 private:
-    // Converts the matching files of `folder`, then recurses into its subfolders; false when
-    // the folder could not be listed.
-    bool convertFolder(const wxString& folder, const wxString& mask, int& matched);
+    // A file to convert, or a line the listing has for the user, in the order of the masks.
+    struct Step {
+        enum class Kind { Convert, PrintOut, PrintErr };
+        Kind kind;
+        wxString path;
+        std::string line;
+    };
+
+    // Lists the matching files of `folder`, then those of its subfolders when recursing; false
+    // when the folder could not be listed.
+    bool listFolder(const wxString& folder, const wxString& mask, int& matched);
     // The folder's listing. The last one is kept: shell-expanded names come folder by folder,
     // and each is looked up in the listing of its folder.
     const FolderListing& listingOf(const wxString& folder);
+    void addLine(Step::Kind kind, std::string line) {
+        steps_.push_back(Step{kind, wxString(), std::move(line)});
+    }
+    void addListingFailure(const FolderListing& listing, const wxString& folder);
     void convertOne(const wxString& path);
-    void printListingFailure(const FolderListing& listing, const wxString& folder);
 
     const BatchSettings& settings_;
     Host& host_;
@@ -159,9 +174,10 @@ private:
     std::unique_ptr<FolderListing> listing_;
     wxString listedFolder_;
     wxString currentFolder_;
-    // The files handled so far, by their folder and name: a file two masks name is converted once.
-    std::set<std::pair<FileIdentity, wxString>> handled_;
-    int listed_ = 0;
+    std::vector<Step> steps_;
+    // The files listed so far, by their folder and name: a file two masks name is converted once.
+    std::set<std::pair<FileIdentity, wxString>> listed_;
+    int tried_ = 0;
     int converted_ = 0;
     bool allConverted_ = true;
     bool interrupted_ = false;
@@ -175,7 +191,7 @@ const FolderListing& Batch::listingOf(const wxString& folder) {
     return *listing_;
 }
 
-void Batch::printListingFailure(const FolderListing& listing, const wxString& folder) {
+void Batch::addListingFailure(const FolderListing& listing, const wxString& folder) {
     std::string line = "qvconvert: ";
     appendPath(line, folder);
     if (listing.failure() == ListingFailure::NoSuchFolder) {
@@ -184,10 +200,10 @@ void Batch::printListingFailure(const FolderListing& listing, const wxString& fo
         line += ": cannot be listed: ";
         appendText(line, listing.error().message());
     }
-    writeLine(err_, line);
+    addLine(Step::Kind::PrintErr, std::move(line));
 }
 
-void Batch::convertMatching(const wxString& fileMask) {
+void Batch::listMatching(const wxString& fileMask) {
     const wxUniChar separator = wxFileName::GetPathSeparator();
     wxString folder;
     wxString mask;
@@ -204,7 +220,7 @@ void Batch::convertMatching(const wxString& fileMask) {
     }
 
     int matched = 0;
-    if (!convertFolder(folder, mask, matched)) {
+    if (!listFolder(folder, mask, matched)) {
         allConverted_ = false;
         return;
     }
@@ -214,7 +230,7 @@ void Batch::convertMatching(const wxString& fileMask) {
     allConverted_ = false;
     std::string line = "No files found for: ";
     appendPath(line, folder + separator + mask);
-    writeLine(out_, line);
+    addLine(Step::Kind::PrintOut, std::move(line));
     // A folder named without a separator after it was taken for a mask.
     if (!mask.empty() && wxDirExists(fileMask)) {
         std::string hint = "qvconvert: ";
@@ -224,31 +240,28 @@ void Batch::convertMatching(const wxString& fileMask) {
         hint += "' or '";
         appendPath(hint, fileMask + separator);
         hint += "'";
-        writeLine(err_, hint);
+        addLine(Step::Kind::PrintErr, std::move(hint));
     }
 }
 
-bool Batch::convertFolder(const wxString& folder, const wxString& mask, int& matched) {
+bool Batch::listFolder(const wxString& folder, const wxString& mask, int& matched) {
     const FolderListing& listing = listingOf(folder);
     if (listing.failure() != ListingFailure::None) {
-        printListingFailure(listing, folder);
+        addListingFailure(listing, folder);
         return false;
     }
     const wxArrayString files = inNameOrder(listing.matchingFiles(mask));
     // Without the folder's identity, the path has to tell the file.
     const bool knownFolder = listing.identity().has_value();
     const FileIdentity folderIdentity = listing.identity().value_or(FileIdentity{});
-    // The listing may be replaced while the subfolders are converted.
+    // The listing may be replaced while the subfolders are listed.
     const wxArrayString subfolders =
         settings_.recursive ? inNameOrder(listing.subfolders()) : wxArrayString();
     matched += static_cast<int>(files.size());
     for (const wxString& path : files) {
-        if (stopRequested()) {
-            return true;
-        }
         const wxString name = path.AfterLast(wxFileName::GetPathSeparator());
-        if (handled_.emplace(folderIdentity, knownFolder ? name : path).second) {
-            convertOne(path);
+        if (listed_.emplace(folderIdentity, knownFolder ? name : path).second) {
+            steps_.push_back(Step{Step::Kind::Convert, path, std::string()});
         }
     }
     for (const wxString& subfolder : subfolders) {
@@ -256,11 +269,34 @@ bool Batch::convertFolder(const wxString& folder, const wxString& mask, int& mat
             return true;
         }
         // A subfolder that cannot be listed is told of; the others are still converted.
-        if (!convertFolder(subfolder, mask, matched)) {
+        if (!listFolder(subfolder, mask, matched)) {
             allConverted_ = false;
         }
     }
     return true;
+}
+
+void Batch::convertListed() {
+    // The listings are not needed any more.
+    listing_.reset();
+    listed_.clear();
+    for (Step& step : steps_) {
+        if (stopRequested()) {
+            return;
+        }
+        switch (step.kind) {
+        case Step::Kind::Convert:
+            convertOne(step.path);
+            break;
+        case Step::Kind::PrintOut:
+            writeLine(out_, step.line);
+            std::fflush(out_);
+            break;
+        case Step::Kind::PrintErr:
+            writeLine(err_, step.line);
+            break;
+        }
+    }
 }
 
 void Batch::convertOne(const wxString& path) {
@@ -270,7 +306,7 @@ void Batch::convertOne(const wxString& path) {
     if (stopRequested() && result.failure == ConvertFailure::CannotWrite) {
         return;
     }
-    ++listed_;
+    ++tried_;
     std::string line;
     appendPath(line, path);
     if (result.converted()) {
@@ -302,7 +338,7 @@ int Batch::finish() {
         return interruptedExitStatus();
     }
     // Every mask that listed nothing has said so already.
-    if (listed_ == 0) {
+    if (tried_ == 0) {
         return kExitNotAllConverted;
     }
     if (settings_.dryRun) {
@@ -324,8 +360,9 @@ int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host
         if (batch.stopRequested()) {
             break;
         }
-        batch.convertMatching(fileMask);
+        batch.listMatching(fileMask);
     }
+    batch.convertListed();
     return batch.finish();
 }
 

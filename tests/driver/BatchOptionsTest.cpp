@@ -74,6 +74,13 @@ TEST(SeveralMasks, EachFileOnceInTheOrderGiven) {
                            folder.file("c.ini") + " was converted\n4 file(s) converted\n");
     EXPECT_EQ(run.err, "");
 
+    // Every mask is listed before the first file is converted: the outputs of this run are
+    // no inputs of it.
+    removeOutputs(folder.path());
+    const RunResult outputs = runConverter({"a.txt", "./*.qvk"}, folder.path());
+    EXPECT_EQ(outputs.out, folder.file("a.txt") + " was converted\nNo files found for: ./*.qvk\n" +
+                               "1 file(s) converted\n");
+
     // Nothing matched at all: a line for each mask, and no count.
     const RunResult none = runConverter({"x*.txt", "y.txt"}, folder.path());
     EXPECT_EQ(none.exitCode, 1);

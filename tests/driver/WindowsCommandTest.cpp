@@ -118,6 +118,15 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(exists(folder.file("Hid\\h.qvk")));
 
+    // Every mask is listed before the first file is converted: the outputs of this run are
+    // no inputs of it.
+    for (const char* name : {"a.qvk", "b.qvk", "JOB.qvk"}) {
+        fs::remove(systemPath(folder.file(name)));
+    }
+    const RunResult outputs = runConverter({"a.txt", "*.qvk"}, folder.path());
+    EXPECT_EQ(outputs.out, folder.file("a.txt") + " was converted\r\n" + folder.file("ro.qvk") +
+                               " could NOT be converted\r\n1 file(s) converted\r\n");
+
     // job.txt and JOB.ini make one output on Windows, also when it is not there yet.
     writeBytes(folder.file("job.txt"), kScript);
     fs::remove(systemPath(folder.file("JOB.qvk")));

@@ -133,8 +133,11 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
     // A trailing separator and forward slashes give the same paths, with backslashes.
     wxString slashes = path("");
     slashes.Replace("\\", "/");
-    EXPECT_EQ(sorted(FolderListing(slashes).matchingFiles("")),
+    const FolderListing withSlashes(slashes);
+    EXPECT_EQ(sorted(withSlashes.matchingFiles("")),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "other.ini"}));
+    EXPECT_EQ(sorted(withSlashes.subfolders()),
+              (std::vector<std::string>{prefix + "Sub", prefix + "dir.txt"}));
     const FolderListing missing(path("missing"));
     EXPECT_EQ(missing.failure(), ListingFailure::NoSuchFolder);
     EXPECT_TRUE(missing.matchingFiles("*").empty());

@@ -78,10 +78,18 @@ std::error_code systemError(int number) {
     return {number, std::system_category()};
 }
 
-// Whether what is at `target` may be replaced by a new file; `info` is what lstat found there,
-// and `replacingFile` tells whether that is a regular file.
-bool mayTakeOutput(const std::string& target, struct stat& info, bool& replacingFile,
-                   std::error_code& error) {
+// Whether what is at `path` may be replaced by a new file. `target` is the path as the system
+// takes it, `info` what lstat found there, and `replacingFile` tells whether that is a regular
+// file.
+bool mayTakeOutput(const wxString& path, std::string& target, struct stat& info,
+                   bool& replacingFile, std::error_code& error) {
+    error.clear();
+    const wxCharBuffer converted = path.fn_str();
+    if (converted.length() == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    target.assign(converted.data(), converted.length());
     replacingFile = false;
     if (::lstat(target.c_str(), &info) == 0) {
         if (S_ISREG(info.st_mode)) {
@@ -214,17 +222,10 @@ bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess& inputAccess, std::error_code& error,
                          ReplacedFiles* replaced) {
-    error.clear();
-    const wxCharBuffer converted = path.fn_str();
-    if (converted.length() == 0) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    const std::string target(converted.data(), converted.length());
-
+    std::string target;
     bool replacingFile = false;
     struct stat info {};
-    if (!mayTakeOutput(target, info, replacingFile, error)) {
+    if (!mayTakeOutput(path, target, info, replacingFile, error)) {
         return false;
     }
 
@@ -303,16 +304,10 @@ bool replaceFileContents(const wxString& path,
 }
 
 bool canReplaceFile(const wxString& path, std::error_code& error) {
-    error.clear();
-    const wxCharBuffer converted = path.fn_str();
-    if (converted.length() == 0) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    const std::string target(converted.data(), converted.length());
+    std::string target;
     bool replacingFile = false;
     struct stat info {};
-    if (!mayTakeOutput(target, info, replacingFile, error)) {
+    if (!mayTakeOutput(path, target, info, replacingFile, error)) {
         return false;
     }
     // The temporary file is made in the output's folder. access() answers for the effective

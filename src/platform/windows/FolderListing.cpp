@@ -23,9 +23,12 @@ FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
     const wxString separator(wxFileName::GetPathSeparator());
     // The empty folder part of "\x*" is the root of the current drive.
     const wxString listedFolder = folder.empty() ? separator : folder;
-    prefix_ = listedFolder.EndsWith(separator) || listedFolder.EndsWith("/")
-                  ? listedFolder
-                  : listedFolder + separator;
+    // Subfolders are named as the library names the files: backslashes only.
+    prefix_ = listedFolder;
+    prefix_.Replace("/", separator);
+    if (!prefix_.EndsWith(separator)) {
+        prefix_ += separator;
+    }
     const DWORD attributes = GetFileAttributesW(listedFolder.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         failure_ = ListingFailure::NoSuchFolder;

@@ -42,6 +42,8 @@ int run(int argc, const wxString* args) {
     case qv::CommandLine::Action::Convert:
         break;
     }
+    // From here on an interrupt ends the run with its count, however early it comes.
+    qv::catchInterrupts();
     wxInitializer initializer;
     if (!initializer.IsOk()) {
         std::fputs("qvconvert: the wxWidgets library could not be initialised\n", stderr);
@@ -50,7 +52,6 @@ int run(int argc, const wxString* args) {
     wxLog::DisableTimestamp();
     qv::reuseFreedMemory();
     const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
-    qv::catchInterrupts();
     return qv::runBatch(line.fileMasks, line.settings, *host, stdout, stderr);
 }
 

@@ -50,10 +50,18 @@ std::error_code systemError(DWORD number) {
     return {static_cast<int>(number), std::system_category()};
 }
 
-// Whether what is at `target` may be replaced by a new file; `attributes` are those of the file
-// there, INVALID_FILE_ATTRIBUTES when there is none. The read-only attribute is checked here:
-// moving over such a file fails on Windows, but not under every emulation of it.
-bool mayTakeOutput(const std::wstring& target, DWORD& attributes, std::error_code& error) {
+// Whether what is at `path` may be replaced by a new file. `target` is the path as the system
+// takes it; `attributes` are those of the file there, INVALID_FILE_ATTRIBUTES when there is
+// none. The read-only attribute is checked here: moving over such a file fails on Windows, but
+// not under every emulation of it.
+bool mayTakeOutput(const wxString& path, std::wstring& target, DWORD& attributes,
+                   std::error_code& error) {
+    error.clear();
+    if (path.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    target = path.ToStdWstring();
     attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
@@ -81,15 +89,9 @@ ReplacedFiles::~ReplacedFiles() = default;
 bool replaceFileContents(const wxString& path,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess&, std::error_code& error, ReplacedFiles*) {
-    error.clear();
-    if (path.empty()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    const std::wstring target = path.ToStdWstring();
-
+    std::wstring target;
     DWORD oldAttributes = INVALID_FILE_ATTRIBUTES;
-    if (!mayTakeOutput(target, oldAttributes, error)) {
+    if (!mayTakeOutput(path, target, oldAttributes, error)) {
         return false;
     }
     const bool replacing = oldAttributes != INVALID_FILE_ATTRIBUTES;
@@ -140,13 +142,9 @@ bool replaceFileContents(const wxString& path,
 
 // The folder's permissions are not looked at: only writing a file tells whether they allow it.
 bool canReplaceFile(const wxString& path, std::error_code& error) {
-    error.clear();
-    if (path.empty()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
+    std::wstring target;
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    return mayTakeOutput(path.ToStdWstring(), attributes, error);
+    return mayTakeOutput(path, target, attributes, error);
 }
 
 std::optional<FileIdentity> fileIdentity(const wxString& path) {

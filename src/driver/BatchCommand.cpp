@@ -17,11 +17,93 @@ namespace qv {
 
 namespace {
 
-// Long examples are cut: a warning line should stay a line.
-wxString shortened(const wxString& example) {
-    constexpr std::size_t kMostCharacters = 60;
-    return example.length() <= kMostCharacters ? example
-                                               : example.Left(kMostCharacters - 3) + "...";
+// An example as a warning shows it: option values come with what they were read as, the
+// script's text in them shortened already.
+wxString shortened(const Finding& finding, const wxString& example) {
+    const bool shortAlready = finding.kind == FindingKind::ValueNotAsWritten ||
+                              finding.kind == FindingKind::AmbiguousDate;
+    return shortAlready ? example : shortenedText(example);
+}
+
+// What the further examples of a finding were: "(and 2 more: b; c)".
+wxString othersText(const Finding& finding) {
+    if (finding.count <= 1) {
+        return wxString();
+    }
+    const std::size_t more = finding.count - 1;
+    wxString text = " (and " + std::to_string(more) + " more";
+    text += more == finding.others.size() ? ": " : ", among them: ";
+    for (std::size_t i = 0; i < finding.others.size(); ++i) {
+        text += (i == 0 ? "" : "; ") + shortened(finding, finding.others[i]);
+    }
+    return text + ")";
+}
+
+// A count of sections of one kind: " (3 such sections)".
+wxString sectionsText(const Finding& finding) {
+    return finding.count > 1 ? " (" + std::to_string(finding.count) + " such sections)"
+                             : wxString();
+}
+
+// What a finding tells the user, with what it counts.
+wxString findingText(const Finding& finding) {
+    const wxString example = shortened(finding, finding.example);
+    switch (finding.kind) {
+    case FindingKind::SettingWithoutPlace:
+        return "not carried over, the XML script has no place for it: " + example +
+               othersText(finding);
+    case FindingKind::UnknownOptionKey:
+        return "options line with an unknown key skipped: " + example + othersText(finding);
+    case FindingKind::ValueNotAsWritten:
+        return "option value not read as written: " + example + othersText(finding);
+    case FindingKind::UnknownFlagLetter:
+        return "unknown flag letter ignored: " + example + othersText(finding);
+    case FindingKind::ReadAsLinePairs:
+        return "no sections found: read as " + finding.example + " search/replacement pair" +
+               (finding.example == "1" ? "" : "s");
+    case FindingKind::Utf8WithoutMark:
+        return "UTF-8 text without a byte-order mark, read in code page " + finding.example +
+               "; --utf8 reads it as UTF-8";
+    case FindingKind::NoEndMarker:
+        return "no end marker: the script may be cut short; its last section was read up to the "
+               "end of the file";
+    case FindingKind::PathBlockLines:
+        return "a [Path] section of " + finding.example +
+               " lines: each line read as its own folder and mask" + sectionsText(finding);
+    case FindingKind::ReplaceWithoutSearch:
+        return "a [Replace] section without a [Search] section before it, passed over" +
+               sectionsText(finding);
+    case FindingKind::OptionsNotFirst:
+        return "an [Options] section after the first section, not read: options come first" +
+               sectionsText(finding);
+    case FindingKind::HeaderWithoutBlank:
+        return example +
+               " is no section header (a blank must stand before the flags: " + example.Left(7) +
+               " " + example.Mid(7) + "), passed over" + othersText(finding);
+    case FindingKind::FlagsWithoutEffect:
+        return "flag letters have no effect on " + example + othersText(finding);
+    case FindingKind::AmbiguousDate:
+        return "date whose day and month could be swapped: " + example + othersText(finding);
+    case FindingKind::FileSettingsWithoutPath:
+        return "not carried over, the script has no [Path] section for them: " + example;
+    case FindingKind::NotInCodePage:
+        return std::to_string(finding.count) + " character" + (finding.count == 1 ? "" : "s") +
+               " not valid in code page " + finding.example +
+               " became U+FFFD; --codepage N reads the script in the code page it was written in";
+    }
+    return wxString();
+}
+
+// Why a script whose sections yield nothing yields nothing: the first section passed over.
+wxString emptySectionsText(const ReadFindings& findings) {
+    for (const Finding& finding : findings.list()) {
+        if (finding.kind == FindingKind::ReplaceWithoutSearch ||
+            finding.kind == FindingKind::OptionsNotFirst ||
+            finding.kind == FindingKind::HeaderWithoutBlank) {
+            return findingText(finding);
+        }
+    }
+    return "no [Search] or [Path] section and no setting";
 }
 
 // "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
@@ -58,6 +140,16 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
     case ConvertFailure::NothingFound:
         line += "nothing convertible found";
         break;
+    case ConvertFailure::XmlFile:
+        line += "an XML file, not a legacy script";
+        break;
+    case ConvertFailure::Utf16WithoutMark:
+        line += "UTF-16 text without a byte-order mark: save it as UTF-8 or as Unicode with a mark";
+        break;
+    case ConvertFailure::EmptySections:
+        line += "its sections hold nothing to convert: ";
+        appendText(line, emptySectionsText(result.findings));
+        break;
     case ConvertFailure::CannotWrite:
         line += "cannot write ";
         appendPath(line, result.outputPath);
@@ -69,35 +161,8 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
 }
 
 void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
-    const wxString example = shortened(finding.example);
-    wxString text;
-    switch (finding.kind) {
-    case FindingKind::SettingWithoutPlace:
-        text = "not carried over, the XML script has no place for it: " + example;
-        break;
-    case FindingKind::UnknownOptionKey:
-        text = "options line with an unknown key skipped: " + example;
-        break;
-    case FindingKind::ValueNotAsWritten:
-        text = "option value not read as written: " + example;
-        break;
-    case FindingKind::UnknownFlagLetter:
-        text = "unknown flag letter ignored: " + example;
-        break;
-    case FindingKind::ReadAsLinePairs:
-        text = "no sections found: read as " + finding.example + " search/replacement pair" +
-               (finding.example == "1" ? "" : "s");
-        break;
-    case FindingKind::Utf8WithoutMark:
-        text = "UTF-8 text without a byte-order mark, read in code page " + finding.example +
-               "; --utf8 reads it as UTF-8";
-        break;
-    }
-    if (finding.count > 1) {
-        text += " (and " + std::to_string(finding.count - 1) + " more)";
-    }
     std::string line = lineStart("warning: ", inputPath);
-    appendText(line, text);
+    appendText(line, findingText(finding));
     writeLine(err, line);
 }
 
@@ -129,6 +194,7 @@ public:
     Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err)
         : settings_(settings), host_(host), out_(out), err_(err) {
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+        convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
     }
 

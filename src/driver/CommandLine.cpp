@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "platform/Console.h"
+#include "platform/Host.h"
 #include "platform/Interrupts.h"
 
 #include <algorithm>
@@ -16,7 +17,22 @@ struct CommandOption {
     wchar_t shortName; // 0 when there is none
     const wchar_t* longName;
     void (*apply)(CommandLine& line);
+    // An option that takes the next argument as its value: false when the value cannot be used.
+    bool (*applyValue)(CommandLine& line, const wxString& value) = nullptr;
 };
+
+// A code page number the system decodes.
+bool applyCodePage(CommandLine& line, const wxString& value) {
+    unsigned long number = 0;
+    const bool digits = !value.empty() && value.length() <= 5 &&
+                        value.find_first_not_of(wxS("0123456789")) == wxString::npos;
+    if (!digits || !value.ToCULong(&number) || number == 0 ||
+        !isKnownCodePage(static_cast<unsigned>(number))) {
+        return false;
+    }
+    line.settings.codePage = static_cast<unsigned>(number);
+    return true;
+}
 
 // The options; every other argument that starts with "-" is an error.
 constexpr CommandOption kOptions[] = {
@@ -26,6 +42,7 @@ constexpr CommandOption kOptions[] = {
     {0, L"--utf8", [](CommandLine& line) { line.settings.readUnmarkedUtf8 = true; }},
     {L'n', L"--dry-run", [](CommandLine& line) { line.settings.dryRun = true; }},
     {L'r', L"--recursive", [](CommandLine& line) { line.settings.recursive = true; }},
+    {0, L"--codepage", [](CommandLine&) {}, applyCodePage},
 };
 
 bool isOption(const wxString& argument) {
@@ -96,6 +113,21 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp
         }
         for (const CommandOption* option : options) {
             option->apply(line);
+            if (option->applyValue == nullptr) {
+                continue;
+            }
+            if (i + 1 >= argc) {
+                line.action = CommandLine::Action::Invalid;
+                line.invalidArgument = argument;
+                line.invalidReason = argument + " needs a value";
+                return line;
+            }
+            if (!option->applyValue(line, argv[++i])) {
+                line.action = CommandLine::Action::Invalid;
+                line.invalidArgument = argv[i];
+                line.invalidReason = "unknown code page '" + argv[i] + "'";
+                return line;
+            }
         }
         // Help and version are answered at once, whatever follows.
         if (line.action == CommandLine::Action::Help ||
@@ -177,10 +209,16 @@ void printHelp(std::FILE* out, const char* exampleMask) {
     }
 }
 
-void printInvalidArgument(const wxString& argument, std::FILE* err) {
-    std::string line = "qvconvert: unknown option '";
-    appendPath(line, argument);
-    line += "'; see qvconvert --help";
+void printInvalidArgument(const wxString& argument, std::FILE* err, const wxString& reason) {
+    std::string line = "qvconvert: ";
+    if (reason.empty()) {
+        line += "unknown option '";
+        appendPath(line, argument);
+        line += "'";
+    } else {
+        appendPath(line, reason);
+    }
+    line += "; see qvconvert --help";
     writeLine(err, line);
 }
 

@@ -21,8 +21,9 @@ struct CommandLine {
     // Convert: the arguments that are no options, in the order given.
     wxArrayString fileMasks;
     BatchSettings settings;
-    // Invalid: the argument that cannot be used.
+    // Invalid: the argument that cannot be used, and why when it is no unknown option.
     wxString invalidArgument;
+    wxString invalidReason;
 };
 
 // Where "/?" asks for help, as it does of every Windows command; elsewhere it is a path.
@@ -36,7 +37,9 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp
 void printUsage(const wxString& programName, std::FILE* out);
 // The help; its examples name their files with `exampleMask`, a mask as the user would type it.
 void printHelp(std::FILE* out, const char* exampleMask);
-// The line for an argument that cannot be used, pointing to --help.
-void printInvalidArgument(const wxString& argument, std::FILE* err);
+// The line for an argument that cannot be used (`reason`, or an unknown option when it is
+// empty), pointing to --help.
+void printInvalidArgument(const wxString& argument, std::FILE* err,
+                          const wxString& reason = wxString());
 
 } // namespace qv

@@ -67,8 +67,9 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
     ConvertResult result;
     result.outputPath = makeOutputPath(inputPath);
     // Writing over the input would destroy an earlier conversion when a folder is converted
-    // twice.
-    if (result.outputPath == inputPath) {
+    // twice; "a.QVK" is such a file too, on every system.
+    if (result.outputPath == inputPath ||
+        wxFileName(inputPath, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
         result.failure = ConvertFailure::AlreadyXml;
         return result;
     }
@@ -83,6 +84,7 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
 
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    reader.codePage = settings.codePage;
     reader.readScript(inputPath);
     if (reader.readError) {
         result.failure = ConvertFailure::CannotRead;
@@ -91,6 +93,15 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
     }
     if (reader.binary) {
         result.failure = ConvertFailure::Binary;
+        return result;
+    }
+    if (reader.xml || reader.unmarkedUtf16) {
+        result.failure = reader.xml ? ConvertFailure::XmlFile : ConvertFailure::Utf16WithoutMark;
+        return result;
+    }
+    if (reader.emptySections) {
+        result.failure = ConvertFailure::EmptySections;
+        result.findings = std::move(reader.findings);
         return result;
     }
     result.findings = std::move(reader.findings);

@@ -37,7 +37,7 @@ int run(int argc, const wxString* args) {
         std::fputs("qvconvert " QV_VERSION "\n", stdout);
         return qv::kExitSuccess;
     case qv::CommandLine::Action::Invalid:
-        qv::printInvalidArgument(line.invalidArgument, stderr);
+        qv::printInvalidArgument(line.invalidArgument, stderr, line.invalidReason);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Convert:
         break;

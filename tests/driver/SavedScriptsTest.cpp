@@ -107,8 +107,8 @@ TEST(SavedScripts, UnicodeFormsWithAMarkReadAsTheirUtf8Form) {
             bool bigEndian;
         } forms[] = {{2, false}, {2, true}, {4, false}, {4, true}};
         for (const auto& form : forms) {
-            const OneFile wide = convertOne("a.txt", encodeWide(script, form.unitBytes,
-                                                                form.bigEndian));
+            const OneFile wide =
+                convertOne("a.txt", encodeWide(script, form.unitBytes, form.bigEndian));
             EXPECT_EQ(wide.run.exitCode, 0) << form.unitBytes << form.bigEndian;
             EXPECT_EQ(wide.run.err, utf8.run.err) << form.unitBytes << form.bigEndian;
             EXPECT_EQ(wide.output, utf8.output) << form.unitBytes << form.bigEndian;
@@ -163,15 +163,16 @@ TEST(SavedScripts, SectionedFilesAreNeverReadAsLinePairs) {
 // Blank lines around a path are dropped; each line of a block is its own file-list entry.
 TEST(SavedScripts, PathBlocksAreReadLineByLine) {
     const auto entry = [](const std::string& folder, const std::string& mask) {
-        return "    <kt_file_list_info sort_file_names=\"0\" sort_ascending=\"1\" "
-               "search_subdir=\"1\">\n        <mask>" +
+        return "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
+               "sort_ascending=\"1\">\n        <mask>" +
                mask + "</mask>\n        <path>" + folder + "</path>\n    </kt_file_list_info>\n";
     };
     const std::string one = kDeclaration + "<kt_qv_script>\n    <kt_qv_options/>\n" +
                             entry("C:\\A\\", "*.txt") + "</kt_qv_script>\n";
     for (const char* block : {"C:\\A\\*.txt\r\n\r\n", "\r\n\r\nC:\\A\\*.txt\r\n",
-                                     "\n\nC:\\A\\*.txt\n\n\n", "\r\rC:\\A\\*.txt\r"}) {
-        const OneFile result = convertOne("p.txt", std::string("[Script]\r\n[Path]\r\n") + block + kEnd);
+                              "\n\nC:\\A\\*.txt\n\n\n", "\r\rC:\\A\\*.txt\r"}) {
+        const OneFile result =
+            convertOne("p.txt", std::string("[Script]\r\n[Path]\r\n") + block + kEnd);
         EXPECT_EQ(result.run.exitCode, 0);
         EXPECT_EQ(result.run.err, "");
         EXPECT_EQ(result.output, one);
@@ -219,14 +220,14 @@ TEST(SavedScripts, CodePageIsTheUsersToChoose) {
         std::string bytes;
         std::string utf8;
     } pages[] = {
-        {"1250", "\xB9", "\xC4\x85"},       {"1251", "\xC0", "\xD0\x90"},
-        {"1253", "\xC1", "\xCE\x91"},       {"1254", "\xF0", "\xC4\x9F"},
-        {"1255", "\xE0", "\xD7\x90"},       {"1256", "\xC7", "\xD8\xA7"},
-        {"1257", "\xE0", "\xC4\x85"},       {"1258", "\xE3", "\xC4\x83"},
-        {"874", "\xA1", "\xE0\xB8\x81"},    {"932", "\x82\xA0", "\xE3\x81\x82"},
+        {"1250", "\xB9", "\xC4\x85"},        {"1251", "\xC0", "\xD0\x90"},
+        {"1253", "\xC1", "\xCE\x91"},        {"1254", "\xF0", "\xC4\x9F"},
+        {"1255", "\xE0", "\xD7\x90"},        {"1256", "\xC7", "\xD8\xA7"},
+        {"1257", "\xE0", "\xC4\x85"},        {"1258", "\xE3", "\xC4\x83"},
+        {"874", "\xA1", "\xE0\xB8\x81"},     {"932", "\x82\xA0", "\xE3\x81\x82"},
         {"936", "\xC4\xE3", "\xE4\xBD\xA0"}, {"949", "\xB0\xA1", "\xEA\xB0\x80"},
         {"950", "\xA4\x40", "\xE4\xB8\x80"}, {"437", "\x82", "\xC3\xA9"},
-        {"850", "\x90", "\xC3\x89"},        {"866", "\x80", "\xD0\x90"},
+        {"850", "\x90", "\xC3\x89"},         {"866", "\x80", "\xD0\x90"},
     };
     for (const auto& page : pages) {
         const OneFile result = convertOne(
@@ -264,7 +265,8 @@ TEST(SavedScripts, AmbiguousDatesSayHowTheyWereRead) {
     EXPECT_EQ(result.run.err,
               warningLine("d.txt", "date whose day and month could be swapped: Min Date "
                                    "Filter=03.04.2024 read as 4 March 2024"));
-    EXPECT_NE(result.output.find("<min_date>2024-03-04</min_date>"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("<min_date>2024-03-04</min_date>"), std::string::npos)
+        << result.output;
 }
 
 // Warnings show numbers and names whole, name what a count stands for, and tell of every
@@ -297,10 +299,10 @@ TEST(SavedScripts, WarningsThatHelp) {
     EXPECT_EQ(lines, expected);
 
     // Filter and sort settings need a [Path] section to go with.
-    const OneFile noPath = convertOne(
-        "n.txt", "[Script]\r\n[Options]\r\nMin Size Filter=10\r\nSort File Names=1\r\n"
-                 "Search_subdir=1\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n" +
-                     kEnd);
+    const OneFile noPath =
+        convertOne("n.txt", "[Script]\r\n[Options]\r\nMin Size Filter=10\r\nSort File Names=1\r\n"
+                            "Search_subdir=1\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n" +
+                                kEnd);
     EXPECT_EQ(noPath.run.exitCode, 0);
     EXPECT_EQ(noPath.run.err, warningLine("n.txt", "not carried over, the script has no [Path] "
                                                    "section for them: Search_subdir, Min Size "

@@ -28,22 +28,28 @@ std::string finding(FindingKind kind, const std::string& example, std::size_t co
 
 TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
     using K = FindingKind;
+    const std::string kNoNumber =
+        " (no number right after the key and its one separator character)";
     const struct {
         const char* text;
         std::vector<std::string> findings;
     } cases[] = {
         {"Show_Files=0\r\nMax Display Chars=300 a remark\r\n\r\n  \r\nOne hit=1", {}},
-        {"Show_Files=no\r\n", {finding(K::ValueNotAsWritten, "Show_Files=no read as 0")}},
-        {"Show_Files=\r\n", {finding(K::ValueNotAsWritten, "Show_Files= read as 0")}},
+        {"Show_Files=no\r\n",
+         {finding(K::ValueNotAsWritten, "Show_Files=no read as 0" + kNoNumber)}},
+        {"Show_Files=\r\n", {finding(K::ValueNotAsWritten, "Show_Files= read as 0" + kNoNumber)}},
         {"Max Display Chars=1,024\r\nOne hit=1\r\n",
-         {finding(K::ValueNotAsWritten, "Max Display Chars=1,024 read as 1")}},
+         {finding(K::ValueNotAsWritten,
+                  "Max Display Chars=1,024 read as 1 (the number ends at \",\")")}},
         {"Prompt_flag=99999999999",
-         {finding(K::ValueNotAsWritten, "Prompt_flag=99999999999 read as 2147483647")}},
+         {finding(K::ValueNotAsWritten,
+                  "Prompt_flag=99999999999 read as 2147483647 (out of range)")}},
         {"Skip Files Mask=-1\r\nIgnore Attributes=4294967295\r\n",
-         {finding(K::ValueNotAsWritten, "Skip Files Mask=-1 read as 4294967295")}},
+         {finding(K::ValueNotAsWritten, "Skip Files Mask=-1 read as 4294967295 (out of range)")}},
         {"Min Size Filter=99999999999999999999",
          {finding(K::ValueNotAsWritten,
-                  "Min Size Filter=99999999999999999999 read as 9223372036854775807")}},
+                  "Min Size Filter=99999999999999999999 read as 9223372036854775807 "
+                  "(out of range)")}},
         {"Min Date Filter=someday\r\nMax Date Filter=0\r\nMin Date Filter=\r\n",
          {finding(K::ValueNotAsWritten, "Min Date Filter=someday read as no date")}},
         {"Buffer Size=1000\r\n", {finding(K::ValueNotAsWritten, "Buffer Size raised to 32768")}},
@@ -52,7 +58,7 @@ TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
         {"Colour=red\r\n show_files=0\r\nShow_Files=0\r\nFont=x",
          {finding(K::UnknownOptionKey, "Colour=red", 3)}},
         {"One hit=x\r\nColour=red\r\nShow_Files=y\r\n",
-         {finding(K::ValueNotAsWritten, "One hit=x read as 0", 2),
+         {finding(K::ValueNotAsWritten, "One hit=x read as 0" + kNoNumber, 2),
           finding(K::UnknownOptionKey, "Colour=red")}},
     };
     for (const auto& c : cases) {
@@ -72,9 +78,12 @@ TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
         read("[Script]\r\n[Search /WIRx3Q] c\r\na\r\n[Replace /BZ]\r\nb\r\n[Path /V]\r\nC:\\\r\n"
              "[Replace /y]\r\n" +
              kEnd);
+    // A [Path header takes no flags, and a [Replace without a [Search is passed over whole.
     EXPECT_EQ(findingsOf(reader.findings),
               (std::vector<std::string>{
-                  finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 4)}));
+                  finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 2),
+                  finding(FindingKind::FlagsWithoutEffect, "[Path /V]"),
+                  finding(FindingKind::ReplaceWithoutSearch, "[Replace /y]")}));
     EXPECT_EQ(read("[Script]\r\n[Search /bghirtwx]\r\na\r\n" + kEnd).findings.list().size(), 0u);
 }
 
@@ -91,7 +100,8 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
         const LegacyScriptReader& reader = read(bytes);
         EXPECT_EQ(findingsOf(reader.findings),
                   (std::vector<std::string>{
-                      finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 3)}));
+                      finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 2),
+                      finding(FindingKind::FlagsWithoutEffect, "[Path /K]")}));
     }
 }
 
@@ -118,9 +128,17 @@ TEST_F(Findings, LinePairsAreFound) {
     const LegacyScriptReader& reader = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
     EXPECT_EQ(findingsOf(reader.findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "3")}));
-    // What a failed sectioned read found counts no more.
-    EXPECT_EQ(findingsOf(read("[X]\r\n[Replace /Q]\r\nb\r\n").findings),
+    // What a failed sectioned read found counts no more: a header that begins no line does not
+    // make a sectioned script.
+    EXPECT_EQ(findingsOf(read("[X]\r\n [Replace /Q]\r\nb\r\n").findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "2")}));
+    // A file with a header line is no list of lines: its sections tell why it yields nothing.
+    const LegacyScriptReader& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
+    EXPECT_TRUE(sectioned.emptySections);
+    EXPECT_TRUE(sectioned.expressions.empty());
+    EXPECT_EQ(
+        findingsOf(sectioned.findings),
+        (std::vector<std::string>{finding(FindingKind::ReplaceWithoutSearch, "[Replace /Q]")}));
 }
 
 // Without a mark, a script that is all well-formed UTF-8 is found, and read as UTF-8 when the

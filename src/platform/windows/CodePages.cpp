@@ -69,4 +69,8 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
     out.flush();
 }
 
+bool isKnownCodePage(unsigned codePage) {
+    return codePage == kCodePageUtf8 || IsValidCodePage(codePage) != 0;
+}
+
 } // namespace qv

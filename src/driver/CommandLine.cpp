@@ -148,7 +148,7 @@ void printUsage(const wxString& programName, std::FILE* out) {
 }
 
 void printHelp(std::FILE* out, const char* exampleMask) {
-    std::fputs("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--] <fileMask>...\n"
+    std::fputs("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--] <fileMask>...\n"
                "       qvconvert --help | --version\n"
                "\n"
                "Converts find-and-replace scripts in the old sectioned text format into XML\n"
@@ -169,6 +169,11 @@ void printHelp(std::FILE* out, const char* exampleMask) {
                "each file that was not converted, standard error tells why; for a converted\n"
                "file, it warns of what did not carry over as written.\n"
                "\n"
+               "Scripts with a byte-order mark are read in its Unicode form (UTF-8, UTF-16 or\n"
+               "UTF-32); all others in the Windows code page of the locale, or the one\n"
+               "--codepage names. A script whose text that code page does not hold gets a\n"
+               "warning.\n"
+               "\n"
                "Options:\n"
                "  -n, --dry-run    read and check every file as a conversion would, write\n"
                "                   nothing, and tell which files would be converted\n"
@@ -177,6 +182,8 @@ void printHelp(std::FILE* out, const char* exampleMask) {
                "  -q, --quiet      no warnings (the reasons for failures are still given)\n"
                "  --utf8           read scripts without a byte-order mark that are all valid\n"
                "                   UTF-8 as UTF-8, not in the Windows code page of the locale\n"
+               "  --codepage N     read scripts without a byte-order mark in the Windows code\n"
+               "                   page N (1250-1258, 874, 932, 936, 949, 950, 437, 850, 866)\n"
                "  --               ends the options: a mask after it may begin with \"-\"\n"
                "  --help           this help\n"
                "  --version        the version\n"
@@ -197,6 +204,7 @@ void printHelp(std::FILE* out, const char* exampleMask) {
         {mask, "convert them"},
         {"-r -q " + mask, "subfolders too, no warnings"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
+        {"--codepage 1251 " + mask, "scripts written in Russian Windows"},
         {"-- -old.txt", "a name that begins with \"-\""},
     };
     std::size_t widest = 0;

@@ -394,9 +394,6 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
     if (const std::size_t bracket = nextBracket(firstClosingBracket + 1); bracket != kNoPosition) {
         firstBracket = window_.start() + static_cast<wxFileOffset>(bracket);
     }
-    // A header line in the free text that is passed over counts only when a header follows:
-    // without one, the body scan reads from the first "[" on.
-    ReadFindings freeTextNotes;
     bool afterBackslash = false;
     for (;;) {
         const char* data = window_.data();
@@ -405,11 +402,13 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
         if (header == from && afterBackslash) {
             header = findHeader(data, from + 1, limit);
         }
-        noteHeaderWithoutBlank(data, from, header != kNoPosition ? header : limit, codePage_,
-                               freeTextNotes);
         if (header != kNoPosition) {
+            // Free text in the first window is passed over, header lines in it too. (Without a
+            // header after it, the body scan reads it from its first "[" on.)
+            if (window_.start() == 0) {
+                noteHeaderWithoutBlank(data, from, header, codePage_, reader_.findings);
+            }
             foundHeader = true;
-            reader_.findings.addAll(freeTextNotes);
             return header;
         }
         if (window_.holdsEnd()) {

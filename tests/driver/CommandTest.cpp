@@ -27,12 +27,12 @@ TEST(Command, Options) {
     TempFolder folder;
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(
-        help.out.starts_with("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--] <fileMask>...\n"))
+    EXPECT_TRUE(help.out.starts_with(
+        "Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--] <fileMask>...\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--help", "--version",
-          "Exit status", "130", "qvconvert -n '/home/me/scripts/*.txt'"}) {
+         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N", "--help",
+          "--version", "Exit status", "130", "qvconvert -n '/home/me/scripts/*.txt'"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());

@@ -244,8 +244,11 @@ TEST(SavedScripts, CodePageIsTheUsersToChoose) {
                                        "'; see qvconvert --help" + kLineEnd);
         EXPECT_EQ(refused.output, "(none)");
     }
-    const OneFile missing = convertOne("w.txt", western, {"--codepage"});
-    EXPECT_EQ(missing.run.exitCode, 2);
+    TempFolder folder;
+    const RunResult missing = runConverter({"w.txt", "--codepage"}, folder.path());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err,
+              std::string("qvconvert: --codepage needs a value; see qvconvert --help") + kLineEnd);
 #ifndef _WIN32
     // The code page of the user's language is the default.
     RunOptions japanese;
@@ -297,6 +300,23 @@ TEST(SavedScripts, WarningsThatHelp) {
         err.erase(0, end + std::string(kLineEnd).size());
     }
     EXPECT_EQ(lines, expected);
+
+    // A summary names up to four more examples.
+    const auto unknownKeys = [](int count) {
+        std::string block;
+        for (int i = 1; i <= count; ++i) {
+            block += "Key" + std::to_string(i) + "=x\r\n";
+        }
+        return convertOne("k.txt", "[Script]\r\n[Options]\r\n" + block + "[Search]\r\na\r\n" + kEnd)
+            .run.err;
+    };
+    const std::string keys =
+        "qvconvert: warning: k.txt: options line with an unknown key skipped: ";
+    EXPECT_EQ(unknownKeys(1), keys + "Key1=x" + kLineEnd);
+    EXPECT_EQ(unknownKeys(5),
+              keys + "Key1=x (and 4 more: Key2=x; Key3=x; Key4=x; Key5=x)" + kLineEnd);
+    EXPECT_EQ(unknownKeys(6),
+              keys + "Key1=x (and 5 more, among them: Key2=x; Key3=x; Key4=x; Key5=x)" + kLineEnd);
 
     // Filter and sort settings need a [Path] section to go with.
     const OneFile noPath =

@@ -71,6 +71,72 @@ TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
     }
 }
 
+// Dates whose day and month could be swapped say how they were read; others do not.
+TEST(OptionFindings, AmbiguousDates) {
+    const struct {
+        const char* line;
+        const char* readAs; // null: no finding
+    } cases[] = {
+        {"Min Date Filter=03.04.2024", "4 March 2024"},
+        {"Max Date Filter=3/4/2024", "4 March 2024"},
+        {"Min Date Filter=12.01.2024", "1 December 2024"},
+        {"Min Date Filter=31.12.2023", nullptr},
+        {"Min Date Filter=12.12.2024", nullptr},
+        {"Min Date Filter=2024-03-04", nullptr},
+        {"Min Date Filter=13.04.2024", nullptr},
+        {"Min Date Filter=today", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptOptions options;
+        ReadFindings findings;
+        const wxString text(c.line);
+        parseOptionsText(options, &text, &findings);
+        const std::vector<std::string> expected =
+            c.readAs == nullptr
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{finding(FindingKind::AmbiguousDate,
+                                                   std::string(c.line) + " read as " + c.readAs)};
+        EXPECT_EQ(findingsOf(findings), expected);
+    }
+}
+
+// A script's text in a finding: whole up to 80 characters, else cut at a blank before the 78th.
+TEST(OptionFindings, ShortenedTexts) {
+    const std::string words79 = std::string(70, 'a') + " bbbbbbbb";
+    EXPECT_EQ(shortenedText(words79), words79);
+    EXPECT_EQ(shortenedText(words79 + "c"), words79 + "c");
+    EXPECT_EQ(shortenedText(words79 + "cc"), std::string(70, 'a') + "...");
+    EXPECT_EQ(shortenedText(std::string(77, 'a') + " b" + std::string(10, 'c')),
+              std::string(77, 'a') + "...");
+    EXPECT_EQ(shortenedText(std::string(78, 'a') + " b" + std::string(10, 'c')),
+              std::string(78, 'a') + " b" + std::string(10, 'c'));
+    const std::string oneWord(200, 'n');
+    EXPECT_EQ(shortenedText(oneWord), oneWord);
+}
+
+// A finding keeps its first further examples, four of them, whatever the count.
+TEST(OptionFindings, FurtherExamplesAreKept) {
+    for (std::size_t count = 1; count <= 7; ++count) {
+        SCOPED_TRACE(count);
+        ReadFindings findings;
+        ReadFindings later;
+        for (std::size_t i = 0; i < count; ++i) {
+            (i < 2 ? findings : later).add(FindingKind::UnknownOptionKey, std::to_string(i));
+        }
+        findings.addAll(later);
+        ASSERT_EQ(findings.list().size(), 1u);
+        const Finding& found = findings.list()[0];
+        EXPECT_EQ(found.count, count);
+        EXPECT_EQ(found.example, "0");
+        std::vector<wxString> others;
+        for (std::size_t i = 1; i < count && others.size() < Finding::kMostOthers; ++i) {
+            others.push_back(std::to_string(i));
+        }
+        EXPECT_EQ(found.others, others);
+    }
+}
+
 using Findings = ReaderTest;
 
 TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
@@ -96,12 +162,16 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
             bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
         }
         bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
-                 "\r\n[Path /K]\r\n" + std::string(40000, 'p') + "\r\n" + kEnd;
+                 "\r\n[Search/W] in the text\r\n[Path /K]\r\n" + std::string(40000, 'p') +
+                 "\r\n[Replace]\r\nstray\r\n[Options]\r\n" + kEnd;
         const LegacyScriptReader& reader = read(bytes);
         EXPECT_EQ(findingsOf(reader.findings),
                   (std::vector<std::string>{
                       finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 2),
-                      finding(FindingKind::FlagsWithoutEffect, "[Path /K]")}));
+                      finding(FindingKind::HeaderWithoutBlank, "[Search/W]"),
+                      finding(FindingKind::FlagsWithoutEffect, "[Path /K]"),
+                      finding(FindingKind::ReplaceWithoutSearch, "[Replace]"),
+                      finding(FindingKind::OptionsNotFirst, "[Options]")}));
     }
 }
 
@@ -186,6 +256,33 @@ TEST_F(Findings, Utf8WithoutMark) {
                       wellFormed ? std::vector<std::string>{warned} : std::vector<std::string>{});
         }
     }
+}
+
+// Text a code page does not define is counted once, also in sections read again, and in
+// comments and line pairs; not in UTF-8 text.
+TEST_F(Findings, TextNotInTheCodePageIsCounted) {
+    const auto readIn = [&](const std::string& bytes, unsigned codePage) -> LegacyScriptReader& {
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, bytes);
+        reader_ = std::make_unique<LegacyScriptReader>(host_);
+        reader_->codePage = codePage;
+        reader_->readScript(wxString::FromUTF8(path));
+        return *reader_;
+    };
+    // In code page 932, 0xFF starts no character and 0x82 at a block's end is cut.
+    std::string bytes = "[Script]\r\n";
+    while (bytes.size() < kWindow - 200) {
+        bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
+    }
+    bytes +=
+        "[Search]\xFF\r\n\xFF\xFF\r\n[Replace]\r\n" + std::string(500, 'r') + "\x82\r\n" + kEnd;
+    EXPECT_EQ(findingsOf(readIn(bytes, 932).findings),
+              std::vector<std::string>{finding(FindingKind::NotInCodePage, "932", 4)});
+    EXPECT_TRUE(readIn(bytes, 1252).findings.empty());
+    EXPECT_TRUE(readIn("\xEF\xBB\xBF" + bytes, 932).findings.empty());
+    EXPECT_EQ(findingsOf(readIn("a\xFF\r\nb\r\n", 932).findings),
+              (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "1"),
+                                        finding(FindingKind::NotInCodePage, "932")}));
 }
 
 } // namespace

@@ -55,12 +55,15 @@ void appendEachCharacter(const char* data, std::size_t length, unsigned codePage
 
 // False when the system does not know the code page.
 bool appendAnsi(const char* data, std::size_t length, unsigned codePage, WideAppender& out) {
+    CPINFO info;
+    const bool multiByte = GetCPInfo(codePage, &info) != 0 && info.MaxCharSize > 1;
     std::wstring units;
     while (length > 0) {
         const std::size_t piece = wholeCharacters(data, length, kLargestPiece, codePage);
         const int bytes = static_cast<int>(piece);
-        // Some code pages take no flags: they are converted as the system converts them.
-        DWORD flags = MB_ERR_INVALID_CHARS;
+        // Single-byte code pages give a character for every byte, as on Linux; some code pages
+        // take no flags. Both are converted as the system converts them.
+        DWORD flags = multiByte ? MB_ERR_INVALID_CHARS : 0;
         int count = MultiByteToWideChar(codePage, flags, data, bytes, nullptr, 0);
         if (count <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
             flags = 0;

@@ -82,7 +82,7 @@ public:
             }
         }
         if (!result_.binary && !foundAnything) {
-            result_.emptySections = holdsHeaderLine(data_, limit_);
+            result_.emptySections = !headerLineWords(data_, limit_).empty();
         }
         if (!result_.binary && !foundAnything && !result_.emptySections) {
             readPairs();

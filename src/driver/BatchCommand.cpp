@@ -94,16 +94,17 @@ wxString findingText(const Finding& finding) {
     return wxString();
 }
 
-// Why a script whose sections yield nothing yields nothing: the first section passed over.
-wxString emptySectionsText(const ReadFindings& findings) {
-    for (const Finding& finding : findings.list()) {
+// Why a script whose sections yield nothing yields nothing: the first section passed over, or
+// else the headers it has.
+wxString emptySectionsText(const ConvertResult& result) {
+    for (const Finding& finding : result.findings.list()) {
         if (finding.kind == FindingKind::ReplaceWithoutSearch ||
             finding.kind == FindingKind::OptionsNotFirst ||
             finding.kind == FindingKind::HeaderWithoutBlank) {
             return findingText(finding);
         }
     }
-    return "no [Search] or [Path] section and no setting";
+    return result.headerLines + " found, but no [Search] or [Path] section and no setting";
 }
 
 // "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
@@ -148,7 +149,7 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
         break;
     case ConvertFailure::EmptySections:
         line += "its sections hold nothing to convert: ";
-        appendText(line, emptySectionsText(result.findings));
+        appendText(line, emptySectionsText(result));
         break;
     case ConvertFailure::CannotWrite:
         line += "cannot write ";

@@ -102,6 +102,7 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
     if (reader.emptySections) {
         result.failure = ConvertFailure::EmptySections;
         result.findings = std::move(reader.findings);
+        result.headerLines = reader.headerLines;
         return result;
     }
     result.findings = std::move(reader.findings);

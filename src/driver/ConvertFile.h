@@ -62,6 +62,8 @@ struct ConvertResult {
     wxString outputPath;
     // WrittenEarlier: the input the output was written for.
     wxString earlierInput;
+    // EmptySections: the headers that begin its lines.
+    wxString headerLines;
     // What the script holds that the XML script does not carry as written; for EmptySections,
     // what its sections held.
     ReadFindings findings;

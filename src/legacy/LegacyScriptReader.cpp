@@ -640,6 +640,7 @@ void LegacyScriptReader::readScript(const wxString& path) {
     xml = false;
     unmarkedUtf16 = false;
     emptySections = false;
+    headerLines.clear();
     access = FileAccess();
     if (path.empty()) {
         return;
@@ -681,7 +682,11 @@ void LegacyScriptReader::readScript(const wxString& path) {
     if (!found && !readError && !binary && !xml && !unmarkedUtf16) {
         std::string bytes;
         if (readWholeFile(source, bytes, readError)) {
-            emptySections = holdsHeaderLine(bytes.data(), bytes.size());
+            for (std::string_view word : headerLineWords(bytes.data(), bytes.size())) {
+                headerLines += (headerLines.empty() ? "" : ", ") +
+                               wxString(word.data(), word.size()) + (word.back() == ']' ? "" : "]");
+            }
+            emptySections = !headerLines.empty();
             if (!emptySections) {
                 readAsLinePairs(bytes);
             }
@@ -694,6 +699,7 @@ void LegacyScriptReader::readScript(const wxString& path) {
         searchSubdir = 2;
         findings.clear();
         emptySections = false;
+        headerLines.clear();
     }
 }
 

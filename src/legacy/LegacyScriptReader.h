@@ -61,6 +61,8 @@ public:
     // The text has section headers, but its sections yield no expression, folder or options;
     // the findings say what was passed over. Such a file is never read as line pairs.
     bool emptySections = false;
+    // Then the headers that begin its lines: "[Options], [End of Quorvane Script]".
+    wxString headerLines;
     // What the file grants to whom, which its output must not exceed.
     FileAccess access;
 

@@ -166,24 +166,33 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
     }
 }
 
-bool holdsHeaderLine(const char* data, std::size_t length) {
+std::vector<std::string_view> headerLineWords(const char* data, std::size_t length) {
+    std::vector<std::string_view> words;
     const std::size_t start = length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     for (std::size_t at = start; at < length; ++at) {
         const void* found = std::memchr(data + at, '[', length - at);
         if (found == nullptr) {
-            return false;
+            break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
         if (!isLineStart(data, at, start)) {
             continue;
         }
         for (std::string_view word : kBlockEndWords) {
-            if (startsWithWord(data, at, length, word)) {
-                return true;
+            if (startsWithWord(data, at, length, word) &&
+                std::find(words.begin(), words.end(), word) == words.end()) {
+                words.push_back(word);
             }
         }
     }
-    return false;
+    // In the order of the header table, whatever the order of the lines.
+    std::vector<std::string_view> ordered;
+    for (std::string_view word : kBlockEndWords) {
+        if (std::find(words.begin(), words.end(), word) != words.end()) {
+            ordered.push_back(word);
+        }
+    }
+    return ordered;
 }
 
 std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t markLength) {

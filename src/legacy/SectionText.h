@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 #include <wx/string.h>
 
 namespace qv {
@@ -86,10 +87,10 @@ std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::siz
 void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
                             ReadFindings& findings);
 
-// Whether a line of the text (after a UTF-8 byte-order mark) begins with a section header:
-// "[Search", "[Replace", "[Path", "[Options]", "[Expression]" or the end marker, letter case
-// ignored. Such a text is a sectioned script, never a list of lines.
-bool holdsHeaderLine(const char* data, std::size_t length);
+// The header words that begin a line of the text (after a UTF-8 byte-order mark): "[Search",
+// "[Replace", "[Path", "[Options]", "[Expression]" and the end marker, letter case ignored, each
+// once, in this order. A text with any is a sectioned script, never a list of lines.
+std::vector<std::string_view> headerLineWords(const char* data, std::size_t length);
 
 // The header at `header` as written, up to its "]" or its line's end, for a finding.
 wxString headerAt(const char* data, std::size_t header, std::size_t limit, unsigned codePage);

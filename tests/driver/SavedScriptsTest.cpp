@@ -144,9 +144,14 @@ TEST(SavedScripts, SectionedFilesAreNeverReadAsLinePairs) {
          "its sections hold nothing to convert: [Search/W] is no section header (a blank must "
          "stand before the flags: [Search /W]), passed over"},
         {"[Script]\r\n[Expression]\r\nx\r\n" + kEnd,
-         "its sections hold nothing to convert: no [Search] or [Path] section and no setting"},
+         "its sections hold nothing to convert: [Expression], [End of Quorvane Script] found, "
+         "but no [Search] or [Path] section and no setting"},
         {"[script]\r\nsome text\r\n[end of quorvane script]\r\n",
-         "its sections hold nothing to convert: no [Search] or [Path] section and no setting"},
+         "its sections hold nothing to convert: [End of Quorvane Script] found, but no [Search] "
+         "or [Path] section and no setting"},
+        {"[Script]\r\n[OPTIONS]\r\nColour=red\r\n",
+         "its sections hold nothing to convert: [Options] found, but no [Search] or [Path] "
+         "section and no setting"},
     };
     for (const auto& c : cases) {
         const OneFile result = convertOne("s.txt", c.script);

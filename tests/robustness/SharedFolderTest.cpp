@@ -4,8 +4,8 @@
 #include "RobustnessSupport.h"
 
 #include <csignal>
-#include <map>
 #include <grp.h>
+#include <map>
 #include <sys/wait.h>
 
 namespace qv::test {
@@ -193,8 +193,8 @@ TEST_F(Endings, SignalsEndTheRunCleanly) {
         ::kill(run.pid(), signalNumber);
         const RunResult result = run.finish();
         EXPECT_EQ(result.exitCode, 130);
-        EXPECT_EQ(result.out, convertedLine(folder_.file("a.txt")) +
-                                  "\nInterrupted: 1 file(s) converted\n");
+        EXPECT_EQ(result.out,
+                  convertedLine(folder_.file("a.txt")) + "\nInterrupted: 1 file(s) converted\n");
         expectOnlyTheFirstConverted();
     }
 }
@@ -290,7 +290,8 @@ TEST(OutOfMemory, FileIsNotConvertedAndTheRunGoesOn) {
     EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
                            failedLine(folder.file("b.txt")) + "\n" +
                            convertedLine(folder.file("c.txt")) + "\n2 file(s) converted\n");
-    EXPECT_EQ(run.err, "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
     EXPECT_EQ(folderNames(folder.path()),

@@ -105,7 +105,10 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
 }
 
 bool isKnownCodePage(unsigned codePage) {
-    return codePage == kCodePageUtf8 || IsValidCodePage(codePage) != 0;
+    // Code pages such as 1200 (UTF-16) are installed but convert no bytes.
+    CPINFO info;
+    return codePage == kCodePageUtf8 ||
+           (IsValidCodePage(codePage) != 0 && GetCPInfo(codePage, &info) != 0);
 }
 
 } // namespace qv

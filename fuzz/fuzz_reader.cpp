@@ -184,18 +184,18 @@ private:
         wxString scratch;
         if (at(header, kExpressionWord)) {
             ReadFindings notes;
-            const std::size_t start = parseSectionHeader(data_, header, limit_, nullptr, scratch,
-                                                         nullptr, codePage_, &notes);
+            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
+                                                              scratch, nullptr, codePage_, &notes);
             result_.findings.addAll(notes);
-            header = nextBracket(blockEnd(start));
+            header = nextBracket(blockEnd(blockStart));
         }
         if (header != kNoPosition && at(header, kOptionsWord)) {
             ReadFindings notes;
-            const std::size_t start = parseSectionHeader(data_, header, limit_, nullptr, scratch,
-                                                         nullptr, codePage_, &notes);
-            const std::size_t end = blockEnd(start);
+            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
+                                                              scratch, nullptr, codePage_, &notes);
+            const std::size_t end = blockEnd(blockStart);
             wxString text;
-            decode(start, end, text, notes);
+            decode(blockStart, end, text, notes);
             result_.findings.addAll(notes);
             applyOptionsSection(result_, text);
             header = nextBracket(end);

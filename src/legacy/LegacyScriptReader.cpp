@@ -20,16 +20,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr std::size_t kWindowSize = 32000;
-constexpr std::size_t kPieceSize = 65536;
-
-// The library keeps an errno value, also on Windows, where the system's own codes differ.
-std::error_code readErrorOf(const wxFile& file) {
-    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
-}
-
 // The bytes a script is read from: the file itself, or the UTF-8 form of a UTF-16 or UTF-32
 // file.
 class ByteSource {
@@ -45,6 +35,16 @@ public:
     // Why the last seek or read failed.
     virtual std::error_code error() const = 0;
 };
+
+namespace {
+
+constexpr std::size_t kWindowSize = 32000;
+constexpr std::size_t kPieceSize = 65536;
+
+// The library keeps an errno value, also on Windows, where the system's own codes differ.
+std::error_code readErrorOf(const wxFile& file) {
+    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
+}
 
 class FileSource : public ByteSource {
 public:
@@ -683,38 +683,54 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
     SectionScan scan(*this, source, host_);
     scan.scanSections();
-    const bool found = !expressions.empty() || !folderMaskPairs.empty() || options;
-    if (found && !readError && !binary && !scan.endMarkerSeen()) {
+    if (readError || binary || xml || unmarkedUtf16) {
+        yieldNothing();
+    } else if (!expressions.empty() || !folderMaskPairs.empty() || options) {
+        noteWhatTheSectionsLeft(scan.endMarkerSeen());
+    } else {
+        readWithoutSections(source);
+    }
+}
+
+void LegacyScriptReader::yieldNothing() {
+    expressions.clear();
+    folderMaskPairs.clear();
+    options.reset();
+    searchSubdir = 2;
+    findings.clear();
+    emptySections = false;
+    headerLines.clear();
+}
+
+void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
+    if (!endMarkerSeen) {
         findings.add(FindingKind::NoEndMarker, wxString());
     }
-    if (found && options && folderMaskPairs.empty()) {
+    if (options && folderMaskPairs.empty()) {
         if (const wxString settings = fileListSettingsIn(*options); !settings.empty()) {
             findings.add(FindingKind::FileSettingsWithoutPath, settings);
         }
     }
-    // A script with only options converts to its options; line pairs are for files without a
-    // single header line, in which the sectioned form cannot find anything.
-    if (!found && !readError && !binary && !xml && !unmarkedUtf16) {
-        std::string bytes;
-        if (readWholeFile(source, bytes, readError)) {
-            for (std::string_view word : headerLineWords(bytes.data(), bytes.size())) {
-                headerLines += (headerLines.empty() ? "" : ", ") +
-                               wxString(word.data(), word.size()) + (word.back() == ']' ? "" : "]");
-            }
-            emptySections = !headerLines.empty();
-            if (!emptySections) {
-                readAsLinePairs(bytes);
-            }
-        }
+}
+
+// A script with only options converts to its options; line pairs are for files without a
+// single header line, in which the sectioned form cannot find anything.
+void LegacyScriptReader::readWithoutSections(ByteSource& source) {
+    std::string bytes;
+    if (!readWholeFile(source, bytes, readError)) {
+        yieldNothing();
+        return;
     }
-    if (readError || binary || xml || unmarkedUtf16) {
-        expressions.clear();
-        folderMaskPairs.clear();
-        options.reset();
-        searchSubdir = 2;
-        findings.clear();
-        emptySections = false;
-        headerLines.clear();
+    for (std::string_view word : headerLineWords(bytes.data(), bytes.size())) {
+        headerLines += (headerLines.empty() ? "" : ", ") + wxString(word.data(), word.size()) +
+                       (word.back() == ']' ? "" : "]");
+    }
+    emptySections = !headerLines.empty();
+    if (!emptySections) {
+        readAsLinePairs(bytes);
+    }
+    if (binary) {
+        yieldNothing();
     }
 }
 

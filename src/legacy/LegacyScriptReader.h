@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class ByteSource;
+
 // How the block text of a legacy script is decoded.
 enum class TextEncoding {
     Ansi,
@@ -73,6 +75,11 @@ public:
     unsigned ansiCodePage() const;
 
 private:
+    // The steps after the sectioned scan: a file that is no script, or could not be read; what
+    // the sections left out; a file in which the sections found nothing.
+    void yieldNothing();
+    void noteWhatTheSectionsLeft(bool endMarkerSeen);
+    void readWithoutSections(ByteSource& source);
     void readAsLinePairs(const std::string& bytes);
 
     Host& host_;

@@ -129,7 +129,9 @@ bool takeOverMetadata(int fd, const struct stat& replaced, mode_t withheld,
                 error = systemError(errno);
                 return false;
             }
-            static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid));
+            if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+                // Not in the old group: the file keeps the user's own.
+            }
         }
     }
     if (::fchmod(fd, replaced.st_mode & 07777 & ~withheld) != 0) {

@@ -333,11 +333,9 @@ bool Batch::openReport() {
     if (path.Lower().EndsWith(".qvk")) {
         refused = "its name ends in .qvk, as the outputs of a run do";
     } else if (const auto identity = fileIdentity(path)) {
-        const wxString name = wxFileName(path).GetFullName().Upper();
+        // By identity: another path or a hard link names the same file.
         for (const Step& step : steps_) {
-            if (step.kind == Step::Kind::Convert &&
-                step.path.AfterLast(wxFileName::GetPathSeparator()).Upper() == name &&
-                fileIdentity(step.path) == identity) {
+            if (step.kind == Step::Kind::Convert && fileIdentity(step.path) == identity) {
                 refused = "it is a file this run converts";
                 break;
             }

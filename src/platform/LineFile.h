@@ -19,7 +19,8 @@ public:
     // followed; a folder (FileError::IsFolder) and anything else that is no file
     // (FileError::NotAFile: a pipe, a device) are refused, as is what the system refuses.
     bool create(const wxString& path, std::error_code& error);
-    // Appends `line` and a line feed.
+    // Appends `line` and a line feed; when that fails, the part written is taken back, so the
+    // file ends with the last whole line.
     bool writeLine(const std::string& line, std::error_code& error);
 
 private:

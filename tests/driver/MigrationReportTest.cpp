@@ -175,5 +175,23 @@ TEST(MigrationReport, RefusesWhatItWouldDestroyOrCannotWrite) {
     EXPECT_EQ(reportLines(folder.file("link.json")).size(), 1u);
 }
 
+// A report that cannot be written to the end (here: past a file-size limit) is told of once; the
+// run goes on, converts every file and ends with the status of a run that did not all succeed.
+TEST(MigrationReport, WriteFailureIsToldOnceAndFailsTheRun) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    RunOptions options;
+    options.fileSizeLimit = 300; // two lines of the report, and every output
+    const std::string report = elsewhere.file("report.json");
+    const RunResult run = runConverter({"--report", report, "*.txt"}, folder.path(), options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.ends_with("5 file(s) converted\n")) << run.out;
+    EXPECT_EQ(run.err, "qvconvert: " + report + ": cannot write the report: File too large\n");
+    EXPECT_EQ(reportLines(report).size(), 2u);
+}
+
 } // namespace
 } // namespace qv::test

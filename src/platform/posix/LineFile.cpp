@@ -50,6 +50,7 @@ bool LineFile::create(const wxString& path, std::error_code& error) {
 
 bool LineFile::writeLine(const std::string& line, std::error_code& error) {
     const std::string text = line + '\n';
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
@@ -58,6 +59,11 @@ bool LineFile::writeLine(const std::string& line, std::error_code& error) {
                 continue;
             }
             error.assign(errno, std::generic_category());
+            // A line cut short is no line a reader can take: the file ends with the last whole
+            // one.
+            if (start >= 0 && ::ftruncate(fd_, start) == 0) {
+                ::lseek(fd_, start, SEEK_SET);
+            }
             return false;
         }
         done += static_cast<std::size_t>(written);

@@ -43,12 +43,20 @@ bool LineFile::create(const wxString& path, std::error_code& error) {
 
 bool LineFile::writeLine(const std::string& line, std::error_code& error) {
     const std::string text = line + '\n';
+    LARGE_INTEGER start{};
+    const LARGE_INTEGER here{};
+    const bool knowStart = SetFilePointerEx(handle_, here, &start, FILE_CURRENT);
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
         if (!WriteFile(handle_, text.data() + done, static_cast<DWORD>(text.size() - done),
                        &written, nullptr)) {
             error.assign(static_cast<int>(GetLastError()), std::system_category());
+            // A line cut short is no line a reader can take: the file ends with the last whole
+            // one.
+            if (knowStart && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
+                SetEndOfFile(handle_);
+            }
             return false;
         }
         done += written;

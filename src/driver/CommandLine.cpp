@@ -29,8 +29,8 @@ struct CommandOption {
 // slash options are accepted, is one) is an error.
 const CommandOption kOptions[] = {
     {CommandOption::Kind::Setting, L'n', L"dry-run", nullptr,
-     "read and check every file as a conversion would, write\n"
-     "nothing, and tell which files would be converted",
+     "read and check every file as a conversion would and tell\n"
+     "which files would be converted, writing no output",
      [](CommandLine& line, const wxString&) { line.settings.dryRun = true; }},
     {CommandOption::Kind::Setting, L'r', L"recursive", nullptr,
      "also the matching files of every subfolder, depth first in\n"

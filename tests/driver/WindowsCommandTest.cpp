@@ -136,7 +136,8 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
     EXPECT_EQ(run.out, lines(" was converted\r\n") + "4 file(s) converted\r\n");
     EXPECT_EQ(dry.err, run.err);
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
-                           folder.file("ro.qvk") + ": it is read-only\r\n");
+                           folder.file("ro.qvk") +
+                           ": it is read-only\r\nqvconvert: see qvconvert --help\r\n");
     EXPECT_EQ(dry.exitCode, 1);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(exists(folder.file("Hid\\h.qvk")));
@@ -202,6 +203,7 @@ TEST(WindowsCommand, HintsSayHowToNameTheFiles) {
 TEST(WindowsCommand, SlashOptionsAreOptions) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directory(systemPath(folder.file("sub")));
     writeBytes(folder.file("sub\\b.txt"), kScript);
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/n", "*.txt"},
                                                  {"*.txt", "/DRY-RUN"},
@@ -214,10 +216,10 @@ TEST(WindowsCommand, SlashOptionsAreOptions) {
         EXPECT_EQ(run.err, "");
         EXPECT_FALSE(exists(folder.file("a.qvk")));
     }
-    // After "--" it is a mask again.
+    // After "--" it is a mask again: the file n of the current drive's root.
     RunResult mask = runConverter({"--", "/n"}, folder.path());
     EXPECT_EQ(mask.exitCode, 1);
-    EXPECT_EQ(mask.out, "No files found for: " + folder.path().substr(0, 2) + "\\n\r\n");
+    EXPECT_EQ(mask.out, "No files found for: \\n\r\n");
 }
 
 // "X:name" is a name in the current folder of drive X; "/" separates folders as "\" does; the
@@ -225,6 +227,7 @@ TEST(WindowsCommand, SlashOptionsAreOptions) {
 TEST(WindowsCommand, DriveRelativeMasksAndForwardSlashes) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directory(systemPath(folder.file("sub")));
     writeBytes(folder.file("sub\\b.txt"), kScript);
     const std::string drive = folder.path().substr(0, 2);
     std::string forward = folder.path();

@@ -37,6 +37,8 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
         return {{"cannot write "},
                 {result.outputPath, true},
                 {": " + wxString(result.error.message())}};
+    case ConvertFailure::OutOfMemory:
+        return {{"not enough memory to convert it"}};
     }
     return {};
 }

@@ -1,8 +1,4 @@
-// Inputs that change between the listing and their conversion. The binary's standard output is
-// a pipe of one page that the test has filled: after listing the folder and converting the
-// first file, the binary blocks on its first result line until the test reads the pipe. What the
-// test does to the other file meanwhile happens, without any race, after the listing and before
-// that file's conversion.
+// Inputs that change between the listing and their conversion (see StalledRun).
 #include "RobustnessSupport.h"
 
 #include <cerrno>
@@ -13,55 +9,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class StalledRun {
-public:
-    StalledRun(const std::string& mask, const std::string& folder) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("cannot create a pipe");
-        }
-        ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
-        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        const char filler = '#';
-        while (::write(fds[1], &filler, 1) == 1) {
-            ++filled_;
-        }
-        ::fcntl(fds[1], F_SETFL, 0);
-        const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = startConverter({mask}, folder, RunOptions{}, fds[1], errFd);
-        ::close(fds[1]);
-        ::close(errFd);
-        readFd_ = fds[0];
-    }
-
-    // Lets the binary go on and collects what it printed after the filler.
-    RunResult finish() {
-        std::string all;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(readFd_, buffer, sizeof buffer);
-            if (got > 0) {
-                all.append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                break;
-            }
-        }
-        ::close(readFd_);
-        RunResult result;
-        result.exitCode = waitConverter(pid_);
-        result.out = all.substr(std::min(filled_, all.size()));
-        result.err = readBytes(errPath_);
-        return result;
-    }
-
-private:
-    TempFolder capture_;
-    std::string errPath_ = capture_.file("err");
-    std::size_t filled_ = 0;
-    pid_t pid_ = -1;
-    int readFd_ = -1;
-};
 
 TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
     const struct {
@@ -107,7 +54,7 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
             writeBytes(folder.file(std::string(name) + ".qvk"), kOldOutput);
         }
 
-        StalledRun run("*.txt", folder.path());
+        StalledRun run({"*.txt"}, folder.path());
         std::string first;
         while (first.empty()) {
             for (const char* name : {"a", "b"}) {

@@ -1,7 +1,6 @@
 // A batch killed with SIGKILL at points chosen by a seeded generator: every XML script present
-// is either the older one or the complete new one, never a part of either. A kill mid-write can
-// leave the hidden temporary file of that write behind; no run lists it, and a run afterwards
-// converts the whole batch.
+// is either the older one or the complete new one, never a part of either, and no temporary file
+// is left behind; a run afterwards converts the whole batch.
 // A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
 // left, the lines printed so far stand and a last line counts what was converted; the report
 // holds every file that was finished.
@@ -102,7 +101,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
                     << name << " is neither the old nor the complete new output";
             }
         }
-        EXPECT_LE(temporaryFiles, 1);
+        EXPECT_EQ(temporaryFiles, 0);
 
         const RunResult again = runConverter({"*.txt"}, folder.path());
         EXPECT_EQ(again.out.find(".qvk-"), std::string::npos) << again.out;

@@ -3,11 +3,15 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qv::test {
@@ -62,6 +66,67 @@ inline std::vector<std::string> errorLines(const std::string& err) {
     }
     return lines;
 }
+
+// A run of the binary that stalls after its first conversion. Its standard output is a pipe of
+// one page that the test has filled: after listing and converting the first file, the binary
+// blocks on its first result line until finish() reads the pipe. What the test does meanwhile
+// happens, without any race, after the listing and before the second file's conversion.
+class StalledRun {
+public:
+    StalledRun(const std::vector<std::string>& args, const std::string& folder) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        const char filler = '#';
+        while (::write(fds[1], &filler, 1) == 1) {
+            ++filled_;
+        }
+        ::fcntl(fds[1], F_SETFL, 0);
+        const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = startConverter(args, folder, RunOptions{}, fds[1], errFd);
+        ::close(fds[1]);
+        ::close(errFd);
+        readFd_ = fds[0];
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Goes away without reading, as `| head -1` does once it has its line; the exit code.
+    int abandon() {
+        ::close(readFd_);
+        return waitConverter(pid_);
+    }
+
+    // Lets the binary go on and collects what it printed after the filler.
+    RunResult finish() {
+        std::string all;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(readFd_, buffer, sizeof buffer);
+            if (got > 0) {
+                all.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(readFd_);
+        RunResult result;
+        result.exitCode = waitConverter(pid_);
+        result.out = all.substr(std::min(filled_, all.size()));
+        result.err = readBytes(errPath_);
+        return result;
+    }
+
+private:
+    TempFolder capture_;
+    std::string errPath_ = capture_.file("err");
+    std::size_t filled_ = 0;
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
 
 inline std::vector<std::string> sorted(std::vector<std::string> lines) {
     std::sort(lines.begin(), lines.end());

@@ -351,32 +351,16 @@ bool Batch::openReport() {
     if (settings_.reportPath.empty()) {
         return true;
     }
-    const wxString& path = settings_.reportPath;
-    wxString refused;
-    FolderEntry entry;
-    std::error_code error;
-    // An output of the run would replace it, and an input would be lost before it is read.
-    if (path.Lower().EndsWith(".qvk")) {
-        refused = "its name ends in .qvk, as the outputs of a run do";
-    } else if (entryAt(path, entry, error)) {
-        if (const auto identity = fileIdentity(entry)) {
-            // By identity: another path or a hard link names the same file.
-            for (const Step& step : steps_) {
-                if (step.kind == Step::Kind::Convert && fileIdentity(step.file) == identity) {
-                    refused = "it is a file this run converts";
-                    break;
-                }
-            }
-        }
-    }
     auto report = std::make_unique<RunReport>();
-    error.clear();
-    if (refused.empty() && !report->create(path, error)) {
-        refused = error.message();
-    }
-    if (!refused.empty()) {
+    wxString refused;
+    const auto convertsFile = [this](const FileIdentity& identity) {
+        return std::any_of(steps_.begin(), steps_.end(), [&identity](const Step& step) {
+            return step.kind == Step::Kind::Convert && fileIdentity(step.file) == identity;
+        });
+    };
+    if (!report->create(settings_.reportPath, convertsFile, refused)) {
         std::string line = "qvconvert: ";
-        appendPath(line, path);
+        appendPath(line, settings_.reportPath);
         line += ": cannot write the report: ";
         appendText(line, refused);
         writeLine(err_, line);

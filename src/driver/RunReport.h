@@ -3,6 +3,7 @@
 #include "driver/ConvertFile.h"
 #include "platform/LineFile.h"
 
+#include <functional>
 #include <string>
 #include <system_error>
 #include <wx/string.h>
@@ -18,7 +19,13 @@ namespace qv {
 // UTF-8 as U+FFFD, and its bytes in hexadecimal follow as "input_bytes" or "output_bytes".
 class RunReport {
 public:
-    bool create(const wxString& path, std::error_code& error) { return file_.create(path, error); }
+    // Creates the report at `path`, or replaces the file there; false, with the reason in
+    // `refused`, when it cannot be, and when it would destroy what the run reads or writes: a
+    // file the run converts (`convertsFile` tells them) or a name ending in ".qvk", which an
+    // output of the run could take.
+    bool create(const wxString& path,
+                const std::function<bool(const FileIdentity& identity)>& convertsFile,
+                wxString& refused);
     // Adds the line of one finished file.
     bool add(const wxString& inputPath, const ConvertResult& result, bool dryRun,
              std::error_code& error) {

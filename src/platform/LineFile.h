@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <wx/string.h>
@@ -24,11 +25,8 @@ public:
     bool writeLine(const std::string& line, std::error_code& error);
 
 private:
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    // A descriptor on Linux, a HANDLE on Windows; -1 while none is open.
+    std::intptr_t handle_ = -1;
 };
 
 } // namespace qv

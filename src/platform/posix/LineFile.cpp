@@ -9,9 +9,17 @@
 
 namespace qv {
 
+namespace {
+
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
 LineFile::~LineFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (handle_ >= 0) {
+        ::close(descriptor(handle_));
     }
 }
 
@@ -33,27 +41,28 @@ bool LineFile::create(const wxString& path, std::error_code& error) {
         }
     }
     // Never a link, and never waiting for a pipe that appeared in the meantime.
-    fd_ = ::open(name.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                 0666);
-    if (fd_ < 0) {
+    const int fd = ::open(name.data(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error.assign(errno, std::generic_category());
         return false;
     }
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = FileError::NotAFile;
-        ::close(fd_);
-        fd_ = -1;
+        ::close(fd);
         return false;
     }
+    handle_ = fd;
     return true;
 }
 
 bool LineFile::writeLine(const std::string& line, std::error_code& error) {
     const std::string text = line + '\n';
-    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    const int fd = descriptor(handle_);
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,8 +70,8 @@ bool LineFile::writeLine(const std::string& line, std::error_code& error) {
             error.assign(errno, std::generic_category());
             // A line cut short is no line a reader can take: the file ends with the last whole
             // one.
-            if (start >= 0 && ::ftruncate(fd_, start) == 0) {
-                ::lseek(fd_, start, SEEK_SET);
+            if (start >= 0 && ::ftruncate(fd, start) == 0) {
+                ::lseek(fd, start, SEEK_SET);
             }
             return false;
         }

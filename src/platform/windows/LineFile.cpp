@@ -6,9 +6,17 @@
 
 namespace qv {
 
+namespace {
+
+HANDLE systemHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
 LineFile::~LineFile() {
-    if (handle_ != nullptr) {
-        CloseHandle(handle_);
+    if (handle_ != -1) {
+        CloseHandle(systemHandle(handle_));
     }
 }
 
@@ -37,7 +45,7 @@ bool LineFile::create(const wxString& path, std::error_code& error) {
         error = FileError::NotAFile;
         return false;
     }
-    handle_ = handle;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
     return true;
 }
 
@@ -45,17 +53,18 @@ bool LineFile::writeLine(const std::string& line, std::error_code& error) {
     const std::string text = line + '\n';
     LARGE_INTEGER start{};
     const LARGE_INTEGER here{};
-    const bool knowStart = SetFilePointerEx(handle_, here, &start, FILE_CURRENT);
+    const HANDLE handle = systemHandle(handle_);
+    const bool knowStart = SetFilePointerEx(handle, here, &start, FILE_CURRENT);
     std::size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
-        if (!WriteFile(handle_, text.data() + done, static_cast<DWORD>(text.size() - done),
-                       &written, nullptr)) {
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr)) {
             error.assign(static_cast<int>(GetLastError()), std::system_category());
             // A line cut short is no line a reader can take: the file ends with the last whole
             // one.
-            if (knowStart && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) {
-                SetEndOfFile(handle_);
+            if (knowStart && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+                SetEndOfFile(handle);
             }
             return false;
         }

@@ -1,6 +1,8 @@
 // A batch killed with SIGKILL at points chosen by a seeded generator: every XML script present
-// is either the older one or the complete new one, never a part of either, and no temporary file
-// is left behind; a run afterwards converts the whole batch.
+// is either the older one or the complete new one, never a part of either. An output is written
+// without a name; only a kill in the instant between naming a replaced output's new file and its
+// rename can leave that file, whole, under its hidden name. A run afterwards converts the whole
+// batch.
 // A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
 // left, the lines printed so far stand and a last line counts what was converted; the report
 // holds every file that was finished.
@@ -92,6 +94,11 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
         for (const std::string& name : folderNames(folder.path())) {
             if (isTemporaryName(name)) {
                 ++temporaryFiles;
+                const std::string bytes = readBytes(folder.file(name));
+                EXPECT_TRUE(
+                    std::any_of(converted.begin(), converted.end(),
+                                [&bytes](const auto& output) { return output.second == bytes; }))
+                    << name << " is no complete output";
             } else if (scripts.count(name) != 0) {
                 EXPECT_EQ(readBytes(folder.file(name)), scripts.at(name)) << name;
             } else {
@@ -101,7 +108,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
                     << name << " is neither the old nor the complete new output";
             }
         }
-        EXPECT_EQ(temporaryFiles, 0);
+        EXPECT_LE(temporaryFiles, 1);
 
         const RunResult again = runConverter({"*.txt"}, folder.path());
         EXPECT_EQ(again.out.find(".qvk-"), std::string::npos) << again.out;

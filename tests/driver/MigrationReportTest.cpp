@@ -173,6 +173,24 @@ TEST(MigrationReport, RefusesWhatItWouldDestroyOrCannotWrite) {
     EXPECT_EQ(readBytes(folder.file("kept")), "kept");
     EXPECT_FALSE(fs::is_symlink(folder.file("link.json")));
     EXPECT_EQ(reportLines(folder.file("link.json")).size(), 1u);
+
+    // A report of that name, perhaps another user's in a shared folder, is replaced by a new
+    // file: it lends the report neither its owner nor its permissions, and keeps its content.
+    writeBytes(folder.file("old.json"), "old");
+    ASSERT_EQ(::chmod(folder.file("old.json").c_str(), 0666), 0);
+    fs::create_hard_link(folder.file("old.json"), folder.file("other name"));
+    if (runningAsRoot()) {
+        ASSERT_EQ(::chown(folder.file("old.json").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+    RunOptions options;
+    options.umask = 077;
+    ASSERT_EQ(runConverter({"--report", "old.json", "*.txt"}, folder.path(), options).exitCode, 0);
+    struct stat report {};
+    ASSERT_EQ(::stat(folder.file("old.json").c_str(), &report), 0);
+    EXPECT_EQ(report.st_uid, ::geteuid());
+    EXPECT_EQ(report.st_mode & 07777, 0600u);
+    EXPECT_EQ(readBytes(folder.file("other name")), "old");
+    EXPECT_EQ(reportLines(folder.file("old.json")).size(), 1u);
 }
 
 // A report that cannot be written to the end (here: past a file-size limit) is told of once; the

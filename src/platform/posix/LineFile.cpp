@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 namespace qv {
@@ -26,29 +27,31 @@ LineFile::~LineFile() {
 bool LineFile::create(const wxString& path, std::error_code& error) {
     const wxCharBuffer name = path.fn_str();
     struct stat status {};
-    if (::lstat(name.data(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            error = FileError::IsFolder;
-            return false;
-        }
-        if (S_ISLNK(status.st_mode) && ::unlink(name.data()) != 0) {
-            error.assign(errno, std::generic_category());
-            return false;
-        }
-        if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
-            error = FileError::NotAFile;
-            return false;
-        }
+    const bool taken = ::lstat(name.data(), &status) == 0;
+    if (taken && S_ISDIR(status.st_mode)) {
+        error = FileError::IsFolder;
+        return false;
     }
-    // Never a link, and never waiting for a pipe that appeared in the meantime.
-    const int fd = ::open(name.data(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (taken && !S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
+        error = FileError::NotAFile;
+        return false;
+    }
+    // Always a new file of the user's own: a file of that name (perhaps another user's, in a
+    // shared folder) is replaced, never written into, so it lends the record neither its owner
+    // nor its permissions; a link is replaced, not followed.
+    const std::string target(name.data(), name.length());
+    const std::size_t slash = target.rfind('/');
+    const std::string temporary = target.substr(0, slash == std::string::npos ? 0 : slash + 1) +
+                                  ".qvk-report-" + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::open(taken ? temporary.c_str() : target.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         error.assign(errno, std::generic_category());
         return false;
     }
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = FileError::NotAFile;
+    if (taken && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error.assign(errno, std::generic_category());
+        ::unlink(temporary.c_str());
         ::close(fd);
         return false;
     }

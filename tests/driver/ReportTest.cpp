@@ -72,25 +72,24 @@ TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
     EXPECT_TRUE(run.out.ends_with("5 file(s) converted\n"));
 
     const std::string prefix = "qvconvert: ";
-    EXPECT_EQ(
-        sortedLines(run.err),
-        sorted({
-            prefix + folder.file("program.txt") +
-                ": a binary file, no script (its text holds a NUL character)",
-            prefix + jobLater + ": its output " + folder.file("job.qvk") +
-                " was already written for " + jobFirst + " in this run",
-            prefix + folder.file("readonly.txt") + ": cannot write " + folder.file("readonly.qvk") +
-                ": it is read-only",
-            prefix + folder.file("empty.txt") + ": nothing convertible found",
-            prefix + folder.file("readonly.qvk") + ": an XML script already, never overwritten",
-            prefix + "warning: " + folder.file("euro.txt") +
-                ": no sections found: read as 1 search/replacement pair",
-            prefix + "warning: " + jobFirst +
-                ": no sections found: read as 1 search/replacement pair",
-            prefix + "warning: " + folder.file("utf8.txt") +
-                ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
-                "reads it as UTF-8",
-        }));
+    EXPECT_EQ(sortedLines(run.err),
+              sorted({
+                  prefix + folder.file("program.txt") +
+                      ": a binary file, no script (its text holds a NUL character)",
+                  prefix + jobLater + ": its output " + folder.file("job.qvk") +
+                      " was already written for " + jobFirst + " in this run",
+                  prefix + folder.file("readonly.txt") + ": cannot write " +
+                      folder.file("readonly.qvk") + ": it is read-only",
+                  prefix + folder.file("empty.txt") + ": nothing convertible found",
+                  prefix + folder.file("readonly.qvk") + ": an XML script already: not read",
+                  prefix + "warning: " + folder.file("euro.txt") +
+                      ": no sections found: read as 1 search/replacement pair",
+                  prefix + "warning: " + jobFirst +
+                      ": no sections found: read as 1 search/replacement pair",
+                  prefix + "warning: " + folder.file("utf8.txt") +
+                      ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
+                      "reads it as UTF-8",
+              }));
 
     EXPECT_EQ(readBytes(folder.file("lf.qvk")),
               document("<kt_qv_options show_files=\"0\"/>", "old", "new"));

@@ -252,8 +252,15 @@ TEST(SavedScripts, CodePageIsTheUsersToChoose) {
     TempFolder folder;
     const RunResult missing = runConverter({"w.txt", "--codepage"}, folder.path());
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.err,
-              std::string("qvconvert: --codepage needs a value; see qvconvert --help") + kLineEnd);
+    EXPECT_EQ(missing.err, std::string("qvconvert: option '--codepage' needs a value after it; "
+                                       "see qvconvert --help") +
+                               kLineEnd);
+#ifdef _WIN32
+    // The Windows form of the option.
+    for (const char* option : {"/codepage", "/CodePage"}) {
+        EXPECT_EQ(convertOne("w.txt", western, {option, "1252"}).output, right) << option;
+    }
+#endif
 #ifndef _WIN32
     // The code page of the user's language is the default.
     RunOptions japanese;

@@ -322,9 +322,9 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
                "standard error tells why; for a converted file, it warns of what did not carry\n"
                "over as written.\n"
                "\n"
-               "Scripts with a byte-order mark are read in its Unicode form (UTF-8, UTF-16 or\n"
-               "UTF-32); all others in the Windows code page of the locale, or the one\n"
-               "--codepage names. A script whose text that code page does not hold gets a\n"
+               "Scripts with a byte-order mark are read in the Unicode form it names (UTF-8,\n"
+               "UTF-16 or UTF-32); all others in the Windows code page of the locale, or the\n"
+               "one --codepage names. A script with bytes that code page cannot read gets a\n"
                "warning.\n"
                "\n",
                out);

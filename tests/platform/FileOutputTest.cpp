@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -197,14 +198,19 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
     for (int piece = 0; piece < 3; ++piece) {
         EXPECT_EXIT(abandoned(piece), ::testing::ExitedWithCode(0), "") << piece;
     }
-    EXPECT_EXIT(
-        {
-            catchInterrupts();
-            std::raise(SIGTERM);
-            std::raise(SIGTERM);
-            std::exit(0);
-        },
-        ::testing::KilledBySignal(SIGTERM), "");
+    // The first of each is survived (the marker is printed), the second ends the process.
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                catchInterrupts();
+                std::raise(signalNumber);
+                std::fputs("survived the first\n", stderr);
+                std::raise(signalNumber);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signalNumber), "survived the first")
+            << signalNumber;
+    }
 }
 
 } // namespace

@@ -1,67 +1,12 @@
-// Inputs that change between the listing and their conversion. The binary's standard output is
-// a pipe of one page that the test has filled: after listing the folder and converting the
-// first file, the binary blocks on its first result line until the test reads the pipe. What the
-// test does to the other file meanwhile happens, without any race, after the listing and before
-// that file's conversion.
+// Inputs that change between the listing and their conversion. The run is stalled after its
+// first file (StalledRun): what the test does to the other file meanwhile happens, without any
+// race, after the listing and before that file's conversion.
 #include "RobustnessSupport.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class StalledRun {
-public:
-    StalledRun(const std::string& mask, const std::string& folder) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("cannot create a pipe");
-        }
-        ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
-        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        const char filler = '#';
-        while (::write(fds[1], &filler, 1) == 1) {
-            ++filled_;
-        }
-        ::fcntl(fds[1], F_SETFL, 0);
-        const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = startConverter({mask}, folder, RunOptions{}, fds[1], errFd);
-        ::close(fds[1]);
-        ::close(errFd);
-        readFd_ = fds[0];
-    }
-
-    // Lets the binary go on and collects what it printed after the filler.
-    RunResult finish() {
-        std::string all;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(readFd_, buffer, sizeof buffer);
-            if (got > 0) {
-                all.append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                break;
-            }
-        }
-        ::close(readFd_);
-        RunResult result;
-        result.exitCode = waitConverter(pid_);
-        result.out = all.substr(std::min(filled_, all.size()));
-        result.err = readBytes(errPath_);
-        return result;
-    }
-
-private:
-    TempFolder capture_;
-    std::string errPath_ = capture_.file("err");
-    std::size_t filled_ = 0;
-    pid_t pid_ = -1;
-    int readFd_ = -1;
-};
 
 TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
     const struct {
@@ -107,32 +52,21 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
             writeBytes(folder.file(std::string(name) + ".qvk"), kOldOutput);
         }
 
+        // Files come in name order: a.txt is converted, then the run stalls.
         StalledRun run("*.txt", folder.path());
-        std::string first;
-        while (first.empty()) {
-            for (const char* name : {"a", "b"}) {
-                if (readBytes(folder.file(std::string(name) + ".qvk")) == kConverted) {
-                    first = name;
-                }
-            }
-            ::usleep(1000);
-        }
-        const std::string second = first == "a" ? "b" : "a";
-        c.apply(folder.file(second + ".txt"));
+        ASSERT_TRUE(waitUntil([&] { return readBytes(folder.file("a.qvk")) == kConverted; }));
+        c.apply(folder.file("b.txt"));
         const RunResult result = run.finish();
 
-        EXPECT_EQ(resultLines(result.out), sorted({
-                                               "1 file(s) converted",
-                                               convertedLine(folder.file(first + ".txt")),
-                                               failedLine(folder.file(second + ".txt")),
-                                           }));
-        EXPECT_EQ(result.err, "qvconvert: " + folder.file(second + ".txt") +
-                                  ": cannot be read: " + c.reason + "\n");
+        EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
+                                  failedLine(folder.file("b.txt")) + "\n1 file(s) converted\n");
+        EXPECT_EQ(result.err,
+                  "qvconvert: " + folder.file("b.txt") + ": cannot be read: " + c.reason + "\n");
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(readBytes(folder.file(second + ".qvk")), kOldOutput);
+        EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
         std::vector<std::string> names{"a.qvk", "a.txt", "b.qvk", "b.txt"};
         if (!c.nameStays) {
-            std::erase(names, second + ".txt");
+            std::erase(names, std::string("b.txt"));
         }
         EXPECT_EQ(folderNames(folder.path()), names);
     }

@@ -3,11 +3,17 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qv::test {
@@ -36,37 +42,89 @@ inline std::vector<std::string> folderNames(const std::string& folder) {
     return names;
 }
 
-// The printed lines in sorted order (the listing order is the file system's), the count line
-// checked to come last.
-inline std::vector<std::string> resultLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+// Waits until `done` holds, checking every millisecond; false when it still does not hold after
+// a minute, far longer than any run of the tests takes.
+inline bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        ::usleep(1000);
     }
-    if (!lines.empty()) {
-        const std::string& last = lines.back();
-        EXPECT_TRUE(last == "No files were converted!" || last.ends_with(" file(s) converted"))
-            << out;
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
+    return true;
 }
 
-// The lines of a text, in their order.
-inline std::vector<std::string> errorLines(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+// A run of the binary whose standard output is a pipe of one page that the test has filled:
+// after listing its folder and converting the first file, the binary blocks on its first result
+// line until the test reads the pipe. What the test does meanwhile happens, without any race,
+// after the first file's output was written and before the next file is read.
+class StalledRun {
+public:
+    StalledRun(const std::string& mask, const std::string& folder) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        const char filler = '#';
+        while (::write(fds[1], &filler, 1) == 1) {
+            ++filled_;
+        }
+        ::fcntl(fds[1], F_SETFL, 0);
+        const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = startConverter({mask}, folder, RunOptions{}, fds[1], errFd);
+        ::close(fds[1]);
+        ::close(errFd);
+        readFd_ = fds[0];
     }
-    return lines;
-}
+    StalledRun(const StalledRun&) = delete;
+    StalledRun& operator=(const StalledRun&) = delete;
 
-inline std::vector<std::string> sorted(std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
+    // A run the test did not finish (a failed assertion on the way) is killed.
+    ~StalledRun() {
+        if (pid_ > 0) {
+            kill(SIGKILL);
+        }
+    }
+
+    // Lets the binary go on and collects what it printed after the filler.
+    RunResult finish() {
+        std::string all;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(readFd_, buffer, sizeof buffer);
+            if (got > 0) {
+                all.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(readFd_);
+        RunResult result;
+        result.exitCode = waitConverter(pid_);
+        pid_ = -1;
+        result.out = all.substr(std::min(filled_, all.size()));
+        result.err = readBytes(errPath_);
+        return result;
+    }
+
+    // Ends the stalled binary with `signalNumber` and waits for it.
+    void kill(int signalNumber) {
+        ::kill(pid_, signalNumber);
+        ::close(readFd_);
+        waitConverter(pid_);
+        pid_ = -1;
+    }
+
+private:
+    TempFolder capture_;
+    std::string errPath_ = capture_.file("err");
+    std::size_t filled_ = 0;
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
 
 inline std::string convertedLine(const std::string& path) {
     return path + " was converted";

@@ -200,7 +200,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQV_WINDOWS_LICENSES="$deps/share/licenses" -DQV_BUILD_TESTS=ON \
     -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
 
 (cd "$build_dir" && cpack -G ZIP >/dev/null)
 echo "windows: tests passed; the download is $(ls "$build_dir"/qvconvert-*-win64.zip)"

@@ -67,8 +67,6 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
 
     std::mt19937 random(20240315);
     std::uniform_int_distribution<long> killAfter(0, fullRun.count() * 5 / 4);
-    // Rounds whose kill left both new outputs and outputs still to be written.
-    int midBatchRounds = 0;
     // Round 0 kills the run while it is stalled after its first file, so at least one round
     // ends in the middle of the batch whatever the timing; the others kill at random points.
     for (int round = 0; round <= 10; ++round) {
@@ -118,8 +116,8 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
             }
         }
         EXPECT_LE(temporaryFiles, 1);
-        if (newOutputs > 0 && newOutputs < kScripts) {
-            ++midBatchRounds;
+        if (round == 0) {
+            EXPECT_EQ(newOutputs, 1) << "the stalled run was not killed after its first file";
         }
 
         const RunResult again = runConverter({"*.txt"}, folder.path());
@@ -129,7 +127,6 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
             EXPECT_EQ(readBytes(folder.file(name)), bytes) << name;
         }
     }
-    EXPECT_GE(midBatchRounds, 1);
 }
 
 // Stopped after its first result line, a run ends with the lines of the files it finished, a

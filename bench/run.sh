@@ -88,8 +88,9 @@ summary() {
 
 # Times cp of the files that `pattern` (a glob in `folder`) names into a fresh folder, and
 # qvconvert on the same files; the outputs of the previous run are removed first (with `replace`
-# "yes" they are kept, so qvconvert replaces every one of them), and the page cache is written
-# back before each timed command. With `expand` "yes" qvconvert gets the names the shell makes of
+# "yes" they are kept, so qvconvert replaces every one of them, and cp then writes over copies
+# it made before, freeing their blocks as the replaced outputs' are freed), and the page cache
+# is written back before each timed command. With `expand` "yes" qvconvert gets the names the shell makes of
 # the pattern in the folder, one argument each, instead of the quoted mask. Sets floor, convert,
 # ratio and peak.
 measure() {
@@ -100,11 +101,19 @@ measure() {
         for turn in 0 1; do
             # Alternate which of the two goes first.
             if (((run + turn) % 2 == 0)); then
-                rm -rf "$work/floor"
-                mkdir "$work/floor"
+                if [[ $replace != yes ]] || [[ ! -d "$work/floor-replaced" ]]; then
+                    rm -rf "$work/floor" "$work/floor-replaced"
+                    mkdir "$work/floor"
+                    if [[ $replace == yes ]]; then
+                        (cd "$folder" && cp -- $pattern "$work/floor/")
+                        mv "$work/floor" "$work/floor-replaced"
+                    fi
+                fi
+                local into="$work/floor"
+                [[ $replace == yes ]] && into="$work/floor-replaced"
                 sync
                 start=$(now)
-                (cd "$folder" && cp -- $pattern "$work/floor/")
+                (cd "$folder" && cp -- $pattern "$into/")
                 floorNs=$(($(now) - start))
             else
                 if [[ $replace == yes ]]; then
@@ -164,21 +173,26 @@ report "batch 10000 x 2 KB" "$work/batch" '*.txt'
 freshConvert=$convert
 report "batch 10000 replaced" "$work/batch" '*.txt' yes
 replacedConvert=$convert
+replacedRatio=$ratio
 report "batch 10000 expanded" "$work/batch" '*.txt' no yes
 expandedConvert=$convert
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
 # The ratios with a target; the exit status is 1 when one misses it.
 ratios() {
     awk -v fresh="$freshConvert" -v replaced="$replacedConvert" -v expanded="$expandedConvert" \
+        -v replacedRatio="$replacedRatio" \
         'function row(text, ratio, most) {
-            printf "%s %.2f %s (medians; %.1f at most)%s\n", text[1], ratio, text[2], most,
+            printf "%s %.2f %s (%s; %.1f at most)%s\n", text[1], ratio, text[2], text[3], most,
                 (ratio > most ? ": MISSED" : "")
             return ratio > most
         }
         BEGIN { split(fresh, f, " "); split(replaced, r, " "); split(expanded, e, " ")
-        split("replacing the 10000 outputs of the batch takes|times converting it fresh", a, "|")
-        split("the 10000 names a shell makes of *.txt take|times the quoted mask", b, "|")
-        missed = row(a, r[1] / f[1], 1.5)
+        split(replacedRatio, q, " ")
+        split("replacing the 10000 outputs takes|times cp writing over as many existing files|median", a, "|")
+        split("the 10000 names a shell makes of *.txt take|times the quoted mask|medians", b, "|")
+        missed = row(a, q[1], 1.5)
+        printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians)\n",
+            r[1] / f[1]
         missed += row(b, e[1] / f[1], 1.2)
         exit missed > 0 }'
 }

@@ -6,6 +6,7 @@
 #include "platform/Interrupts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <utility>
@@ -63,6 +64,9 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
         appendPath(line, result.outputPath);
         line += ": ";
         appendText(line, result.error.message());
+        break;
+    case ConvertFailure::OutOfMemory:
+        line += "not enough memory to convert it";
         break;
     }
     writeLine(err, line);
@@ -138,10 +142,11 @@ public:
     void convertListed();
     // Prints the closing line; returns the exit status.
     int finish();
-    // Whether an interrupt has come: the run lists and converts nothing more.
+    // Whether an interrupt has come, or standard output can no longer be written: the run lists
+    // and converts nothing more.
     bool stopRequested() {
         interrupted_ = interrupted_ || interruptRequested();
-        return interrupted_;
+        return interrupted_ || outputError_ != 0;
     }
 
 private:
@@ -149,21 +154,26 @@ private:
     struct Step {
         enum class Kind { Convert, PrintOut, PrintErr };
         Kind kind;
-        wxString path;
+        // Convert: the file, its folder held open until it is converted.
+        FolderEntry file;
         std::string line;
     };
 
-    // Lists the matching files of `folder`, then those of its subfolders when recursing; false
-    // when the folder could not be listed.
-    bool listFolder(const wxString& folder, const wxString& mask, int& matched);
+    // Lists the matching files of a listed folder, then those of its subfolders when recursing;
+    // false when the folder could not be listed.
+    bool listFolder(const FolderListing& listing, const wxString& folder, const wxString& mask,
+                    int& matched);
     // The folder's listing. The last one is kept: shell-expanded names come folder by folder,
     // and each is looked up in the listing of its folder.
     const FolderListing& listingOf(const wxString& folder);
     void addLine(Step::Kind kind, std::string line) {
-        steps_.push_back(Step{kind, wxString(), std::move(line)});
+        steps_.push_back(Step{kind, FolderEntry(), std::move(line)});
     }
-    void addListingFailure(const FolderListing& listing, const wxString& folder);
-    void convertOne(const wxString& path);
+    void addListingFailure(const wxString& folder, ListingFailure failure,
+                           const std::error_code& error);
+    void convertOne(const FolderEntry& file);
+    // Writes a line on standard output, at once; a line that cannot be written stops the run.
+    void printOut(std::string& line);
 
     const BatchSettings& settings_;
     Host& host_;
@@ -181,7 +191,16 @@ private:
     int converted_ = 0;
     bool allConverted_ = true;
     bool interrupted_ = false;
+    // Why standard output could not be written (a closed pipe, a full disk); 0 while it can.
+    int outputError_ = 0;
 };
+
+void Batch::printOut(std::string& line) {
+    errno = 0;
+    if ((!writeLine(out_, line) || std::fflush(out_) != 0) && outputError_ == 0) {
+        outputError_ = errno != 0 ? errno : EIO;
+    }
+}
 
 const FolderListing& Batch::listingOf(const wxString& folder) {
     if (!listing_ || listedFolder_ != folder) {
@@ -191,14 +210,15 @@ const FolderListing& Batch::listingOf(const wxString& folder) {
     return *listing_;
 }
 
-void Batch::addListingFailure(const FolderListing& listing, const wxString& folder) {
+void Batch::addListingFailure(const wxString& folder, ListingFailure failure,
+                              const std::error_code& error) {
     std::string line = "qvconvert: ";
     appendPath(line, folder);
-    if (listing.failure() == ListingFailure::NoSuchFolder) {
+    if (failure == ListingFailure::NoSuchFolder) {
         line += ": no such folder";
     } else {
         line += ": cannot be listed: ";
-        appendText(line, listing.error().message());
+        appendText(line, error.message());
     }
     addLine(Step::Kind::PrintErr, std::move(line));
 }
@@ -220,7 +240,7 @@ void Batch::listMatching(const wxString& fileMask) {
     }
 
     int matched = 0;
-    if (!listFolder(folder, mask, matched)) {
+    if (!listFolder(listingOf(folder), folder, mask, matched)) {
         allConverted_ = false;
         return;
     }
@@ -244,32 +264,38 @@ void Batch::listMatching(const wxString& fileMask) {
     }
 }
 
-bool Batch::listFolder(const wxString& folder, const wxString& mask, int& matched) {
-    const FolderListing& listing = listingOf(folder);
+bool Batch::listFolder(const FolderListing& listing, const wxString& folder, const wxString& mask,
+                       int& matched) {
     if (listing.failure() != ListingFailure::None) {
-        addListingFailure(listing, folder);
+        addListingFailure(folder, listing.failure(), listing.error());
         return false;
     }
+    const std::shared_ptr<const OpenFolder> openFolder = listing.folder();
     const wxArrayString files = inNameOrder(listing.matchingFiles(mask));
-    // Without the folder's identity, the path has to tell the file.
-    const bool knownFolder = listing.identity().has_value();
-    const FileIdentity folderIdentity = listing.identity().value_or(FileIdentity{});
-    // The listing may be replaced while the subfolders are listed.
     const wxArrayString subfolders =
         settings_.recursive ? inNameOrder(listing.subfolders()) : wxArrayString();
     matched += static_cast<int>(files.size());
     for (const wxString& path : files) {
         const wxString name = path.AfterLast(wxFileName::GetPathSeparator());
-        if (listed_.emplace(folderIdentity, knownFolder ? name : path).second) {
-            steps_.push_back(Step{Step::Kind::Convert, path, std::string()});
+        if (listed_.emplace(openFolder->identity(), name).second) {
+            steps_.push_back(Step{Step::Kind::Convert, FolderEntry{openFolder, name, path}, {}});
         }
     }
     for (const wxString& subfolder : subfolders) {
         if (stopRequested()) {
             return true;
         }
+        // Opened through its parent, never through a link that took its name since the parent
+        // was read.
+        std::error_code error;
+        const std::shared_ptr<const OpenFolder> opened =
+            openFolder->openSubfolder(subfolder, error);
+        const wxString path = openFolder->prefix() + subfolder;
         // A subfolder that cannot be listed is told of; the others are still converted.
-        if (!listFolder(subfolder, mask, matched)) {
+        if (!opened) {
+            addListingFailure(path, ListingFailure::CannotList, error);
+            allConverted_ = false;
+        } else if (!listFolder(FolderListing(opened), path, mask, matched)) {
             allConverted_ = false;
         }
     }
@@ -286,11 +312,12 @@ void Batch::convertListed() {
         }
         switch (step.kind) {
         case Step::Kind::Convert:
-            convertOne(step.path);
+            convertOne(step.file);
+            // Its folder is closed once no file of it is left to convert.
+            step.file = FolderEntry();
             break;
         case Step::Kind::PrintOut:
-            writeLine(out_, step.line);
-            std::fflush(out_);
+            printOut(step.line);
             break;
         case Step::Kind::PrintErr:
             writeLine(err_, step.line);
@@ -299,8 +326,9 @@ void Batch::convertListed() {
     }
 }
 
-void Batch::convertOne(const wxString& path) {
-    const ConvertResult result = convertFile(path, host_, convertSettings_, &runOutputs_);
+void Batch::convertOne(const FolderEntry& file) {
+    const wxString& path = file.path;
+    const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
     // The output being written when the interrupt came was abandoned: it is neither converted
     // nor a failure of the file.
     if (stopRequested() && result.failure == ConvertFailure::CannotWrite) {
@@ -314,9 +342,8 @@ void Batch::convertOne(const wxString& path) {
     } else {
         line += " could NOT be converted";
     }
-    writeLine(out_, line);
     // The lines on standard error follow the file's line, also on one terminal.
-    std::fflush(out_);
+    printOut(line);
     if (result.converted()) {
         ++converted_;
         if (!settings_.quiet) {
@@ -332,6 +359,13 @@ void Batch::convertOne(const wxString& path) {
 
 int Batch::finish() {
     const std::string count = std::to_string(converted_);
+    // Without a signal to tell of it, a broken output says why the run stopped.
+    if (outputError_ != 0 && !interrupted_) {
+        std::string line = "qvconvert: cannot write to standard output: ";
+        appendText(line, std::error_code(outputError_, std::generic_category()).message());
+        writeLine(err_, line);
+        return kExitNotAllConverted;
+    }
     if (interrupted_) {
         std::fprintf(out_, "Interrupted: %s file(s) %s\n", count.c_str(),
                      settings_.dryRun ? "would be converted" : "converted");

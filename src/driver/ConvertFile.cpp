@@ -5,6 +5,7 @@
 #include "xmlout/ScriptWriter.h"
 
 #include <iterator>
+#include <new>
 #include <string>
 #include <wx/filename.h>
 
@@ -40,8 +41,8 @@ wxString makeOutputPath(const wxString& inputPath) {
     return name.GetFullPath();
 }
 
-const wxString* RunOutputs::inputFor(const wxString& outputPath) const {
-    if (const auto identity = fileIdentity(outputPath)) {
+const wxString* RunOutputs::inputFor(const FolderEntry& output) const {
+    if (const auto identity = fileIdentity(output)) {
         if (const auto found = written_.find(*identity); found != written_.end()) {
             return &found->second;
         }
@@ -49,32 +50,49 @@ const wxString* RunOutputs::inputFor(const wxString& outputPath) const {
     if (planned_.empty()) {
         return nullptr;
     }
-    const auto key = newFileKey(outputPath);
-    const auto found = key ? planned_.find(*key) : planned_.end();
+    const auto found = planned_.find(newFileKey(output));
     return found == planned_.end() ? nullptr : &found->second;
 }
 
-void RunOutputs::add(const wxString& outputPath, const wxString& inputPath) {
-    if (const auto identity = fileIdentity(outputPath)) {
+void RunOutputs::add(const FolderEntry& output, const wxString& inputPath) {
+    if (const auto identity = fileIdentity(output)) {
         written_[*identity] = inputPath;
-    } else if (const auto key = newFileKey(outputPath)) {
-        planned_[*key] = inputPath;
+    } else {
+        planned_[newFileKey(output)] = inputPath;
     }
 }
 
 ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSettings& settings,
                           RunOutputs* runOutputs) {
+    FolderEntry input;
+    std::error_code error;
+    if (!entryAt(inputPath, input, error)) {
+        ConvertResult result;
+        result.outputPath = makeOutputPath(inputPath);
+        result.failure = ConvertFailure::CannotRead;
+        result.error = error;
+        return result;
+    }
+    return convertFile(input, host, settings, runOutputs);
+}
+
+namespace {
+
+ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
+                           RunOutputs* runOutputs) {
+    const wxString& inputPath = input.path;
     ConvertResult result;
     result.outputPath = makeOutputPath(inputPath);
+    const FolderEntry output{input.folder, makeOutputPath(input.name), result.outputPath};
     // Writing over the input would destroy an earlier conversion when a folder is converted
     // twice.
-    if (result.outputPath == inputPath) {
+    if (output.name == input.name) {
         result.failure = ConvertFailure::AlreadyXml;
         return result;
     }
     // job.txt and job.ini both make job.qvk: the later one would silently replace the earlier.
     if (runOutputs != nullptr) {
-        if (const wxString* earlier = runOutputs->inputFor(result.outputPath)) {
+        if (const wxString* earlier = runOutputs->inputFor(output)) {
             result.failure = ConvertFailure::WrittenEarlier;
             result.earlierInput = *earlier;
             return result;
@@ -83,7 +101,7 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
 
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
-    reader.readScript(inputPath);
+    reader.readScript(input);
     if (reader.readError) {
         result.failure = ConvertFailure::CannotRead;
         result.error = reader.readError;
@@ -122,20 +140,33 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
         return result;
     }
     if (settings.dryRun) {
-        if (!canReplaceFile(result.outputPath, result.error)) {
+        if (!canReplaceFile(output, result.error)) {
             result.failure = ConvertFailure::CannotWrite;
             return result;
         }
-    } else if (!writeScriptDocument(result.outputPath, expressionList, fileList, &writerOptions,
-                                    reader.access, &result.error,
-                                    runOutputs != nullptr ? &runOutputs->replacedFiles : nullptr)) {
+    } else if (!writeScriptDocument(output, expressionList, fileList, &writerOptions, reader.access,
+                                    &result.error)) {
         result.failure = ConvertFailure::CannotWrite;
         return result;
     }
     if (runOutputs != nullptr) {
-        runOutputs->add(result.outputPath, inputPath);
+        runOutputs->add(output, inputPath);
     }
     return result;
+}
+
+} // namespace
+
+ConvertResult convertFile(const FolderEntry& input, Host& host, const ConvertSettings& settings,
+                          RunOutputs* runOutputs) {
+    try {
+        return convertEntry(input, host, settings, runOutputs);
+    } catch (const std::bad_alloc&) {
+        ConvertResult result;
+        result.failure = ConvertFailure::OutOfMemory;
+        result.outputPath = makeOutputPath(input.path);
+        return result;
+    }
 }
 
 } // namespace qv

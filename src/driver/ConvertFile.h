@@ -22,6 +22,7 @@ enum class ConvertFailure {
     Binary,         // the input's text holds a NUL: no script
     NothingFound,   // no expression, folder or options, no line pairs either
     CannotWrite,    // the output could not be written
+    OutOfMemory,    // the conversion needed more memory than the system gave
 };
 
 // The outputs one run has written (or, in a dry run, would write), each with the input it was
@@ -30,12 +31,9 @@ enum class ConvertFailure {
 // compares names.
 class RunOutputs {
 public:
-    // The input whose output is the file at `outputPath`, when this run wrote it; else null.
-    const wxString* inputFor(const wxString& outputPath) const;
-    void add(const wxString& outputPath, const wxString& inputPath);
-
-    // The outputs the run replaces pass their files on to the next ones.
-    ReplacedFiles replacedFiles;
+    // The input whose output is the file `output` names, when this run wrote it; else null.
+    const wxString* inputFor(const FolderEntry& output) const;
+    void add(const FolderEntry& output, const wxString& inputPath);
 
 private:
     std::map<FileIdentity, wxString> written_;
@@ -66,7 +64,13 @@ struct ConvertResult {
 // Converts one legacy script into an XML script beside it. The result tells whether the XML
 // file was written (in a dry run: would be) and, when not, why: a script with nothing to
 // convert, an input that is itself a qvk file, and an output that `runOutputs` (when given)
-// holds already are not. A written output is added to `runOutputs`.
+// holds already are not. A written output is added to `runOutputs`. The input is reached
+// through its open folder, and the output is written there. A conversion that runs out of memory
+// is not converted, and leaves nothing behind: the run can go on with the next file.
+ConvertResult convertFile(const FolderEntry& input, Host& host,
+                          const ConvertSettings& settings = ConvertSettings(),
+                          RunOutputs* runOutputs = nullptr);
+// The same for the file at `inputPath`, a native path.
 ConvertResult convertFile(const wxString& inputPath, Host& host,
                           const ConvertSettings& settings = ConvertSettings(),
                           RunOutputs* runOutputs = nullptr);

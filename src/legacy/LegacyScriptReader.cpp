@@ -494,21 +494,36 @@ bool readWholeFile(wxFile& file, std::string& bytes, std::error_code& error) {
 LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
 
 void LegacyScriptReader::readScript(const wxString& path) {
+    FolderEntry input;
+    std::error_code error;
+    // An empty path resets the options and leaves the rest as it was.
+    if (!path.empty() && !entryAt(path, input, error)) {
+        input.folder.reset();
+        readScript(input);
+        expressions.clear();
+        folderMaskPairs.clear();
+        readError = error;
+        return;
+    }
+    readScript(input);
+}
+
+void LegacyScriptReader::readScript(const FolderEntry& input) {
     options.reset();
     searchSubdir = 2;
     findings.clear();
     readError.clear();
     binary = false;
     access = FileAccess();
-    if (path.empty()) {
+    if (!input.folder) {
         return;
     }
+    expressions.clear();
+    folderMaskPairs.clear();
     // Why a file could not be read is told by readError, not by the library's diagnostics.
     wxLogNull noDiagnostics;
     wxFile file;
-    const bool opened = openRegularFile(path, file, access, readError);
-    expressions.clear();
-    folderMaskPairs.clear();
+    const bool opened = openRegularFile(input, file, access, readError);
     // A file that cannot be read yields nothing in either form.
     if (!opened) {
         return;

@@ -32,7 +32,10 @@ class LegacyScriptReader {
 public:
     explicit LegacyScriptReader(Host& host);
 
-    // Reads the file at `path` (a native path); afterwards the fields below hold what it yielded.
+    // Reads the file `input` names in its open folder; afterwards the fields below hold what it
+    // yielded.
+    void readScript(const FolderEntry& input);
+    // The same for the file at `path`, a native path.
     void readScript(const wxString& path);
 
     // A file without a byte-order mark that is all well-formed UTF-8 is read as UTF-8, not in

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Host.h"
+#include "platform/OpenFolder.h"
 
 #include <cstdint>
 #include <system_error>
@@ -9,21 +10,26 @@
 
 namespace qv {
 
-// The read and write permission bits (0666 at most) that an input grants its owner, its group
-// and others, which its output may not exceed. All of them where the system has no such bits
-// (on Windows an output takes its folder's permissions, as every new file does).
+// Who owns an input and what it grants, which its output follows (Linux). Windows has no such
+// bits to pass on: there an output takes its folder's permissions, as every new file does.
 struct FileAccess {
+    // The read and write permission bits (0666 at most) of the input's owner, group and others.
     std::uint32_t readWriteBits = 0666;
+    // Whether the owner and group below are known (the input was opened on Linux).
+    bool hasOwner = false;
+    std::uint32_t ownerId = 0;
+    std::uint32_t groupId = 0;
 };
 
-// Opens the file at `path` (a native path) for reading into `file`, only when it is a regular
-// file once links are followed (on Windows: a disk file, opened so that others may still read,
-// write or delete it), and tells what access the file grants. Nothing blocks on the way: a FIFO
-// or device that has taken the place of a listed file, or a device name such as NUL or CON, is
-// refused, not waited on or read for ever. False, with the reason in `error` (a system error,
-// FileError::IsFolder or FileError::NotAFile), when the file cannot be opened or is no regular
-// file; nothing is logged.
-bool openRegularFile(const wxString& path, wxFile& file, FileAccess& access,
+// Opens the file `entry` names, relative to its open folder, for reading into `file`, only when
+// it is a regular file at the moment of opening (a link is followed, to a regular file only; on
+// Windows: a disk file, opened so that others may still read, write or delete it), and tells
+// who owns it and what access it grants. Nothing else is ever opened, not even for a moment: a
+// FIFO, socket or device that has taken the place of a listed file, or a device name such as NUL
+// or CON, is refused, not opened, waited on or read. False, with the reason in `error` (a system
+// error, FileError::IsFolder or FileError::NotAFile), when the file cannot be opened or is no
+// regular file; nothing is logged.
+bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
                      std::error_code& error);
 
 } // namespace qv

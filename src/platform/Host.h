@@ -48,6 +48,7 @@ enum class FileError {
     ReadOnly = 1, // an output that may not be replaced
     IsFolder,
     NotAFile, // a FIFO, a socket, a device: nothing to read from or to replace
+    Link,     // Windows: an input that is a link or junction, whose target is not read
 };
 
 // The category of FileError codes; their messages complete "cannot read/write <path>: ".
@@ -63,6 +64,8 @@ inline const std::error_category& fileErrorCategory() {
                 return "it is a folder";
             case FileError::NotAFile:
                 return "it is not a regular file";
+            case FileError::Link:
+                return "it is a link or junction, which is not followed";
             }
             return "unknown error";
         }

@@ -21,10 +21,9 @@ char32_t elementNameCharacter(char32_t c) {
 
 } // namespace
 
-bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
+bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
-                         const FileAccess& inputAccess, std::error_code* error,
-                         ReplacedFiles* replaced) {
+                         const FileAccess& inputAccess, std::error_code* error) {
     // Nothing that goes wrong while writing reaches the console: the result and the error say it
     // all.
     wxLogNull noDiagnostics;
@@ -46,12 +45,26 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     // never as one document text.
     std::error_code reason;
     const bool written = replaceFileContents(
-        outputPath, [&root](const ContentWriter& write) { return renderDocument(root, write); },
-        inputAccess, reason, replaced);
+        output, [&root](const ContentWriter& write) { return renderDocument(root, write); },
+        inputAccess, reason);
     if (error != nullptr) {
         *error = reason;
     }
     return written;
+}
+
+bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
+                         const FileList& fileList, const ScriptOptions* options,
+                         const FileAccess& inputAccess, std::error_code* error) {
+    FolderEntry output;
+    std::error_code reason;
+    if (!entryAt(outputPath, output, reason)) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return false;
+    }
+    return writeScriptDocument(output, expressionList, fileList, options, inputAccess, error);
 }
 
 wxString makeElementName(const wxString& label) {

@@ -12,16 +12,20 @@
 
 namespace qv {
 
-// Writes the script as an XML script file at `outputPath`: the options element (when `options`
-// is given), one element per expression and one per file list entry. The file grants no read
-// permission, and no write permission to others than its owner, that `inputAccess` (the
-// script's) withholds. Returns whether the file was written; on false an existing file at
-// `outputPath` is left as it was, and `error` (when given) says why. A replaced file goes to
-// `replaced` when given (see replaceFileContents).
+// Writes the script as an XML script file, the file `output` names in its open folder: the
+// options element (when `options` is given), one element per expression and one per file list
+// entry. The file belongs to the input whose `inputAccess` is given (see replaceFileContents).
+// Returns whether the file was written; on false an existing file of that name is left as it
+// was, and `error` (when given) says why.
+bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expressionList,
+                         const FileList& fileList, const ScriptOptions* options,
+                         const FileAccess& inputAccess = FileAccess(),
+                         std::error_code* error = nullptr);
+// The same at `outputPath`, a native path.
 bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
                          const FileAccess& inputAccess = FileAccess(),
-                         std::error_code* error = nullptr, ReplacedFiles* replaced = nullptr);
+                         std::error_code* error = nullptr);
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned
 // into underscores ("Show Hits on one line" gives "show_hits_on_one_line").

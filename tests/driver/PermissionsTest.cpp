@@ -74,16 +74,17 @@ TEST(Permissions, LinkToAPrivateFileGivesAPrivateOutput) {
     EXPECT_EQ(permissionsOf(folder.file("link.qvk")), 0640u);
 }
 
-TEST(Permissions, ReplacedOutputKeepsItsModeWithinWhatTheInputGrants) {
+// The old output lends the new one nothing: not its owner, group or mode, not a set-id bit.
+TEST(Permissions, ReplacedOutputFollowsItsInputNotTheOldFile) {
     const struct {
         mode_t input;
         mode_t old;
         mode_t output;
     } cases[] = {
         {0640, 0664, 0640},
-        {0644, 0600, 0600},
+        {0644, 0600, 0644},
         {0600, 0666, 0600},
-        {0644, 0755, 0755},
+        {0644, 06755, 0644},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(octal(c.input) + " over " + octal(c.old));
@@ -91,25 +92,23 @@ TEST(Permissions, ReplacedOutputKeepsItsModeWithinWhatTheInputGrants) {
         writeBytes(folder.file("a.txt"), kScript);
         writeBytes(folder.file("a.qvk"), "older");
         ASSERT_EQ(::chmod(folder.file("a.txt").c_str(), c.input), 0);
-        ASSERT_EQ(::chmod(folder.file("a.qvk").c_str(), c.old), 0);
-        // Root converting another user's scripts: their output stays theirs.
         if (runningAsRoot()) {
             ASSERT_EQ(::chown(folder.file("a.qvk").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
         }
+        ASSERT_EQ(::chmod(folder.file("a.qvk").c_str(), c.old), 0);
         ASSERT_EQ(convertUnder(022, "*.txt", folder.path()).exitCode, 0);
         EXPECT_EQ(permissionsOf(folder.file("a.qvk")), c.output);
         EXPECT_NE(readBytes(folder.file("a.qvk")), "older");
-        if (runningAsRoot()) {
-            struct stat info {};
-            ASSERT_EQ(::stat(folder.file("a.qvk").c_str(), &info), 0);
-            EXPECT_EQ(info.st_uid, kUnprivilegedId);
-            EXPECT_EQ(info.st_gid, kUnprivilegedId);
-        }
+        struct stat input {};
+        struct stat output {};
+        ASSERT_EQ(::stat(folder.file("a.txt").c_str(), &input), 0);
+        ASSERT_EQ(::stat(folder.file("a.qvk").c_str(), &output), 0);
+        EXPECT_EQ(output.st_uid, input.st_uid);
+        EXPECT_EQ(output.st_gid, input.st_gid);
     }
 }
 
-// In a run, a replaced output's file takes the next output's content: each output still gets
-// no more than its own input grants.
+// Each output of a run follows its own input.
 TEST(Permissions, OutputsReplacedInOneRunEachFollowTheirInput) {
     TempFolder folder;
     const std::pair<const char*, mode_t> inputs[] = {
@@ -124,7 +123,7 @@ TEST(Permissions, OutputsReplacedInOneRunEachFollowTheirInput) {
     ASSERT_EQ(convertUnder(022, "*.txt", folder.path()).exitCode, 0);
     for (const auto& [name, mode] : inputs) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(permissionsOf(folder.file(std::string(name) + ".qvk")), mode);
+        EXPECT_EQ(permissionsOf(folder.file(std::string(name) + ".qvk")), mode & ~022u);
         EXPECT_NE(readBytes(folder.file(std::string(name) + ".qvk")), "older");
     }
 }

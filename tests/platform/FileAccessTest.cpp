@@ -7,14 +7,19 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-wxString native(const std::string& path) {
-    return wxString::FromUTF8(path);
+// The entry a path names, its folder opened.
+FolderEntry entry(const std::string& path) {
+    FolderEntry entry;
+    std::error_code error;
+    EXPECT_TRUE(entryAt(wxString::FromUTF8(path), entry, error)) << path << ": " << error.message();
+    return entry;
 }
 
 TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
@@ -22,6 +27,10 @@ TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
     writeBytes(folder.file("script.txt"), "x");
     fs::create_directory(folder.file("folder"));
     ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    // Opening some devices does something, and a FIFO without a writer blocks: neither is
+    // opened, also not through a link.
+    fs::create_symlink("/dev/null", folder.file("device.txt"));
+    fs::create_symlink(folder.file("fifo"), folder.file("fifo.txt"));
     const struct {
         const char* name;
         std::error_code error;
@@ -29,13 +38,15 @@ TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
         {"script.txt", {}},
         {"folder", FileError::IsFolder},
         {"fifo", FileError::NotAFile},
+        {"fifo.txt", FileError::NotAFile},
+        {"device.txt", FileError::NotAFile},
         {"missing", std::error_code(ENOENT, std::system_category())},
     };
     for (const auto& c : cases) {
         wxFile file;
         FileAccess access;
         std::error_code error = std::make_error_code(std::errc::io_error);
-        EXPECT_EQ(openRegularFile(native(folder.file(c.name)), file, access, error), !c.error)
+        EXPECT_EQ(openRegularFile(entry(folder.file(c.name)), file, access, error), !c.error)
             << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(file.IsOpened(), !c.error) << c.name;
@@ -53,8 +64,10 @@ TEST(FileInput, TellsTheReadAndWriteBitsOfTheFileItOpened) {
         wxFile file;
         FileAccess access;
         std::error_code error;
-        ASSERT_TRUE(openRegularFile(native(path + ".link"), file, access, error));
+        ASSERT_TRUE(openRegularFile(entry(path + ".link"), file, access, error));
         EXPECT_EQ(access.readWriteBits, mode & 0666u) << mode;
+        EXPECT_TRUE(access.hasOwner);
+        EXPECT_EQ(access.ownerId, ::getuid());
     }
 }
 
@@ -65,14 +78,14 @@ TEST(FileIdentity, SameFileByAnyPathOtherFilesDiffer) {
     fs::create_directory_symlink(folder.path(), folder.file("again"));
     fs::create_symlink("a.qvk", folder.file("link.qvk"));
 
-    const auto a = fileIdentity(native(folder.file("a.qvk")));
+    const auto a = fileIdentity(entry(folder.file("a.qvk")));
     ASSERT_TRUE(a);
-    EXPECT_EQ(fileIdentity(native(folder.file("again/a.qvk"))), a);
-    EXPECT_EQ(fileIdentity(native(folder.path() + "/./a.qvk")), a);
-    EXPECT_NE(fileIdentity(native(folder.file("b.qvk"))), a);
+    EXPECT_EQ(fileIdentity(entry(folder.file("again/a.qvk"))), a);
+    EXPECT_EQ(fileIdentity(entry(folder.path() + "/./a.qvk")), a);
+    EXPECT_NE(fileIdentity(entry(folder.file("b.qvk"))), a);
     // A link is an entry of its own: replacing it leaves the file it leads to alone.
-    EXPECT_NE(fileIdentity(native(folder.file("link.qvk"))), a);
-    EXPECT_FALSE(fileIdentity(native(folder.file("missing.qvk"))));
+    EXPECT_NE(fileIdentity(entry(folder.file("link.qvk"))), a);
+    EXPECT_FALSE(fileIdentity(entry(folder.file("missing.qvk"))));
 }
 
 } // namespace

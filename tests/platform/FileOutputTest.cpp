@@ -1,19 +1,16 @@
-// Replacing outputs in a run: the file of each replaced output is passed on to the next, and
-// only when nobody but the process can see what goes into it.
+// Replacing an output: the new content appears whole or not at all, nothing is left behind, and
+// the output belongs to its input, never to the file it replaces.
 #include "platform/FileOutput.h"
 
 #include "platform/Interrupts.h"
 #include "support/TestSupport.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qv::test {
@@ -21,18 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool replaceWith(const std::string& path, const std::string& content, ReplacedFiles* replaced) {
+FolderEntry entry(const std::string& path) {
+    FolderEntry entry;
     std::error_code error;
-    return replaceFileContents(
-        wxString::FromUTF8(path),
-        [&content](const ContentWriter& write) { return write(content.data(), content.size()); },
-        FileAccess(), error, replaced);
+    EXPECT_TRUE(entryAt(wxString::FromUTF8(path), entry, error)) << path;
+    return entry;
 }
 
-ino_t inodeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_ino;
+bool replaceWith(const std::string& path, const std::string& content, const FileAccess& input,
+                 std::error_code& error) {
+    return replaceFileContents(
+        entry(path),
+        [&content](const ContentWriter& write) { return write(content.data(), content.size()); },
+        input, error);
 }
 
 std::vector<std::string> hiddenNames(const std::string& folder) {
@@ -45,124 +43,78 @@ std::vector<std::string> hiddenNames(const std::string& folder) {
     return names;
 }
 
-class ReplacedFilesTest : public ::testing::Test {
-protected:
-    // a.qvk, b.qvk and c.qvk with old contents of different lengths.
-    void SetUp() override {
-        for (const auto& [name, content] : old_) {
-            writeBytes(folder_.file(name), content);
-        }
-    }
-
-    TempFolder folder_;
-    const std::vector<std::pair<std::string, std::string>> old_ = {
-        {"a.qvk", std::string(10000, 'a')}, {"b.qvk", "old b"}, {"c.qvk", std::string(5000, 'c')}};
-};
-
-// The old content of the output replaced last is kept, hidden; the one kept before it has
-// taken the new content.
-TEST_F(ReplacedFilesTest, EachReplacedFileTakesTheNextContent) {
-    const auto kept = [this]() {
-        const std::vector<std::string> names = hiddenNames(folder_.path());
-        return names.size() == 1 ? readBytes(folder_.file(names[0])) : std::string("none or more");
-    };
-    const ino_t oldA = inodeOf(folder_.file("a.qvk"));
-    {
-        ReplacedFiles replaced;
-        ASSERT_TRUE(replaceWith(folder_.file("a.qvk"), "new a", &replaced));
-        EXPECT_EQ(kept(), old_[0].second);
-        ASSERT_TRUE(replaceWith(folder_.file("b.qvk"), std::string(7000, 'B'), &replaced));
-        EXPECT_EQ(kept(), "old b");
-        EXPECT_EQ(inodeOf(folder_.file("b.qvk")), oldA);
-        ASSERT_TRUE(replaceWith(folder_.file("c.qvk"), "new c", &replaced));
-        EXPECT_EQ(kept(), old_[2].second);
-        // A new output takes a file of its own, and the kept one goes.
-        ASSERT_TRUE(replaceWith(folder_.file("d.qvk"), "new d", &replaced));
-        EXPECT_TRUE(hiddenNames(folder_.path()).empty());
-        ASSERT_TRUE(replaceWith(folder_.file("a.qvk"), "newer a", &replaced));
-    }
-    EXPECT_TRUE(hiddenNames(folder_.path()).empty());
-    EXPECT_EQ(readBytes(folder_.file("a.qvk")), "newer a");
-    EXPECT_EQ(readBytes(folder_.file("b.qvk")), std::string(7000, 'B'));
-    EXPECT_EQ(readBytes(folder_.file("c.qvk")), "new c");
-    EXPECT_EQ(readBytes(folder_.file("d.qvk")), "new d");
-}
-
-// Whoever can still reach a replaced output's file keeps seeing its old content.
-TEST_F(ReplacedFilesTest, AFileOthersCanReachIsNotTakenAgain) {
-    // Each way returns whether this system offers it.
-    const struct {
-        const char* way;
-        bool (*reach)(const std::string& path, const std::string& folder, int& fd);
-    } ways[] = {
-        {"held open",
-         [](const std::string& path, const std::string&, int& fd) {
-             fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-             return fd >= 0;
-         }},
-        {"a second name",
-         [](const std::string& path, const std::string& folder, int&) {
-             return ::link(path.c_str(), (folder + "/second name").c_str()) == 0;
-         }},
-        {"an extended attribute",
-         [](const std::string& path, const std::string&, int&) {
-             return ::setxattr(path.c_str(), "user.note", "x", 1, 0) == 0;
-         }},
-    };
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.way);
-        TempFolder folder;
-        writeBytes(folder.file("a.qvk"), "old a");
-        writeBytes(folder.file("b.qvk"), "old b");
-        int fd = -1;
-        if (!way.reach(folder.file("a.qvk"), folder.path(), fd)) {
-            ADD_FAILURE() << "cannot set up " << way.way;
-            continue;
-        }
-        {
-            ReplacedFiles replaced;
-            ASSERT_TRUE(replaceWith(folder.file("a.qvk"), "new a", &replaced));
-            ASSERT_TRUE(replaceWith(folder.file("b.qvk"), "new b", &replaced));
-        }
-        EXPECT_EQ(readBytes(folder.file("b.qvk")), "new b");
-        // An attribute (an ACL, say) of another output's file does not come with the new one.
-        EXPECT_LT(::getxattr(folder.file("b.qvk").c_str(), "user.note", nullptr, 0), 0);
-        if (fd >= 0) {
-            char content[16] = {};
-            EXPECT_EQ(::pread(fd, content, sizeof content, 0), 5);
-            EXPECT_EQ(std::string(content), "old a");
-            ::close(fd);
-        }
-        if (exists(folder.file("second name"))) {
-            EXPECT_EQ(readBytes(folder.file("second name")), "old a");
-        }
-    }
-}
-
-// Root replacing outputs of several users: each output keeps its owner, and the file passed on
-// belongs to nobody else while it takes the next content.
-TEST_F(ReplacedFilesTest, PassedOnFilesKeepEachOutputsOwner) {
+// Root converting a folder others can write to: owner, group and bits come from the input that
+// was read, whatever the old output was, and never a set-id bit.
+TEST(ReplaceFile, OutputBelongsToItsInputNeverToTheOldFile) {
     if (!runningAsRoot()) {
         GTEST_SKIP() << "only root may give files away";
     }
-    ASSERT_EQ(::chown(folder_.file("a.qvk").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
-    ASSERT_EQ(::chmod(folder_.file("a.qvk").c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(folder_.file("b.qvk").c_str(), 0600), 0);
-    {
-        ReplacedFiles replaced;
-        ASSERT_TRUE(replaceWith(folder_.file("a.qvk"), "new a", &replaced));
-        ASSERT_TRUE(replaceWith(folder_.file("b.qvk"), "new b", &replaced));
-        const std::vector<std::string> kept = hiddenNames(folder_.path());
-        ASSERT_EQ(kept.size(), 1u);
+    struct Owner {
+        uid_t user;
+        gid_t group;
+        mode_t mode;
+    };
+    const struct {
+        const char* what;
+        Owner input;
+        std::optional<Owner> old;
+        mode_t output;
+    } cases[] = {
+        {"new output", {2001, 2002, 0640}, std::nullopt, 0640},
+        {"another user's old output", {0, 2002, 0640}, Owner{2001, 2001, 0666}, 0640},
+        {"set-id bits and others' access of the old output",
+         {2003, 2003, 0600},
+         Owner{2001, 2004, 06777},
+         0600},
+        {"an old output's group", {0, 0, 0640}, Owner{0, 2004, 0640}, 0640},
+        {"owner may always write", {2001, 2002, 0444}, Owner{2001, 2002, 0444 | 0200}, 0644},
+        {"input's bits, not the old output's", {2001, 2002, 0640}, Owner{2001, 2002, 0600}, 0640},
+        {"within the umask", {2001, 2002, 0666}, Owner{2001, 2002, 0666}, 0644},
+    };
+    const mode_t umask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.file("a.qvk");
+        if (c.old) {
+            writeBytes(path, "old");
+            ASSERT_EQ(::chown(path.c_str(), c.old->user, c.old->group), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.old->mode), 0);
+        }
+        FileAccess input;
+        input.readWriteBits = c.input.mode;
+        input.hasOwner = true;
+        input.ownerId = c.input.user;
+        input.groupId = c.input.group;
+        std::error_code error;
+        ASSERT_TRUE(replaceWith(path, "new", input, error)) << error.message();
         struct stat info {};
-        ASSERT_EQ(::stat(folder_.file("b.qvk").c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, 0u);
-        EXPECT_EQ(info.st_mode & 07777, 0600u);
-        ASSERT_EQ(::stat(folder_.file("a.qvk").c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, kUnprivilegedId);
-        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.input.user);
+        EXPECT_EQ(info.st_gid, c.input.group);
+        EXPECT_EQ(info.st_mode & 07777, c.output);
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_TRUE(hiddenNames(folder.path()).empty());
     }
-    EXPECT_EQ(readBytes(folder_.file("b.qvk")), "new b");
+    ::umask(umask);
+}
+
+// Whatever ends a write, the old output stays as it was and no temporary file remains.
+TEST(ReplaceFile, NothingIsLeftBehind) {
+    TempFolder folder;
+    const std::string path = folder.file("a.qvk");
+    writeBytes(path, "old");
+    std::error_code error;
+    EXPECT_FALSE(replaceFileContents(
+        entry(path), [](const ContentWriter& write) { return write("half", 4) && false; },
+        FileAccess(), error));
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_TRUE(hiddenNames(folder.path()).empty());
+    ASSERT_TRUE(replaceWith(path, "new", FileAccess(), error));
+    EXPECT_EQ(readBytes(path), "new");
+    ASSERT_TRUE(replaceWith(folder.file("b.qvk"), "b", FileAccess(), error));
+    EXPECT_TRUE(hiddenNames(folder.path()).empty());
 }
 
 // An interrupt abandons the output being written at its next piece: the old file stays as it
@@ -177,7 +129,7 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
         int pieces = 0;
         std::error_code error;
         const bool written = replaceFileContents(
-            wxString::FromUTF8(path),
+            entry(path),
             [&](const ContentWriter& write) {
                 for (; pieces < 3; ++pieces) {
                     if (pieces == interruptAfterPieces) {
@@ -199,7 +151,7 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
         EXPECT_EXIT(abandoned(piece), ::testing::ExitedWithCode(0), "") << piece;
     }
     // The first of each is survived (the marker is printed), the second ends the process.
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT(
             {
                 catchInterrupts();

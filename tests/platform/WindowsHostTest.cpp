@@ -37,6 +37,20 @@ std::vector<std::string> sorted(const wxArrayString& texts) {
     return result;
 }
 
+// The entry `path` names, its folder opened; a folder that cannot be opened leaves it empty.
+FolderEntry entryOf(const wxString& path, std::error_code& error) {
+    FolderEntry entry;
+    entryAt(path, entry, error);
+    return entry;
+}
+
+FolderEntry entryOf(const wxString& path) {
+    std::error_code error;
+    FolderEntry entry = entryOf(path, error);
+    EXPECT_TRUE(entry.folder) << path << ": " << error.message();
+    return entry;
+}
+
 // A folder with a subfolder "Sub" and a file "a.txt".
 class WindowsHost : public ::testing::Test {
 protected:
@@ -124,20 +138,21 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
     const std::string prefix = folder_.file("");
     const FolderListing listing(path(""));
     EXPECT_EQ(listing.failure(), ListingFailure::None);
-    EXPECT_TRUE(listing.identity().has_value());
+    ASSERT_TRUE(listing.folder());
     EXPECT_EQ(sorted(listing.matchingFiles("*.txt")),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt"}));
     EXPECT_EQ(sorted(listing.matchingFiles("A.TXT")), (std::vector<std::string>{prefix + "a.txt"}));
-    EXPECT_EQ(sorted(listing.subfolders()),
-              (std::vector<std::string>{prefix + "Sub", prefix + "dir.txt"}));
+    EXPECT_EQ(sorted(listing.subfolders()), (std::vector<std::string>{"Sub", "dir.txt"}));
+    // While the run holds the folder, its path names it: nobody renames it meanwhile.
+    EXPECT_FALSE(MoveFileW(systemPath(folder_.path()).c_str(),
+                           systemPath(folder_.path() + ".moved").c_str()));
     // A trailing separator and forward slashes give the same paths, with backslashes.
     wxString slashes = path("");
     slashes.Replace("\\", "/");
     const FolderListing withSlashes(slashes);
     EXPECT_EQ(sorted(withSlashes.matchingFiles("")),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "other.ini"}));
-    EXPECT_EQ(sorted(withSlashes.subfolders()),
-              (std::vector<std::string>{prefix + "Sub", prefix + "dir.txt"}));
+    EXPECT_EQ(sorted(withSlashes.subfolders()), (std::vector<std::string>{"Sub", "dir.txt"}));
     const FolderListing missing(path("missing"));
     EXPECT_EQ(missing.failure(), ListingFailure::NoSuchFolder);
     EXPECT_TRUE(missing.matchingFiles("*").empty());
@@ -153,7 +168,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     std::error_code error = std::make_error_code(std::errc::io_error);
-    ASSERT_TRUE(openRegularFile(path("a.txt"), file, access, error));
+    ASSERT_TRUE(openRegularFile(entryOf(path("a.txt")), file, access, error));
     EXPECT_FALSE(error);
     // No permission bits to pass on: an output takes its folder's permissions.
     EXPECT_EQ(access.readWriteBits, 0666u);
@@ -175,7 +190,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     };
     for (const auto& c : cases) {
         wxFile other;
-        EXPECT_FALSE(openRegularFile(c.name, other, access, error)) << c.name;
+        EXPECT_FALSE(openRegularFile(entryOf(c.name), other, access, error)) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_FALSE(other.IsOpened()) << c.name;
     }
@@ -183,7 +198,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     // cannot open it at all.
     wxFile console;
     error.clear();
-    EXPECT_FALSE(openRegularFile(path("CON"), console, access, error));
+    EXPECT_FALSE(openRegularFile(entryOf(path("CON")), console, access, error));
     EXPECT_TRUE(error);
 }
 
@@ -191,21 +206,24 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
 // written do not count.
 TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
     writeBytes(folder_.file("b.txt"), "b");
-    const auto a = fileIdentity(path("a.txt"));
+    const auto a = fileIdentity(entryOf(path("a.txt")));
     ASSERT_TRUE(a);
-    EXPECT_EQ(fileIdentity(path("A.TXT")), a);
-    EXPECT_EQ(fileIdentity(path("Sub\\..\\a.txt")), a);
-    EXPECT_NE(fileIdentity(path("b.txt")), a);
-    EXPECT_NE(fileIdentity(path("Sub")), a);
-    EXPECT_TRUE(fileIdentity(path("Sub")));
-    EXPECT_FALSE(fileIdentity(path("missing.txt")));
+    EXPECT_EQ(fileIdentity(entryOf(path("A.TXT"))), a);
+    EXPECT_EQ(fileIdentity(entryOf(path("Sub\\..\\a.txt"))), a);
+    EXPECT_NE(fileIdentity(entryOf(path("b.txt"))), a);
+    EXPECT_NE(fileIdentity(entryOf(path("Sub"))), a);
+    EXPECT_TRUE(fileIdentity(entryOf(path("Sub"))));
+    EXPECT_FALSE(fileIdentity(entryOf(path("missing.txt"))));
 }
 
 // Writes `text` as the whole of the file at `path`; the reason for a failure goes to `error`.
 bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
-    return replaceFileContents(
-        path, [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
-        FileAccess{}, error);
+    const FolderEntry output = entryOf(path, error);
+    return output.folder &&
+           replaceFileContents(
+               output,
+               [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
+               FileAccess{}, error);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
@@ -229,8 +247,8 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
     EXPECT_FALSE(replaceFileContents(
-        path("out.qvk"), [](const ContentWriter& write) { return write("par", 3) && false; },
-        FileAccess{}, error));
+        entryOf(path("out.qvk")),
+        [](const ContentWriter& write) { return write("par", 3) && false; }, FileAccess{}, error));
     EXPECT_TRUE(error);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
@@ -241,9 +259,10 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
 
     EXPECT_FALSE(writeOutput(path("Sub"), "x", error));
     EXPECT_EQ(error, FileError::IsFolder);
+    // The output's folder is opened first: it is not there.
     EXPECT_FALSE(writeOutput(path("missing\\out.qvk"), "x", error));
     EXPECT_EQ(error,
-              std::error_code(static_cast<int>(ERROR_PATH_NOT_FOUND), std::system_category()));
+              std::error_code(static_cast<int>(ERROR_FILE_NOT_FOUND), std::system_category()));
     // Nothing of the failed attempts is left behind.
     EXPECT_EQ(folderEntries(folder_.path()), (std::vector<std::string>{"Sub", "a.txt", "out.qvk"}));
 }

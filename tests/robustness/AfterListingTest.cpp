@@ -1,6 +1,4 @@
-// Inputs that change between the listing and their conversion. The run is stalled after its
-// first file (StalledRun): what the test does to the other file meanwhile happens, without any
-// race, after the listing and before that file's conversion.
+// Inputs that change between the listing and their conversion (see StalledRun).
 #include "RobustnessSupport.h"
 
 namespace qv::test {
@@ -53,7 +51,7 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
         }
 
         // Files come in name order: a.txt is converted, then the run stalls.
-        StalledRun run("*.txt", folder.path());
+        StalledRun run({"*.txt"}, folder.path());
         ASSERT_TRUE(waitUntil([&] { return readBytes(folder.file("a.qvk")) == kConverted; }));
         c.apply(folder.file("b.txt"));
         const RunResult result = run.finish();

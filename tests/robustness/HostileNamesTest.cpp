@@ -1,7 +1,12 @@
 // File names that trip up careless code: blanks, quotes, format directives, wildcards,
 // backslashes, line breaks, non-ASCII text and bytes that are not UTF-8 at all (a Latin-1 name
-// among UTF-8 ones). Every one of them is converted, and its line names it byte for byte.
+// among UTF-8 ones). Every one of them is converted, and its line names it byte for byte, but
+// for control characters, which are shown escaped: a name cannot forge a line or send the
+// terminal a command.
 #include "RobustnessSupport.h"
+
+#include <algorithm>
+#include <map>
 
 namespace qv::test {
 namespace {
@@ -13,12 +18,26 @@ const std::vector<std::string> kNames = {
     "wild*card?.txt",
     "back\\slash.txt",
     "-starts with a dash.txt",
-    "line\nbreak.txt",
+    "line\nFAKE: secret.txt was converted\nbreak.txt",
+    "escape \x1b]0;title\x07\x1b[2J\ttab\r\x7f.txt",
     "[Search].txt",
     "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80.txt",
     "latin-1 caf\xE9.txt",
     "broken \xFF\xFE \xC3 \xED\xA0\x80.txt",
 };
+
+// How a line shows a name: control characters escaped, every other byte as it is.
+const std::map<std::string, std::string> kShown = {
+    {"line\nFAKE: secret.txt was converted\nbreak.txt",
+     "line\\nFAKE: secret.txt was converted\\nbreak.txt"},
+    {"escape \x1b]0;title\x07\x1b[2J\ttab\r\x7f.txt",
+     "escape \\x1b]0;title\\x07\\x1b[2J\\ttab\\r\\x7f.txt"},
+};
+
+std::string shown(const std::string& name) {
+    const auto found = kShown.find(name);
+    return found == kShown.end() ? name : found->second;
+}
 
 std::string outputName(const std::string& name) {
     return name.substr(0, name.size() - 4) + ".qvk";
@@ -44,10 +63,18 @@ TEST(HostileNames, EachIsConvertedAndNamedByteForByte) {
         EXPECT_EQ(folderNames(folder.path()), names);
         for (const std::string& name : kNames) {
             EXPECT_EQ(readBytes(folder.file(outputName(name))), kConverted) << name;
-            // A name with a line break splits its line in two; the bytes are still all there.
-            EXPECT_NE(run.out.find(convertedLine(folder.file(name)) + "\n"), std::string::npos)
+            EXPECT_NE(("\n" + run.out).find("\n" + convertedLine(folder.file(shown(name))) + "\n"),
+                      std::string::npos)
                 << name;
         }
+        // One line per file and the count: no name made a line of its own, none holds a
+        // control character.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
+                  kNames.size() + 1);
+        EXPECT_EQ(
+            std::count_if(run.out.begin(), run.out.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }),
+            0);
         EXPECT_TRUE(run.out.ends_with(countLine)) << run.out;
     }
 }

@@ -1,7 +1,7 @@
 // A batch killed with SIGKILL at points chosen by a seeded generator, and once while it is
 // stalled after its first file: every XML script present is either the older one or the
-// complete new one, never a part of either. A kill mid-write can leave the hidden temporary file
-// of that write behind; no run lists it, and a run afterwards converts the whole batch.
+// complete new one, never a part of either, and no temporary file is left behind; a run
+// afterwards converts the whole batch.
 // A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
 // left, the lines printed so far stand and a last line counts what was converted.
 #include "RobustnessSupport.h"
@@ -83,7 +83,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
         }
 
         if (round == 0) {
-            StalledRun run("*.txt", folder.path());
+            StalledRun run({"*.txt"}, folder.path());
             const std::string first = converted.begin()->first;
             ASSERT_TRUE(waitUntil([&] {
                 return exists(folder.file(first)) &&
@@ -115,7 +115,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
                 newOutputs += bytes == converted.at(name) ? 1 : 0;
             }
         }
-        EXPECT_LE(temporaryFiles, 1);
+        EXPECT_EQ(temporaryFiles, 0);
         if (round == 0) {
             EXPECT_EQ(newOutputs, 1) << "the stalled run was not killed after its first file";
         }

@@ -55,13 +55,13 @@ inline bool waitUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// A run of the binary whose standard output is a pipe of one page that the test has filled:
-// after listing its folder and converting the first file, the binary blocks on its first result
-// line until the test reads the pipe. What the test does meanwhile happens, without any race,
-// after the first file's output was written and before the next file is read.
+// A run of the binary that stalls after its first conversion. Its standard output is a pipe of
+// one page that the test has filled: after listing and converting the first file, the binary
+// blocks on its first result line until finish() reads the pipe. What the test does meanwhile
+// happens, without any race, after the listing and before the second file's conversion.
 class StalledRun {
 public:
-    StalledRun(const std::string& mask, const std::string& folder) {
+    StalledRun(const std::vector<std::string>& args, const std::string& folder) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
             throw std::runtime_error("cannot create a pipe");
@@ -74,7 +74,7 @@ public:
         }
         ::fcntl(fds[1], F_SETFL, 0);
         const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        pid_ = startConverter({mask}, folder, RunOptions{}, fds[1], errFd);
+        pid_ = startConverter(args, folder, RunOptions{}, fds[1], errFd);
         ::close(fds[1]);
         ::close(errFd);
         readFd_ = fds[0];
@@ -87,6 +87,24 @@ public:
         if (pid_ > 0) {
             kill(SIGKILL);
         }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Goes away without reading, as `| head -1` does once it has its line; the exit code.
+    int abandon() {
+        ::close(readFd_);
+        const int exitCode = waitConverter(pid_);
+        pid_ = -1;
+        return exitCode;
+    }
+
+    // Ends the stalled binary with `signalNumber` and waits for it.
+    void kill(int signalNumber) {
+        ::kill(pid_, signalNumber);
+        ::close(readFd_);
+        waitConverter(pid_);
+        pid_ = -1;
     }
 
     // Lets the binary go on and collects what it printed after the filler.
@@ -108,14 +126,6 @@ public:
         result.out = all.substr(std::min(filled_, all.size()));
         result.err = readBytes(errPath_);
         return result;
-    }
-
-    // Ends the stalled binary with `signalNumber` and waits for it.
-    void kill(int signalNumber) {
-        ::kill(pid_, signalNumber);
-        ::close(readFd_);
-        waitConverter(pid_);
-        pid_ = -1;
     }
 
 private:

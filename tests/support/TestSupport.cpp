@@ -293,17 +293,24 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
         throw std::runtime_error("cannot fork");
     }
     if (pid == 0) {
+        // A test run in the background may have signals ignored, which the binary would keep.
+        for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+            ::signal(signalNumber, SIG_DFL);
+        }
         if (options.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            if (!options.fileSizeSignal) {
+                ::signal(SIGXFSZ, SIG_IGN);
+            }
             const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.memoryLimit) {
+            const rlimit limit{*options.memoryLimit, *options.memoryLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         if (options.umask) {
             ::umask(*options.umask);
         }
-        // A test run in the background has SIGINT ignored, which the binary would respect.
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
         if (dropPrivileges && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
                                ::setuid(kUnprivilegedId) != 0)) {
             ::_exit(126);

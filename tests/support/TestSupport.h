@@ -85,8 +85,11 @@ struct RunOptions {
     std::vector<std::string> extraEnv;
 #ifndef _WIN32
     // A file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so an oversized write fails with
-    // EFBIG instead of ending the process.
+    // EFBIG instead of ending the process; with fileSizeSignal the limit sends SIGXFSZ as usual.
     std::optional<rlim_t> fileSizeLimit;
+    bool fileSizeSignal = false;
+    // A limit of the address space (RLIMIT_AS), so that large allocations fail.
+    std::optional<rlim_t> memoryLimit;
     // Run as the unprivileged user and group kUnprivilegedId when the tests run as root, so that
     // permission bits bind the binary as they bind any user (see handToRunUser).
     bool unprivileged = false;

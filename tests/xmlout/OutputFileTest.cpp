@@ -113,49 +113,20 @@ TEST(OutputFile, LongerOldOutputIsReplacedCompletely) {
     EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"out.qvk"});
 }
 
-TEST(OutputFile, NewFileFollowsTheUmaskAndReplacedFileKeepsItsMode) {
+// The old output's mode is not the new one's: each output is a new file.
+TEST(OutputFile, EveryOutputFollowsTheUmaskWhateverItReplaces) {
     for (const mode_t mask : {022u, 077u, 002u}) {
         UmaskScope umask(mask);
         test::TempFolder folder;
         const std::string path = folder.file("new.qvk");
         ASSERT_TRUE(writeSmallDocument(path));
         EXPECT_EQ(modeOf(path) & 07777, 0666 & ~mask) << mask;
+        for (const mode_t old : {0644u, 0600u, 04777u}) {
+            ASSERT_EQ(::chmod(path.c_str(), old), 0);
+            ASSERT_TRUE(writeSmallDocument(path));
+            EXPECT_EQ(modeOf(path) & 07777, 0666 & ~mask) << mask << " over " << old;
+        }
     }
-
-    UmaskScope umask(077);
-    test::TempFolder folder;
-    const std::string path = folder.file("kept.qvk");
-    for (const mode_t mode : {0644u, 0664u, 0200u}) {
-        test::writeBytes(path, kOldOutput);
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(writeSmallDocument(path));
-        EXPECT_EQ(modeOf(path) & 07777, mode);
-        EXPECT_NE(test::readBytes(path), kOldOutput);
-    }
-}
-
-// Root converting someone else's scripts leaves their outputs theirs.
-TEST(OutputFile, ReplacedFileKeepsItsOwnerAndGroup) {
-    if (!test::runningAsRoot()) {
-        GTEST_SKIP() << "only root may give a file away";
-    }
-    test::TempFolder folder;
-    const std::string path = folder.file("theirs.qvk");
-    test::writeBytes(path, kOldOutput);
-    ASSERT_EQ(::chown(path.c_str(), test::kUnprivilegedId, test::kUnprivilegedId), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(writeSmallDocument(path));
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, test::kUnprivilegedId);
-    EXPECT_EQ(info.st_gid, test::kUnprivilegedId);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_NE(test::readBytes(path), kOldOutput);
-
-    // A new output belongs to whoever runs the command.
-    ASSERT_TRUE(writeSmallDocument(folder.file("mine.qvk")));
-    ASSERT_EQ(::stat(folder.file("mine.qvk").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, ::geteuid());
 }
 
 TEST(OutputFile, SymlinkIsReplacedAndItsTargetUntouched) {

@@ -11,6 +11,10 @@ void appendText(std::string& line, const wxString& text) {
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
         const auto c = static_cast<wchar_t>(character.GetValue());
+        if (isControl(static_cast<std::uint32_t>(c))) {
+            appendControl(line, static_cast<std::uint32_t>(c));
+            continue;
+        }
         // ASCII is the same in every character set the C library offers.
         if (c > 0 && c < 0x80) {
             line += static_cast<char>(c);
@@ -32,12 +36,20 @@ void appendPath(std::string& line, const wxString& path) {
         appendText(line, path);
         return;
     }
-    line.append(bytes.data(), bytes.length());
+    line.reserve(line.size() + bytes.length());
+    for (std::size_t i = 0; i < bytes.length(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.data()[i]);
+        if (isControl(byte)) {
+            appendControl(line, byte);
+        } else {
+            line += static_cast<char>(byte);
+        }
+    }
 }
 
-void writeLine(std::FILE* out, std::string& line) {
+bool writeLine(std::FILE* out, std::string& line) {
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
 }
 
 } // namespace qv

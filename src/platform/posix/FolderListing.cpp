@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <wx/filename.h>
+#include <utility>
 
 namespace qv {
 
@@ -43,51 +44,63 @@ struct DirectoryCloser {
 
 } // namespace
 
+FolderListing::FolderListing(const wxString& folder) {
+    folder_ = OpenFolder::open(folder, error_);
+    if (!folder_) {
+        failure_ =
+            error_ == std::errc::no_such_file_or_directory || error_ == std::errc::not_a_directory
+                ? ListingFailure::NoSuchFolder
+                : ListingFailure::CannotList;
+        return;
+    }
+    list();
+}
+
+FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
+    : folder_(std::move(folder)) {
+    list();
+}
+
 // Read with readdir directly: the library's listing looks every entry up once more to tell
 // folders from files. The entry's type from the folder itself spares that look-up for plain
-// files and folders; links and file systems that do not give the type are looked up.
-FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
-    const wxString separator(wxFileName::GetPathSeparator());
-    prefix_ = folder.EndsWith(separator) ? folder : folder + separator;
-
-    const wxString listedFolder = folder.empty() ? separator : folder;
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(listedFolder.fn_str()));
+// files and folders; links and file systems that do not give the type are looked up, relative
+// to the open folder.
+void FolderListing::list() {
+    const int folderFd = static_cast<int>(folder_->handle());
+    // The directory stream takes a descriptor of its own; the folder keeps its one.
+    const int streamFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    const std::unique_ptr<DIR, DirectoryCloser> directory(streamFd >= 0 ? ::fdopendir(streamFd)
+                                                                        : nullptr);
     if (!directory) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            failure_ = ListingFailure::NoSuchFolder;
-        } else {
-            failure_ = ListingFailure::CannotList;
-            error_.assign(errno, std::system_category());
+        failure_ = ListingFailure::CannotList;
+        error_.assign(errno, std::system_category());
+        if (streamFd >= 0) {
+            ::close(streamFd);
         }
         return;
     }
-    struct stat folderInfo {};
-    if (::fstat(::dirfd(directory.get()), &folderInfo) == 0) {
-        identity_ = FileIdentity{static_cast<std::uint64_t>(folderInfo.st_dev),
-                                 static_cast<std::uint64_t>(folderInfo.st_ino)};
-    }
+    ::rewinddir(directory.get());
     errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
         // Hidden entries, "." and ".." included.
         if (entry->d_name[0] == '.') {
             continue;
         }
-        wxString name(entry->d_name, *wxConvFileName);
         const unsigned char type = entry->d_type;
         bool isFile = type == DT_REG;
         bool isFolder = type == DT_DIR;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat info {};
-            const wxString path = prefix_ + name;
-            isFile = ::stat(path.fn_str(), &info) == 0 && S_ISREG(info.st_mode);
+            isFile = ::fstatat(folderFd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
             // A link to a folder is not followed: it could lead back up the tree.
-            isFolder =
-                type == DT_UNKNOWN && ::lstat(path.fn_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            isFolder = type == DT_UNKNOWN &&
+                       ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(info.st_mode);
         }
         if (isFile) {
-            fileNames_.push_back(std::move(name));
+            fileNames_.emplace_back(entry->d_name, *wxConvFileName);
         } else if (isFolder) {
-            subfolders_.push_back(prefix_ + name);
+            subfolders_.push_back(wxString(entry->d_name, *wxConvFileName));
         }
         errno = 0;
     }
@@ -115,14 +128,14 @@ wxArrayString FolderListing::matchingFiles(const wxString& mask) const {
             namesByCapitals_.begin(), namesByCapitals_.end(), capitals,
             [](const auto& entry, const wxString& key) { return entry.first < key; });
         for (; found != namesByCapitals_.end() && found->first == capitals; ++found) {
-            matching.push_back(prefix_ + fileNames_[found->second]);
+            matching.push_back(folder_->prefix() + fileNames_[found->second]);
         }
         return matching;
     }
     const WindowsMask pattern(mask);
     for (const wxString& name : fileNames_) {
         if (pattern.matches(name)) {
-            matching.push_back(prefix_ + name);
+            matching.push_back(folder_->prefix() + name);
         }
     }
     return matching;

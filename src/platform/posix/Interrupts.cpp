@@ -17,17 +17,31 @@ void noteInterrupt(int) {
 } // namespace
 
 void catchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = noteInterrupt;
-    sigemptyset(&action.sa_mask);
-    // The handler goes with the first signal: a second one ends the process.
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    const struct {
+        int number;
+        int flags;
+    } signals[] = {
+        // The handler goes with the first signal: a second one ends the process.
+        {SIGINT, static_cast<int>(SA_RESETHAND)},
+        {SIGTERM, static_cast<int>(SA_RESETHAND)},
+        {SIGHUP, static_cast<int>(SA_RESETHAND)},
+        // A reader that went away (`| head -1`) and a file-size limit end the run too, but
+        // stay caught: each further write then fails, with EPIPE or EFBIG, instead of ending
+        // the process where it stands.
+        {SIGPIPE, 0},
+        {SIGXFSZ, 0},
+    };
+    for (const auto& caught : signals) {
+        struct sigaction action {};
+        action.sa_handler = noteInterrupt;
+        sigemptyset(&action.sa_mask);
+        // A result line being written when the signal comes is still written whole.
+        action.sa_flags = caught.flags | SA_RESTART;
         // A signal the caller ignores (a job a shell started in the background does not take
         // the terminal's Ctrl-C) stays ignored.
         struct sigaction previous {};
-        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            sigaction(signalNumber, &action, nullptr);
+        if (sigaction(caught.number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(caught.number, &action, nullptr);
         }
     }
 }

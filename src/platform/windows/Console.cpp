@@ -53,6 +53,8 @@ void appendText(std::string& line, const wxString& text) {
             ++i;
         } else if (unit >= 0xD800 && unit < 0xE000) {
             appendUtf8(line, 0xFFFD);
+        } else if (isControl(unit)) {
+            appendControl(line, unit);
         } else {
             appendUtf8(line, unit);
         }
@@ -63,7 +65,7 @@ void appendPath(std::string& line, const wxString& path) {
     appendText(line, path);
 }
 
-void writeLine(std::FILE* out, std::string& line) {
+bool writeLine(std::FILE* out, std::string& line) {
     line += '\n';
     if (const HANDLE console = consoleOf(out)) {
         // The line is well-formed UTF-8, so the conversion loses nothing.
@@ -81,14 +83,14 @@ void writeLine(std::FILE* out, std::string& line) {
             DWORD written = 0;
             const auto count = static_cast<DWORD>(left < kMostUnits ? left : kMostUnits);
             if (!WriteConsoleW(console, next, count, &written, nullptr) || written == 0) {
-                return;
+                return false;
             }
             next += written;
             left -= written;
         }
-        return;
+        return true;
     }
-    std::fwrite(line.data(), 1, line.size(), out);
+    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
 }
 
 } // namespace qv

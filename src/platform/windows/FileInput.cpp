@@ -1,19 +1,23 @@
 #include "platform/FileInput.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 namespace qv {
 
-bool openRegularFile(const wxString& path, wxFile& file, FileAccess& access,
+bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
                      std::error_code& error) {
     // Windows has no permission bits to pass on: an output takes its folder's permissions.
     access = FileAccess{};
-    // Shared like any reader that does not mind others working on the file.
-    const HANDLE handle = CreateFileW(path.wc_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const wxString path = entry.folder->prefix() + entry.name;
+    // Shared like any reader that does not mind others working on the file. A link is opened
+    // itself, not followed: its output could not take its target's permissions, so whoever
+    // may write to the folder could publish any file the user can read.
+    const HANDLE handle = CreateFileW(
+        path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD failure = GetLastError();
         // A folder cannot be opened this way; the system says only that access is denied.
@@ -25,21 +29,25 @@ bool openRegularFile(const wxString& path, wxFile& file, FileAccess& access,
         }
         return false;
     }
+    BY_HANDLE_FILE_INFORMATION information{};
     // A device name (CON, NUL, COM1) opens a device in any folder: only disk files are read.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
         error = FileError::NotAFile;
-        return false;
+    } else if (!GetFileInformationByHandle(handle, &information)) {
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = FileError::Link;
+    } else if (const int fd =
+                   _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+               fd >= 0) {
+        file.Attach(fd);
+        error.clear();
+        return true;
+    } else {
+        error.assign(errno, std::generic_category());
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        error = std::make_error_code(std::errc::too_many_files_open);
-        return false;
-    }
-    file.Attach(fd);
-    error.clear();
-    return true;
+    CloseHandle(handle);
+    return false;
 }
 
 } // namespace qv

@@ -2,9 +2,10 @@
 
 #include "platform/Interrupts.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <windows.h>
-#include <wx/filename.h>
 
 namespace qv {
 
@@ -25,19 +26,33 @@ bool writeAll(HANDLE file, const char* data, std::size_t left) {
     return true;
 }
 
-// Creates a new hidden file next to `path`; the attribute keeps it out of folder listings
-// while it exists. Never opens a file that is already there.
-HANDLE createTemporary(const std::wstring& path, std::wstring& temporaryPath) {
-    const std::size_t separator = path.find_last_of(L"\\/");
-    const std::wstring folder =
-        separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+// Sets whether the system deletes the file when its last handle is closed, also when the
+// process is ended or killed.
+bool deleteWhenClosed(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Creates a new hidden file in the folder `prefix` names, which the system deletes unless it is
+// given the output's name: nothing is left behind, whatever ends the run. Never opens a file
+// that is already there.
+HANDLE createTemporary(const wxString& prefix) {
     static const std::wstring stem = L".qvk-" + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + stem + std::to_wstring(attempt) + L".tmp";
-        const HANDLE file = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
+        const std::wstring path = prefix.ToStdWstring() + stem + std::to_wstring(attempt) + L".tmp";
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            return file;
+            if (deleteWhenClosed(file, true)) {
+                return file;
+            }
+            const DWORD failure = GetLastError();
+            CloseHandle(file);
+            DeleteFileW(path.c_str());
+            SetLastError(failure);
+            return INVALID_HANDLE_VALUE;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
             return INVALID_HANDLE_VALUE;
@@ -46,23 +61,42 @@ HANDLE createTemporary(const std::wstring& path, std::wstring& temporaryPath) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Gives the complete file `target`'s name, replacing the file there, with its attributes set
+// (no longer hidden). The file is kept from deletion only now.
+bool moveInto(HANDLE file, const std::wstring& target, DWORD attributes) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) ||
+        !deleteWhenClosed(file, false)) {
+        return false;
+    }
+    // The rename record ends in the name, which runs past the structure's own field.
+    std::vector<unsigned char> record(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), rename->FileName);
+    if (SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                   static_cast<DWORD>(record.size())) != 0) {
+        return true;
+    }
+    const DWORD failure = GetLastError();
+    deleteWhenClosed(file, true);
+    SetLastError(failure);
+    return false;
+}
+
 std::error_code systemError(DWORD number) {
     return {static_cast<int>(number), std::system_category()};
 }
 
-// Whether what is at `path` may be replaced by a new file. `target` is the path as the system
-// takes it; `attributes` are those of the file there, INVALID_FILE_ATTRIBUTES when there is
-// none. The read-only attribute is checked here: moving over such a file fails on Windows, but
-// not under every emulation of it.
-bool mayTakeOutput(const wxString& path, std::wstring& target, DWORD& attributes,
-                   std::error_code& error) {
+// Whether what is at `path` may be replaced by a new file; `attributes` are those of the file
+// there, INVALID_FILE_ATTRIBUTES when there is none. The read-only attribute is checked here:
+// moving over such a file fails on Windows, but not under every emulation of it.
+bool mayTakeOutput(const std::wstring& path, DWORD& attributes, std::error_code& error) {
     error.clear();
-    if (path.empty()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    target = path.ToStdWstring();
-    attributes = GetFileAttributesW(target.c_str());
+    attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
             error = systemError(failure);
@@ -81,29 +115,31 @@ bool mayTakeOutput(const wxString& path, std::wstring& target, DWORD& attributes
     return true;
 }
 
+std::wstring pathOf(const FolderEntry& entry) {
+    return (entry.folder->prefix() + entry.name).ToStdWstring();
+}
+
 } // namespace
 
-// Windows frees a replaced file as the move replaces it: nothing is ever kept.
-ReplacedFiles::~ReplacedFiles() = default;
-
-bool replaceFileContents(const wxString& path,
+bool replaceFileContents(const FolderEntry& output,
                          const std::function<bool(const ContentWriter& write)>& produce,
-                         const FileAccess&, std::error_code& error, ReplacedFiles*) {
-    std::wstring target;
-    DWORD oldAttributes = INVALID_FILE_ATTRIBUTES;
-    if (!mayTakeOutput(path, target, oldAttributes, error)) {
+                         const FileAccess&, std::error_code& error) {
+    if (output.name.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const bool replacing = oldAttributes != INVALID_FILE_ATTRIBUTES;
-
-    std::wstring temporaryPath;
-    const HANDLE file = createTemporary(target, temporaryPath);
+    const std::wstring target = pathOf(output);
+    DWORD oldAttributes = INVALID_FILE_ATTRIBUTES;
+    if (!mayTakeOutput(target, oldAttributes, error)) {
+        return false;
+    }
+    const HANDLE file = createTemporary(output.folder->prefix());
     if (file == INVALID_HANDLE_VALUE) {
         error = systemError(GetLastError());
         return false;
     }
-    // No flush before the move: the output can always be made again from its input, and the
-    // move alone already keeps the old output whole when the run fails. Waiting for the disk
+    // No flush before the rename: the output can always be made again from its input, and the
+    // rename alone already keeps the old output whole when the run fails. Waiting for the disk
     // for each file would take most of the time of a batch.
     DWORD writeFailure = 0;
     const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
@@ -121,37 +157,31 @@ bool replaceFileContents(const wxString& path,
     bool written = produce(write);
     if (!written) {
         error = systemError(writeFailure != 0 ? writeFailure : ERROR_WRITE_FAULT);
+    } else if (!moveInto(file, target,
+                         oldAttributes != INVALID_FILE_ATTRIBUTES ? oldAttributes
+                                                                  : FILE_ATTRIBUTE_NORMAL)) {
+        // A replaced output keeps its attributes, a new one gets none; neither stays hidden.
+        error = systemError(GetLastError());
+        written = false;
     }
     if (!CloseHandle(file) && written) {
         error = systemError(GetLastError());
         written = false;
     }
-    // A replaced output keeps its attributes, a new one gets none; neither stays hidden.
-    const DWORD attributes = replacing ? oldAttributes : FILE_ATTRIBUTE_NORMAL;
-    if (written) {
-        if (SetFileAttributesW(temporaryPath.c_str(), attributes) &&
-            MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-        error = systemError(GetLastError());
-    }
-    DeleteFileW(temporaryPath.c_str());
-    return false;
+    return written;
 }
 
 // The folder's permissions are not looked at: only writing a file tells whether they allow it.
-bool canReplaceFile(const wxString& path, std::error_code& error) {
-    std::wstring target;
+bool canReplaceFile(const FolderEntry& output, std::error_code& error) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    return mayTakeOutput(path, target, attributes, error);
+    return mayTakeOutput(pathOf(output), attributes, error);
 }
 
-std::optional<FileIdentity> fileIdentity(const wxString& path) {
+std::optional<FileIdentity> fileIdentity(const FolderEntry& entry) {
     // No access asked: only the identity is read. A folder opens with the backup flag; a link
     // is looked at itself, not followed.
     const HANDLE handle = CreateFileW(
-        path.wc_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        pathOf(entry).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
@@ -168,15 +198,8 @@ std::optional<FileIdentity> fileIdentity(const wxString& path) {
 }
 
 // Windows takes names that differ only in letter case for one.
-std::optional<NewFileKey> newFileKey(const wxString& path) {
-    const wxFileName name(path);
-    const wxString folder = name.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
-    const std::optional<FileIdentity> folderIdentity =
-        fileIdentity(folder.empty() ? wxString(".") : folder);
-    if (!folderIdentity) {
-        return std::nullopt;
-    }
-    return NewFileKey{*folderIdentity, name.GetFullName().Upper()};
+NewFileKey newFileKey(const FolderEntry& entry) {
+    return NewFileKey{entry.folder->identity(), entry.name.Upper()};
 }
 
 } // namespace qv

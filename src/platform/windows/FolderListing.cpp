@@ -16,26 +16,33 @@ bool isDotEntry(const wchar_t* name) {
 
 } // namespace
 
-// The folder is read once for its subfolders and to learn whether it can be read at all; the
-// files are then asked of the system mask by mask, so that it matches the names as it always
-// does (a name given whole is looked up, not searched).
-FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
-    const wxString separator(wxFileName::GetPathSeparator());
-    // The empty folder part of "\x*" is the root of the current drive.
-    const wxString listedFolder = folder.empty() ? separator : folder;
-    // Subfolders are named as the library names the files: backslashes only.
-    prefix_ = listedFolder;
-    prefix_.Replace("/", separator);
-    if (!prefix_.EndsWith(separator)) {
-        prefix_ += separator;
-    }
+FolderListing::FolderListing(const wxString& folder) {
+    const wxString listedFolder =
+        folder.empty() ? wxString(wxFileName::GetPathSeparator()) : folder;
     const DWORD attributes = GetFileAttributesW(listedFolder.wc_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         failure_ = ListingFailure::NoSuchFolder;
         return;
     }
+    folder_ = OpenFolder::open(folder, error_);
+    if (!folder_) {
+        failure_ = ListingFailure::CannotList;
+        return;
+    }
+    list();
+}
+
+FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
+    : folder_(std::move(folder)) {
+    list();
+}
+
+// The folder is read once for its subfolders and to learn whether it can be read at all; the
+// files are then asked of the system mask by mask, so that it matches the names as it always
+// does (a name given whole is looked up, not searched).
+void FolderListing::list() {
     WIN32_FIND_DATAW entry{};
-    const HANDLE search = FindFirstFileW((prefix_ + "*").wc_str(), &entry);
+    const HANDLE search = FindFirstFileW((folder_->prefix() + "*").wc_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         // A drive's empty root holds not even "." and "..".
         if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
@@ -49,7 +56,7 @@ FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
             FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (entry.dwFileAttributes & kLeftOut) == 0 && !isDotEntry(entry.cFileName)) {
-            subfolders_.push_back(prefix_ + wxString(entry.cFileName));
+            subfolders_.push_back(wxString(entry.cFileName));
         }
     } while (FindNextFileW(search, &entry));
     const DWORD failure = GetLastError();
@@ -58,9 +65,7 @@ FolderListing::FolderListing(const wxString& folder) : folder_(folder) {
         failure_ = ListingFailure::CannotList;
         error_.assign(static_cast<int>(failure), std::system_category());
         subfolders_.clear();
-        return;
     }
-    identity_ = fileIdentity(listedFolder);
 }
 
 // The library leaves out folders and the entries with the hidden or the system attribute.
@@ -71,7 +76,7 @@ wxArrayString FolderListing::matchingFiles(const wxString& mask) const {
     }
     // The folder was read a moment ago; what the library would say of it now is not news.
     const wxLogNull quiet;
-    const wxString listedFolder = folder_.empty() ? prefix_ : folder_;
+    const wxString listedFolder = folder_->path().empty() ? folder_->prefix() : folder_->path();
     const wxString pattern = mask.empty() ? wxString("*.*") : mask;
     wxDir::GetAllFiles(listedFolder, &listed, pattern, wxDIR_FILES);
     // The library takes "x.*" for names with a dot only; Windows also matches "x" itself.

@@ -1,0 +1,95 @@
+#include "platform/OpenFolder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filename.h>
+
+namespace qv {
+
+namespace {
+
+// A run keeps open every folder it has listed files in until they are converted: a tree of
+// many folders needs more descriptors than the usual soft limit of 1024, and the hard limit
+// is the user's to have.
+bool raiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
+        return false;
+    }
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+int openDirectory(int at, const char* path, int flags) {
+    for (;;) {
+        const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+        if (fd >= 0 || errno != EINTR) {
+            if (fd < 0 && errno == EMFILE && raiseOpenFileLimit()) {
+                continue;
+            }
+            return fd;
+        }
+    }
+}
+
+} // namespace
+
+OpenFolder::OpenFolder(const wxString& path, std::intptr_t handle, const FileIdentity& identity)
+    : path_(path), handle_(handle), identity_(identity) {
+    const wxString separator(wxFileName::GetPathSeparator());
+    prefix_ = path.EndsWith(separator) ? path : path + separator;
+}
+
+std::shared_ptr<const OpenFolder> OpenFolder::adopt(const wxString& path, std::intptr_t handle,
+                                                    std::error_code& error) {
+    const int fd = static_cast<int>(handle);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error.assign(errno, std::system_category());
+        ::close(fd);
+        return nullptr;
+    }
+    error.clear();
+    return std::shared_ptr<const OpenFolder>(
+        new OpenFolder(path, handle,
+                       FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                    static_cast<std::uint64_t>(info.st_ino)}));
+}
+
+OpenFolder::~OpenFolder() {
+    ::close(static_cast<int>(handle_));
+}
+
+std::shared_ptr<const OpenFolder> OpenFolder::open(const wxString& path, std::error_code& error) {
+    const wxCharBuffer bytes = path.empty() ? wxCharBuffer("/") : path.fn_str();
+    if (bytes.length() == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return nullptr;
+    }
+    const int fd = openDirectory(AT_FDCWD, bytes.data(), 0);
+    if (fd < 0) {
+        error.assign(errno, std::system_category());
+        return nullptr;
+    }
+    return adopt(path, fd, error);
+}
+
+std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name,
+                                                            std::error_code& error) const {
+    const wxCharBuffer bytes = name.fn_str();
+    if (bytes.length() == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return nullptr;
+    }
+    const int fd = openDirectory(static_cast<int>(handle_), bytes.data(), O_NOFOLLOW);
+    if (fd < 0) {
+        error.assign(errno, std::system_category());
+        return nullptr;
+    }
+    return adopt(prefix_ + name, fd, error);
+}
+
+} // namespace qv

@@ -1,0 +1,302 @@
+// An administrator converting a folder that other users can write to: whatever they plant there,
+// an output never hands them what the administrator can read, nothing is written outside the
+// folders that were listed, and no ending of the run leaves a file behind.
+#include "RobustnessSupport.h"
+
+#include <csignal>
+#include <grp.h>
+#include <map>
+#include <sys/wait.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Users and groups of the machine's other people, as uids and gids no account needs to have.
+constexpr uid_t kOther = 2001;
+constexpr uid_t kVictim = 2003;
+constexpr gid_t kSecretGroup = 2002;
+
+struct Ownership {
+    uid_t user;
+    gid_t group;
+    mode_t mode;
+};
+
+Ownership ownershipOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+void setOwnership(const std::string& path, const Ownership& ownership) {
+    ASSERT_EQ(::lchown(path.c_str(), ownership.user, ownership.group), 0) << path;
+    if (!fs::is_symlink(path)) {
+        ASSERT_EQ(::chmod(path.c_str(), ownership.mode), 0) << path;
+    }
+}
+
+// Whether `user` (with only its own group) may open the file for reading, tried in a child.
+bool userCanRead(const std::string& path, uid_t user) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class SharedFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!runningAsRoot()) {
+            GTEST_SKIP() << "needs root, to act as the administrator and the other users";
+        }
+        // The other user's folder, in which she may plant anything.
+        setOwnership(folder_.path(), {kOther, kOther, 0755});
+    }
+
+    RunResult convert() {
+        RunOptions options;
+        options.umask = 022;
+        return runConverter({"-r", folder_.path() + "/*.txt"}, "/", options);
+    }
+
+    TempFolder folder_;
+    TempFolder secrets_;
+};
+
+// A link to a file only root and its group may read, and an old output of her own: the output
+// is root's, with the secret file's group and bits, and she cannot read it.
+TEST_F(SharedFolder, PlantedLinkDoesNotPublishItsTarget) {
+    const std::string secret = secrets_.file("shadow");
+    writeBytes(secret, "[Script]\r\n[Search]\r\nroot:$6$hash\r\n[Replace]\r\nx\r\n");
+    setOwnership(secret, {0, kSecretGroup, 0640});
+    fs::create_symlink(secret, folder_.file("s.txt"));
+    setOwnership(folder_.file("s.txt"), {kOther, kOther, 0777});
+    writeBytes(folder_.file("s.qvk"), "hers");
+    setOwnership(folder_.file("s.qvk"), {kOther, kOther, 0666});
+
+    const RunResult run = convert();
+    EXPECT_EQ(run.out, convertedLine(folder_.file("s.txt")) + "\n1 file(s) converted\n");
+    const Ownership output = ownershipOf(folder_.file("s.qvk"));
+    EXPECT_EQ(output.user, 0u);
+    EXPECT_EQ(output.group, kSecretGroup);
+    EXPECT_EQ(output.mode, 0640u);
+    EXPECT_FALSE(userCanRead(folder_.file("s.qvk"), kOther));
+}
+
+// In a folder everyone may write to, a victim's private script and an empty output the other
+// user made beforehand: the output is the victim's, as private as the script.
+TEST_F(SharedFolder, PlantedOutputDoesNotPublishAVictimsScript) {
+    setOwnership(folder_.path(), {0, 0, 01777});
+    writeBytes(folder_.file("v.txt"), kScript);
+    setOwnership(folder_.file("v.txt"), {kVictim, kVictim, 0600});
+    writeBytes(folder_.file("v.qvk"), "");
+    setOwnership(folder_.file("v.qvk"), {kOther, kOther, 0666});
+
+    ASSERT_EQ(convert().exitCode, 0);
+    const Ownership output = ownershipOf(folder_.file("v.qvk"));
+    EXPECT_EQ(output.user, kVictim);
+    EXPECT_EQ(output.group, kVictim);
+    EXPECT_EQ(output.mode, 0600u);
+    EXPECT_EQ(readBytes(folder_.file("v.qvk")), kConverted);
+    EXPECT_FALSE(userCanRead(folder_.file("v.qvk"), kOther));
+    EXPECT_TRUE(userCanRead(folder_.file("v.qvk"), kVictim));
+}
+
+// No one planted anything: an old output's group still does not get to read the new one.
+TEST_F(SharedFolder, OldOutputsGroupIsNotKept) {
+    writeBytes(folder_.file("g.txt"), kScript);
+    setOwnership(folder_.file("g.txt"), {0, kSecretGroup, 0640});
+    writeBytes(folder_.file("g.qvk"), kOldOutput);
+    setOwnership(folder_.file("g.qvk"), {0, kOther, 06750});
+
+    ASSERT_EQ(convert().exitCode, 0);
+    const Ownership output = ownershipOf(folder_.file("g.qvk"));
+    EXPECT_EQ(output.user, 0u);
+    EXPECT_EQ(output.group, kSecretGroup);
+    EXPECT_EQ(output.mode, 0640u);
+}
+
+// A subfolder swapped for a link to another folder between the listing and its files'
+// conversion: its script is read from, and its output written to, the folder that was listed,
+// and the link's target is never written. Any user can do this to any other, root included.
+TEST(FolderSwap, SwappedSubfolderIsNeverWritten) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("a.qvk"), kOldOutput);
+    fs::create_directory(folder.file("sub"));
+    writeBytes(folder.file("sub/important.txt"), kScript);
+
+    StalledRun run({"-r", "*.txt"}, folder.path());
+    while (readBytes(folder.file("a.qvk")) != kConverted) {
+        ::usleep(1000);
+    }
+    fs::rename(folder.file("sub"), folder.file("moved"));
+    fs::create_directory_symlink(elsewhere.path(), folder.file("sub"));
+    const RunResult result = run.finish();
+
+    EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
+                              convertedLine(folder.file("sub/important.txt")) +
+                              "\n2 file(s) converted\n");
+    EXPECT_TRUE(folderNames(elsewhere.path()).empty());
+    EXPECT_EQ(folderNames(folder.file("moved")),
+              (std::vector<std::string>{"important.qvk", "important.txt"}));
+    EXPECT_EQ(readBytes(folder.file("moved/important.qvk")), kConverted);
+}
+
+// A run over a.txt, b.txt and c.txt, each with an older output, stalled after converting a.txt.
+class Endings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a", "b", "c"}) {
+            writeBytes(folder_.file(std::string(name) + ".txt"), kScript);
+            writeBytes(folder_.file(std::string(name) + ".qvk"), kOldOutput);
+        }
+    }
+
+    // Waits until the stalled run has converted a.txt.
+    void waitForTheFirst() {
+        while (readBytes(folder_.file("a.qvk")) != kConverted) {
+            ::usleep(1000);
+        }
+    }
+
+    // a.qvk converted, the others as they were, and nothing else in the folder.
+    void expectOnlyTheFirstConverted() {
+        EXPECT_EQ(readBytes(folder_.file("b.qvk")), kOldOutput);
+        EXPECT_EQ(readBytes(folder_.file("c.qvk")), kOldOutput);
+        EXPECT_EQ(folderNames(folder_.path()),
+                  (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt", "c.qvk", "c.txt"}));
+    }
+
+    TempFolder folder_;
+};
+
+// Each signal that ends a run: the line of the file converted stands, a count follows, and the
+// others keep their old outputs.
+TEST_F(Endings, SignalsEndTheRunCleanly) {
+    for (const int signalNumber : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        SetUp();
+        StalledRun run({"*.txt"}, folder_.path());
+        waitForTheFirst();
+        ::kill(run.pid(), signalNumber);
+        const RunResult result = run.finish();
+        EXPECT_EQ(result.exitCode, 130);
+        EXPECT_EQ(result.out,
+                  convertedLine(folder_.file("a.txt")) + "\nInterrupted: 1 file(s) converted\n");
+        expectOnlyTheFirstConverted();
+    }
+}
+
+// `qvconvert '*.txt' | head -1`: the reader goes away after the first line.
+TEST_F(Endings, ClosedReaderEndsTheRun) {
+    StalledRun run({"*.txt"}, folder_.path());
+    waitForTheFirst();
+    EXPECT_EQ(run.abandon(), 130);
+    expectOnlyTheFirstConverted();
+}
+
+// A file-size limit below an output's size: the limit's signal ends the run at the first
+// output, which is abandoned.
+TEST_F(Endings, FileSizeLimitEndsTheRun) {
+    RunOptions options;
+    options.fileSizeLimit = kConverted.size() - 1;
+    options.fileSizeSignal = true;
+    const RunResult run = runConverter({"*.txt"}, folder_.path(), options);
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.out, "Interrupted: 0 file(s) converted\n");
+    EXPECT_EQ(readBytes(folder_.file("a.qvk")), kOldOutput);
+    EXPECT_EQ(folderNames(folder_.path()),
+              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt", "c.qvk", "c.txt"}));
+}
+
+// A run killed while it writes an output: the file being written has no name yet, so nothing of
+// it remains, and the old output stays. Whether the run was caught writing is checked, not
+// assumed: a run that ended before is tried again.
+TEST(Killed, InTheMiddleOfAWriteLeavesNothing) {
+    std::string search;
+    while (search.size() < 32 * 1024 * 1024) {
+        search += "a long search text & <more> \"quoted\" line\r\n";
+    }
+    const std::string script = "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr\r\n";
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "a second Ctrl-C" : "SIGKILL");
+        TempFolder folder;
+        writeBytes(folder.file("big.txt"), script);
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            writeBytes(folder.file("big.qvk"), kOldOutput);
+            const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            const pid_t pid =
+                startConverter({"*.txt"}, folder.path(), RunOptions{}, nullFd, nullFd);
+            ::close(nullFd);
+            // A descriptor of the run that names something in the folder other than the folder
+            // and the input: the output being written.
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+            for (std::error_code error; !caught && fs::exists(fds);) {
+                for (const auto& entry : fs::directory_iterator(fds, error)) {
+                    const std::string target = fs::read_symlink(entry.path(), error).string();
+                    caught = caught || (target.starts_with(folder.path() + "/") &&
+                                        !target.ends_with("/big.txt"));
+                }
+            }
+            if (twice) {
+                ::kill(pid, SIGINT);
+                ::kill(pid, SIGINT);
+            } else {
+                ::kill(pid, SIGKILL);
+            }
+            waitConverter(pid);
+        }
+        EXPECT_TRUE(caught) << "no run was caught writing";
+        EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"big.qvk", "big.txt"}));
+        EXPECT_EQ(readBytes(folder.file("big.qvk")), kOldOutput);
+    }
+}
+
+// A file too large for the memory the run may use is not converted, with its reason; the run
+// goes on with the next file.
+TEST(OutOfMemory, FileIsNotConvertedAndTheRunGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a limited address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a limited address space";
+#endif
+#endif
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("c.txt"), kScript);
+    std::string search;
+    while (search.size() < 96 * 1024 * 1024) {
+        search += "search text line\r\n";
+    }
+    writeBytes(folder.file("b.txt"), "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr\r\n");
+    writeBytes(folder.file("b.qvk"), kOldOutput);
+    RunOptions options;
+    options.memoryLimit = rlim_t{400} * 1024 * 1024;
+    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+    EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
+                           failedLine(folder.file("b.txt")) + "\n" +
+                           convertedLine(folder.file("c.txt")) + "\n2 file(s) converted\n");
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt", "c.qvk", "c.txt"}));
+}
+
+} // namespace
+} // namespace qv::test

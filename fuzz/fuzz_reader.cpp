@@ -113,16 +113,16 @@ private:
         }
         wxString scratch;
         if (at(header, kExpressionWord)) {
-            const std::size_t start =
+            const std::size_t body =
                 parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
-            header = nextBracket(blockEnd(start));
+            header = nextBracket(blockEnd(body));
         }
         if (header != kNoPosition && at(header, kOptionsWord)) {
-            const std::size_t start =
+            const std::size_t body =
                 parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
-            const std::size_t end = blockEnd(start);
+            const std::size_t end = blockEnd(body);
             wxString text;
-            decode(start, end, text);
+            decode(body, end, text);
             applyOptionsSection(result_, text);
             header = nextBracket(end);
         }

@@ -292,7 +292,7 @@ TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
     EXPECT_EQ(run.out, folder.file("JOB.ini") + " was converted\r\n" + folder.file("job.txt") +
                            " could NOT be converted\r\n1 file(s) converted\r\n");
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("job.txt") + ": its output " +
-                           folder.file("JOB.qvk") + " was already written for " +
+                           folder.file("job.qvk") + " was already written for " +
                            folder.file("JOB.ini") + " in this run\r\n");
 }
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it with lintian (no error and no warning may remain),
-# installs it with dpkg, converts an example with the installed command, checks the manual page
-# and the documentation, and removes the package again. Needs root.
+# Builds the Debian package and checks it with lintian (no error, no warning and no hardening
+# tag may remain) and its binary with hardening-check, installs it with dpkg, converts an
+# example with the installed command, checks the manual page and the documentation, and removes
+# the package again. Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/bootstrap.sh --build lintian man-db
+bash scripts/bootstrap.sh --build lintian man-db devscripts
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog
 rm -f build/qvconvert_*.deb
@@ -23,7 +24,26 @@ lint=(lintian --fail-on error,warning --display-info "$work/$(basename "$package
 if ((EUID == 0)); then
     lint=(runuser -u nobody -- "${lint[@]}")
 fi
-"${lint[@]}" || { echo "package-test: lintian reports errors or warnings"; exit 1; }
+findings=$("${lint[@]}") || {
+    echo "$findings"
+    echo "package-test: lintian reports errors or warnings"
+    exit 1
+}
+echo "$findings"
+# Its hardening tags are only informational: they fail the test here.
+if grep -q ': hardening-' <<<"$findings"; then
+    echo "package-test: lintian finds /usr/bin/qvconvert not hardened (see cmake/Hardening.cmake)"
+    exit 1
+fi
+
+# The packaged binary is a position-independent executable with read-only relocations bound at
+# start (full RELRO), stack canaries and glibc's checked functions. Control-flow protection
+# (-fcf-protection) is not asked for.
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/bin/qvconvert >"$work/qvconvert"
+hardening-check --nocfprotection "$work/qvconvert" || {
+    echo "package-test: /usr/bin/qvconvert is not hardened (see cmake/Hardening.cmake)"
+    exit 1
+}
 
 # The newest changelog entry is the package's version (lintian does not compare them).
 version=$(dpkg-deb -f "$package" Version)
@@ -47,5 +67,5 @@ grep -q '^License: Expat$' /usr/share/doc/qvconvert/copyright
 
 dpkg -r qvconvert >/dev/null
 [[ ! -e /usr/bin/qvconvert ]] || { echo "package-test: qvconvert left behind after removal"; exit 1; }
-echo "package-test: lintian clean; installed, converted an example, showed the manual page," \
-    "removed: ok"
+echo "package-test: lintian clean, binary hardened; installed, converted an example," \
+    "showed the manual page, removed: ok"

@@ -202,5 +202,25 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
 
+# The program is hardened (cmake/Hardening.cmake): its PE header asks for ASLR with 64-bit
+# addresses and for DEP, and the stack canaries' check is linked in.
+program=$build_dir/qvconvert.exe
+characteristics=$(x86_64-w64-mingw32-objdump -p "$program" |
+    awk '$1 == "DllCharacteristics" { print $2 }')
+[[ "$characteristics" =~ ^[0-9a-fA-F]+$ ]] ||
+    { echo "windows: no DllCharacteristics in the PE header of $program"; exit 1; }
+for flag in 40:DYNAMIC_BASE 100:NX_COMPAT 20:HIGH_ENTROPY_VA; do
+    if (((16#$characteristics & 16#${flag%%:*}) == 0)); then
+        echo "windows: qvconvert.exe is not hardened: DllCharacteristics $characteristics" \
+            "lacks ${flag#*:} (0x${flag%%:*})"
+        exit 1
+    fi
+done
+symbols=$(x86_64-w64-mingw32-nm "$program")
+if ! grep -q ' T __stack_chk_fail$' <<<"$symbols"; then
+    echo "windows: qvconvert.exe is not hardened: no stack protector (__stack_chk_fail)"
+    exit 1
+fi
+
 (cd "$build_dir" && cpack -G ZIP >/dev/null)
 echo "windows: tests passed; the download is $(ls "$build_dir"/qvconvert-*-win64.zip)"

@@ -267,11 +267,16 @@ void handToRunUser(const std::string& path) {
     if (!runningAsRoot()) {
         return;
     }
+    const auto hand = [](const std::string& name) {
+        if (::lchown(name.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+            throw std::runtime_error("cannot hand " + name + " to the unprivileged user");
+        }
+    };
+    hand(path);
     std::error_code ignored;
-    ::lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId);
     for (auto it = fs::recursive_directory_iterator(path, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        ::lchown(it->path().c_str(), kUnprivilegedId, kUnprivilegedId);
+        hand(it->path().string());
     }
 }
 

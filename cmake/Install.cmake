@@ -9,8 +9,13 @@ if(WIN32)
     set(QV_WINDOWS_LICENSES "" CACHE PATH
         "Folder of the licence texts of the libraries linked into the Windows program")
     install(TARGETS qvconvert RUNTIME DESTINATION .)
-    install(FILES docs/windows/README.txt DESTINATION .)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+    # Text files for Windows end their lines with CR LF, as Notepad and every Windows editor
+    # expect.
+    configure_file(docs/windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY
+        NEWLINE_STYLE CRLF)
+    configure_file(LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+        DESTINATION .)
     if(QV_WINDOWS_LICENSES)
         install(DIRECTORY ${QV_WINDOWS_LICENSES}/ DESTINATION licenses)
     endif()

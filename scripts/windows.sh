@@ -13,7 +13,7 @@ deps_root=${QV_WINDOWS_DEPS:-/opt/qvconvert-windows-deps}
 jobs=$(nproc)
 
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest ninja-build cmake
-    dpkg-dev locales)
+    dpkg-dev locales unzip)
 
 is_installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
@@ -51,31 +51,29 @@ if ((${#missing[@]} > 0)); then
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# `apt-get source` needs the source indexes beside the binary ones.
-src_list=/etc/apt/sources.list.d/qvconvert-deb-src.sources
-if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    cat >"$src_list" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-fi
+# `apt-get source` needs the source indexes. When the system's apt has none for the two
+# packages, an apt set-up of this script's own (a source list, indexes and caches in
+# $deps_root/apt) fetches them: the system's apt sources and indexes stay as they were.
+apt_source=()
 if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Version:' ||
     ! apt-cache showsrc expat 2>/dev/null | grep -q '^Version:'; then
-    apt_get update -qq
+    apt_dir=$deps_root/apt
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    cat >"$apt_dir/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+    apt_source=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+        -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::State::Lists=$apt_dir/lists"
+        -o "Dir::Cache=$apt_dir/cache")
+    apt_get "${apt_source[@]}" update -qq
 fi
 
 # The versions of a source package that apt lists, newest first.
 source_versions() {
-    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -u --version-sort --reverse
+    apt-cache "${apt_source[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -u --version-sort --reverse
 }
 
 # Downloads and unpacks into the empty folder $2 the newest version of the source package $1
@@ -84,7 +82,7 @@ source_versions() {
 fetch_source() {
     local version
     for version in $(source_versions "$1"); do
-        if (cd "$2" && apt-get source -qq "$1=$version" >/dev/null 2>&1); then
+        if (cd "$2" && apt-get "${apt_source[@]}" source -qq "$1=$version" >/dev/null 2>&1); then
             echo "$version"
             return 0
         fi
@@ -194,10 +192,18 @@ wineserver -p 2>/dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 /usr/lib/wine/wine64 cmd /c exit 0 </dev/null >/dev/null 2>&1
 
+# The licences of what the program contains; wxWidgets' licence is the GNU Library General
+# Public Licence version 2 with an exception, and that licence's text comes along.
+licenses=$build_dir/licenses
+rm -rf "$licenses"
+mkdir -p "$build_dir"
+cp -r "$deps/share/licenses" "$licenses"
+cp /usr/share/common-licenses/LGPL-2 "$licenses/wxWidgets/lgpl.txt"
+
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps" \
     -DCMAKE_FIND_PACKAGE_PREFER_CONFIG=ON -DwxWidgets_DIR="$deps/lib/cmake/wxWidgets" \
-    -DQV_WINDOWS_LICENSES="$deps/share/licenses" -DQV_BUILD_TESTS=ON \
+    -DQV_WINDOWS_LICENSES="$licenses" -DQV_BUILD_TESTS=ON \
     -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
@@ -223,4 +229,19 @@ if ! grep -q ' T __stack_chk_fail$' <<<"$symbols"; then
 fi
 
 (cd "$build_dir" && cpack -G ZIP >/dev/null)
-echo "windows: tests passed; the download is $(ls "$build_dir"/qvconvert-*-win64.zip)"
+zip_file=$(ls "$build_dir"/qvconvert-*-win64.zip)
+# What the download promises: text files with CR LF line ends, and the licence texts.
+for text in README.txt LICENSE.txt; do
+    content=$(unzip -p "$zip_file" "*/$text")
+    if [[ -z "$content" ]] || grep -qv $'\r$' <<<"$content"; then
+        echo "windows: $text in the download has a line not ended by CR LF" >&2
+        exit 1
+    fi
+done
+for licence in wxWidgets/licence.txt wxWidgets/lgpl.txt expat/COPYING zlib/copyright; do
+    if ! unzip -l "$zip_file" "*/licenses/$licence" >/dev/null; then
+        echo "windows: the download lacks licenses/$licence" >&2
+        exit 1
+    fi
+done
+echo "windows: tests passed; the download is $zip_file"

@@ -1,6 +1,10 @@
 #include "driver/BatchCommand.h"
 
+#include "driver/CommandLine.h"
 #include "driver/ConvertFile.h"
+#include "driver/FileMessages.h"
+#include "driver/RunReport.h"
+#include "platform/CommandForms.h"
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
 #include "platform/Interrupts.h"
@@ -18,13 +22,6 @@ namespace qv {
 
 namespace {
 
-// Long examples are cut: a warning line should stay a line.
-wxString shortened(const wxString& example) {
-    constexpr std::size_t kMostCharacters = 60;
-    return example.length() <= kMostCharacters ? example
-                                               : example.Left(kMostCharacters - 3) + "...";
-}
-
 // "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
 std::string lineStart(const char* kind, const wxString& inputPath) {
     std::string line = "qvconvert: ";
@@ -36,72 +33,19 @@ std::string lineStart(const char* kind, const wxString& inputPath) {
 
 void printReason(const wxString& inputPath, const ConvertResult& result, std::FILE* err) {
     std::string line = lineStart("", inputPath);
-    switch (result.failure) {
-    case ConvertFailure::None:
-        break;
-    case ConvertFailure::AlreadyXml:
-        line += "an XML script already, never overwritten";
-        break;
-    case ConvertFailure::WrittenEarlier:
-        line += "its output ";
-        appendPath(line, result.outputPath);
-        line += " was already written for ";
-        appendPath(line, result.earlierInput);
-        line += " in this run";
-        break;
-    case ConvertFailure::CannotRead:
-        line += "cannot be read: ";
-        appendText(line, result.error.message());
-        break;
-    case ConvertFailure::Binary:
-        line += "a binary file, no script (its text holds a NUL character)";
-        break;
-    case ConvertFailure::NothingFound:
-        line += "nothing convertible found";
-        break;
-    case ConvertFailure::CannotWrite:
-        line += "cannot write ";
-        appendPath(line, result.outputPath);
-        line += ": ";
-        appendText(line, result.error.message());
-        break;
-    case ConvertFailure::OutOfMemory:
-        line += "not enough memory to convert it";
-        break;
+    for (const MessagePiece& piece : reasonMessage(result)) {
+        if (piece.isPath) {
+            appendPath(line, piece.text);
+        } else {
+            appendText(line, piece.text);
+        }
     }
     writeLine(err, line);
 }
 
 void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
-    const wxString example = shortened(finding.example);
-    wxString text;
-    switch (finding.kind) {
-    case FindingKind::SettingWithoutPlace:
-        text = "not carried over, the XML script has no place for it: " + example;
-        break;
-    case FindingKind::UnknownOptionKey:
-        text = "options line with an unknown key skipped: " + example;
-        break;
-    case FindingKind::ValueNotAsWritten:
-        text = "option value not read as written: " + example;
-        break;
-    case FindingKind::UnknownFlagLetter:
-        text = "unknown flag letter ignored: " + example;
-        break;
-    case FindingKind::ReadAsLinePairs:
-        text = "no sections found: read as " + finding.example + " search/replacement pair" +
-               (finding.example == "1" ? "" : "s");
-        break;
-    case FindingKind::Utf8WithoutMark:
-        text = "UTF-8 text without a byte-order mark, read in code page " + finding.example +
-               "; --utf8 reads it as UTF-8";
-        break;
-    }
-    if (finding.count > 1) {
-        text += " (and " + std::to_string(finding.count - 1) + " more)";
-    }
     std::string line = lineStart("warning: ", inputPath);
-    appendText(line, text);
+    appendText(line, warningText(finding));
     writeLine(err, line);
 }
 
@@ -140,6 +84,9 @@ public:
     void listMatching(const wxString& fileMask);
     // Converts the listed files, printing the lines of the listing where they belong.
     void convertListed();
+    // Creates the report the settings ask for, once every file is listed; false, with the line
+    // that says why, when it cannot be.
+    bool openReport();
     // Prints the closing line; returns the exit status.
     int finish();
     // Whether an interrupt has come, or standard output can no longer be written: the run lists
@@ -171,7 +118,11 @@ private:
     }
     void addListingFailure(const wxString& folder, ListingFailure failure,
                            const std::error_code& error);
+    // The lines after a mask that matched no file: what it was taken for, and the help.
+    void addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
+                         const wxString& searched);
     void convertOne(const FolderEntry& file);
+    void addToReport(const wxString& path, const ConvertResult& result);
     // Writes a line on standard output, at once; a line that cannot be written stops the run.
     void printOut(std::string& line);
 
@@ -187,6 +138,9 @@ private:
     std::vector<Step> steps_;
     // The files listed so far, by their folder and name: a file two masks name is converted once.
     std::set<std::pair<FileIdentity, wxString>> listed_;
+    std::unique_ptr<RunReport> report_;
+    // Whether the help was pointed to after a mask that matched no file.
+    bool helpPointedTo_ = false;
     int tried_ = 0;
     int converted_ = 0;
     bool allConverted_ = true;
@@ -225,42 +179,60 @@ void Batch::addListingFailure(const wxString& folder, ListingFailure failure,
 
 void Batch::listMatching(const wxString& fileMask) {
     const wxUniChar separator = wxFileName::GetPathSeparator();
-    wxString folder;
-    wxString mask;
-    const int split = fileMask.Find(separator, true);
-    if (split == wxNOT_FOUND) {
+    MaskParts parts = splitFileMask(fileMask, host_);
+    if (!parts.hasFolder) {
         if (currentFolder_.empty()) {
             currentFolder_ = wxGetCwd();
         }
-        folder = currentFolder_;
-        mask = fileMask;
-    } else {
-        folder = fileMask.Left(static_cast<std::size_t>(split));
-        mask = fileMask.Mid(static_cast<std::size_t>(split) + 1);
+        parts.folder = currentFolder_;
     }
 
     int matched = 0;
-    if (!listFolder(listingOf(folder), folder, mask, matched)) {
-        allConverted_ = false;
-        return;
-    }
-    if (matched > 0 || interrupted_) {
-        return;
+    // A drive alone names a folder, as a folder's name without a separator after it does.
+    if (!parts.driveOnly) {
+        if (!listFolder(listingOf(parts.folder), parts.folder, parts.mask, matched)) {
+            allConverted_ = false;
+            return;
+        }
+        if (matched > 0 || interrupted_) {
+            return;
+        }
     }
     allConverted_ = false;
+    const wxString searched = parts.driveOnly ? fileMask : parts.folder + separator + parts.mask;
     std::string line = "No files found for: ";
-    appendPath(line, folder + separator + mask);
+    appendPath(line, searched);
     addLine(Step::Kind::PrintOut, std::move(line));
+    addNoFilesHints(fileMask, parts, searched);
+}
+
+void Batch::addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
+                            const wxString& searched) {
     // A folder named without a separator after it was taken for a mask.
-    if (!mask.empty() && wxDirExists(fileMask)) {
+    if (parts.driveOnly || (!parts.mask.empty() && wxDirExists(fileMask))) {
+        // The files of a drive alone are those of its current folder.
+        wxString folder = parts.driveOnly ? parts.folder : fileMask;
+        if (!wxFileName::IsPathSeparator(folder.Last())) {
+            folder += wxFileName::GetPathSeparator();
+        }
         std::string hint = "qvconvert: ";
         appendPath(hint, fileMask);
-        hint += " is a folder: to convert its files use '";
-        appendPath(hint, fileMask + separator + "*.txt");
-        hint += "' or '";
-        appendPath(hint, fileMask + separator);
-        hint += "'";
+        hint += " is a folder: to convert its files use ";
+        appendPath(hint, quotedForShell(folder + "*.txt"));
+        hint += " or ";
+        appendPath(hint, quotedForShell(folder));
         addLine(Step::Kind::PrintErr, std::move(hint));
+    } else if (!parts.mask.empty() && !parts.mask.Contains("*") && !parts.mask.Contains("?") &&
+               isHiddenFile(searched)) {
+        std::string hint = "qvconvert: ";
+        appendPath(hint, searched);
+        hint += " is hidden, and hidden files are not converted: ";
+        appendPath(hint, howToUnhide(searched));
+        addLine(Step::Kind::PrintErr, std::move(hint));
+    }
+    if (!helpPointedTo_) {
+        helpPointedTo_ = true;
+        addLine(Step::Kind::PrintErr, kSeeHelpLine);
     }
 }
 
@@ -355,6 +327,47 @@ void Batch::convertOne(const FolderEntry& file) {
         printReason(path, result, err_);
         allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
     }
+    addToReport(path, result);
+}
+
+void Batch::addToReport(const wxString& path, const ConvertResult& result) {
+    if (!report_) {
+        return;
+    }
+    std::error_code error;
+    if (!report_->add(path, result, settings_.dryRun, error)) {
+        // Told once; the run goes on, but cannot end as a complete success.
+        std::string line = "qvconvert: ";
+        appendPath(line, settings_.reportPath);
+        line += ": cannot write the report: ";
+        appendText(line, error.message());
+        writeLine(err_, line);
+        report_.reset();
+        allConverted_ = false;
+    }
+}
+
+bool Batch::openReport() {
+    if (settings_.reportPath.empty()) {
+        return true;
+    }
+    auto report = std::make_unique<RunReport>();
+    wxString refused;
+    const auto convertsFile = [this](const FileIdentity& identity) {
+        return std::any_of(steps_.begin(), steps_.end(), [&identity](const Step& step) {
+            return step.kind == Step::Kind::Convert && fileIdentity(step.file) == identity;
+        });
+    };
+    if (!report->create(settings_.reportPath, convertsFile, refused)) {
+        std::string line = "qvconvert: ";
+        appendPath(line, settings_.reportPath);
+        line += ": cannot write the report: ";
+        appendText(line, refused);
+        writeLine(err_, line);
+        return false;
+    }
+    report_ = std::move(report);
+    return true;
 }
 
 int Batch::finish() {
@@ -395,6 +408,9 @@ int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host
             break;
         }
         batch.listMatching(fileMask);
+    }
+    if (!batch.openReport()) {
+        return kExitUsage;
     }
     batch.convertListed();
     return batch.finish();

@@ -25,6 +25,8 @@ struct BatchSettings {
     bool dryRun = false;
     // Also the matching files of every subfolder, depth first, in name order.
     bool recursive = false;
+    // Where the record of each finished file goes (see RunReport); none when empty.
+    wxString reportPath;
 };
 
 // The converter's command: lists the files that each of `fileMasks` names, in the order given,
@@ -32,7 +34,8 @@ struct BatchSettings {
 // `out`; why a file was not converted, and what did not carry over from one that was, go to
 // `err`. Returns the exit status: kExitSuccess when every listed file was converted (a qvk file
 // that is only passed over does not count), kExitNotAllConverted otherwise, and
-// interruptedExitStatus() when an interrupt stopped the run.
+// interruptedExitStatus() when an interrupt stopped the run; kExitUsage when the report cannot
+// be created, and then nothing is converted.
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
              std::FILE* out, std::FILE* err);
 

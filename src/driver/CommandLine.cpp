@@ -13,28 +13,84 @@ namespace qv {
 namespace {
 
 struct CommandOption {
-    wchar_t shortName; // 0 when there is none
-    const wchar_t* longName;
-    void (*apply)(CommandLine& line);
+    // Options that change the run; answers (help, version) end the reading and are given alone.
+    enum class Kind { Setting, Answer };
+    Kind kind;
+    wchar_t shortName;       // 0 when there is none
+    const wchar_t* longName; // without its leading "--"
+    // The value it takes from the next argument, as the help names it; null when none.
+    const char* valueName;
+    // Its lines in the help, "\n" between them.
+    const char* help;
+    void (*apply)(CommandLine& line, const wxString& value);
 };
 
-// The options; every other argument that starts with "-" is an error.
-constexpr CommandOption kOptions[] = {
-    {0, L"--help", [](CommandLine& line) { line.action = CommandLine::Action::Help; }},
-    {0, L"--version", [](CommandLine& line) { line.action = CommandLine::Action::Version; }},
-    {L'q', L"--quiet", [](CommandLine& line) { line.settings.quiet = true; }},
-    {0, L"--utf8", [](CommandLine& line) { line.settings.readUnmarkedUtf8 = true; }},
-    {L'n', L"--dry-run", [](CommandLine& line) { line.settings.dryRun = true; }},
-    {L'r', L"--recursive", [](CommandLine& line) { line.settings.recursive = true; }},
+// The options, in the order of the help; every other argument that starts with "-" (or, where
+// slash options are accepted, is one) is an error.
+const CommandOption kOptions[] = {
+    {CommandOption::Kind::Setting, L'n', L"dry-run", nullptr,
+     "read and check every file as a conversion would and tell\n"
+     "which files would be converted, writing no output",
+     [](CommandLine& line, const wxString&) { line.settings.dryRun = true; }},
+    {CommandOption::Kind::Setting, L'r', L"recursive", nullptr,
+     "also the matching files of every subfolder, depth first in\n"
+     "name order; hidden folders and links to folders are left out",
+     [](CommandLine& line, const wxString&) { line.settings.recursive = true; }},
+    {CommandOption::Kind::Setting, L'q', L"quiet", nullptr,
+     "no warnings (the reasons for failures are still given)",
+     [](CommandLine& line, const wxString&) { line.settings.quiet = true; }},
+    {CommandOption::Kind::Setting, 0, L"utf8", nullptr,
+     "read scripts without a byte-order mark that are all valid\n"
+     "UTF-8 as UTF-8, not in the Windows code page of the locale",
+     [](CommandLine& line, const wxString&) { line.settings.readUnmarkedUtf8 = true; }},
+    {CommandOption::Kind::Setting, 0, L"report", "FILE",
+     "also write what became of each file to FILE, created or\n"
+     "replaced: one JSON object a line with the input, the output,\n"
+     "the result, the reason and the warnings (also with -q)",
+     [](CommandLine& line, const wxString& value) { line.settings.reportPath = value; }},
+    {CommandOption::Kind::Answer, 0, L"help", nullptr, "this help",
+     [](CommandLine& line, const wxString&) { line.action = CommandLine::Action::Help; }},
+    {CommandOption::Kind::Answer, 0, L"version", nullptr, "the version",
+     [](CommandLine& line, const wxString&) { line.action = CommandLine::Action::Version; }},
 };
+
+const CommandOption& helpOption() {
+    for (const CommandOption& option : kOptions) {
+        if (option.kind == CommandOption::Kind::Answer && wxString(option.longName) == "help") {
+            return option;
+        }
+    }
+    return kOptions[0];
+}
 
 bool isOption(const wxString& argument) {
     return argument.length() > 1 && argument[0] == '-';
 }
 
-const CommandOption* longOption(const wxString& argument) {
+bool isAsciiLetterOrDigit(wxUniChar c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "/x" with letters, digits and "-" after the slash, or "/?": no path a Windows user would
+// type as a mask (that holds a further separator, a dot or a wildcard).
+bool isSlashOption(const wxString& argument) {
+    if (argument.length() < 2 || argument[0] != '/') {
+        return false;
+    }
+    if (argument == "/?") {
+        return true;
+    }
+    for (std::size_t i = 1; i < argument.length(); ++i) {
+        if (!isAsciiLetterOrDigit(argument[i]) && argument[i] != '-') {
+            return false;
+        }
+    }
+    return true;
+}
+
+const CommandOption* longOption(const wxString& name) {
     for (const CommandOption& option : kOptions) {
-        if (argument.IsSameAs(option.longName)) {
+        if (name == option.longName) {
             return &option;
         }
     }
@@ -50,11 +106,21 @@ const CommandOption* shortOption(wxUniChar letter) {
     return nullptr;
 }
 
+// The option a slash form names, letter case ignored: a short or a long name, and "?" or "h"
+// for help, as Windows commands answer them.
+const CommandOption* slashOption(const wxString& argument) {
+    const wxString name = argument.Mid(1).Lower();
+    if (name == "?" || name == "h") {
+        return &helpOption();
+    }
+    return name.length() == 1 ? shortOption(name[0]) : longOption(name);
+}
+
 // The options an argument holds: one long option, or short ones joined; none when any of them
 // is not known.
 std::vector<const CommandOption*> optionsIn(const wxString& argument) {
     if (argument.StartsWith("--")) {
-        const CommandOption* option = longOption(argument);
+        const CommandOption* option = longOption(argument.Mid(2));
         return option != nullptr ? std::vector<const CommandOption*>{option}
                                  : std::vector<const CommandOption*>{};
     }
@@ -69,33 +135,110 @@ std::vector<const CommandOption*> optionsIn(const wxString& argument) {
     return options;
 }
 
+CommandLine invalid(CommandLine line, const wxString& argument, bool valueMissing) {
+    line.action = CommandLine::Action::Invalid;
+    line.invalidArgument = argument;
+    line.valueMissing = valueMissing;
+    return line;
+}
+
+std::string narrow(const wchar_t* text) {
+    std::string narrowed;
+    for (; *text != 0; ++text) {
+        narrowed += static_cast<char>(*text);
+    }
+    return narrowed;
+}
+
+// How the help names an option: "-n, --dry-run", "--report FILE"; with slash options
+// "/n, -n, --dry-run", "/?, /h, --help".
+std::string optionNames(const CommandOption& option, SlashOptions slashOptions) {
+    std::string names;
+    const std::string value =
+        option.valueName != nullptr ? std::string(" ") + option.valueName : std::string();
+    if (slashOptions == SlashOptions::Accepted) {
+        if (&option == &helpOption()) {
+            names = "/?, /h, ";
+        } else if (option.shortName != 0) {
+            names = "/" + std::string(1, static_cast<char>(option.shortName)) + value + ", ";
+        } else {
+            names = "/" + narrow(option.longName) + value + ", ";
+        }
+    }
+    if (option.shortName != 0) {
+        names += "-" + std::string(1, static_cast<char>(option.shortName)) + ", ";
+    }
+    return names + "--" + narrow(option.longName) + value;
+}
+
+void printOptions(std::FILE* out, SlashOptions slashOptions) {
+    constexpr std::size_t kWidestColumn = 17;
+    std::vector<std::pair<std::string, const char*>> rows;
+    for (const CommandOption& option : kOptions) {
+        rows.emplace_back(optionNames(option, slashOptions), option.help);
+    }
+    rows.emplace_back("--", "ends the options: a mask after it may begin with \"-\"");
+    std::size_t column = 0;
+    for (const auto& [names, help] : rows) {
+        if (names.size() <= kWidestColumn) {
+            column = std::max(column, names.size());
+        }
+    }
+    std::fputs("Options:\n", out);
+    for (const auto& [names, help] : rows) {
+        std::string text = "  " + names;
+        // A name wider than the column puts its help on the lines below.
+        text += names.size() > column ? "\n" + std::string(column + 4, ' ')
+                                      : std::string(column - names.size() + 2, ' ');
+        for (const char* c = help; *c != 0; ++c) {
+            text += *c;
+            if (*c == '\n') {
+                text += std::string(column + 4, ' ');
+            }
+        }
+        text += '\n';
+        std::fputs(text.c_str(), out);
+    }
+    if (slashOptions == SlashOptions::Accepted) {
+        std::fputs("Each option may also be written as a slash and its long name (/dry-run,\n"
+                   "/quiet); the letter case of slash forms does not count.\n",
+                   out);
+    }
+}
+
 } // namespace
 
-CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp) {
+CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashOptions) {
     CommandLine line;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const wxString& argument = argv[i];
-        if (!optionsEnded && slashHelp == SlashHelp::Accepted && argument == "/?") {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        if (optionsEnded || !isOption(argument)) {
+        std::vector<const CommandOption*> options;
+        if (!optionsEnded && slashOptions == SlashOptions::Accepted && isSlashOption(argument)) {
+            if (const CommandOption* option = slashOption(argument)) {
+                options.push_back(option);
+            }
+        } else if (optionsEnded || !isOption(argument)) {
             line.fileMasks.push_back(argument);
             continue;
-        }
-        if (argument == "--") {
+        } else if (argument == "--") {
             optionsEnded = true;
             continue;
+        } else {
+            options = optionsIn(argument);
         }
-        const std::vector<const CommandOption*> options = optionsIn(argument);
         if (options.empty()) {
-            line.action = CommandLine::Action::Invalid;
-            line.invalidArgument = argument;
-            return line;
+            return invalid(line, argument, false);
         }
         for (const CommandOption* option : options) {
-            option->apply(line);
+            wxString value;
+            if (option->valueName != nullptr) {
+                if (i + 1 >= argc) {
+                    return invalid(line, argument, true);
+                }
+                value = argv[++i];
+            }
+            option->apply(line, value);
         }
         // Help and version are answered at once, whatever follows.
         if (line.action == CommandLine::Action::Help ||
@@ -108,18 +251,36 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp
     return line;
 }
 
-void printUsage(const wxString& programName, std::FILE* out) {
+void printUsage(const wxString& programName, std::FILE* out, std::FILE* err) {
     std::string line = "Usage is: ";
     appendPath(line, programName);
     line += " <fileMask>";
     writeLine(out, line);
+    std::fflush(out);
+    std::string seeHelp = kSeeHelpLine;
+    writeLine(err, seeHelp);
 }
 
-void printHelp(std::FILE* out, const char* exampleMask) {
-    std::fputs("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--] <fileMask>...\n"
-               "       qvconvert --help | --version\n"
-               "\n"
-               "Converts find-and-replace scripts in the old sectioned text format into XML\n"
+void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOptions) {
+    std::string usage = "Usage: qvconvert";
+    std::string answers;
+    for (const CommandOption& option : kOptions) {
+        const std::string name = option.shortName != 0
+                                     ? "-" + std::string(1, static_cast<char>(option.shortName))
+                                     : "--" + narrow(option.longName);
+        if (option.kind == CommandOption::Kind::Answer) {
+            answers += (answers.empty() ? "" : " | ") + name;
+            if (&option == &helpOption() && slashOptions == SlashOptions::Accepted) {
+                answers += " | /?";
+            }
+        } else {
+            usage += " [" + name + (option.valueName != nullptr ? " " : "") +
+                     (option.valueName != nullptr ? option.valueName : "") + "]";
+        }
+    }
+    usage += " [--] <fileMask>...\n       qvconvert " + answers + "\n\n";
+    std::fputs(usage.c_str(), out);
+    std::fputs("Converts find-and-replace scripts in the old sectioned text format into XML\n"
                "scripts. A <fileMask> is an optional folder followed by a file name that may\n"
                "hold the wildcards * and ?; without a folder, the current folder is searched.\n"
                "Names match as on Windows: letter case is ignored, and *.* also takes names\n"
@@ -129,33 +290,25 @@ void printHelp(std::FILE* out, const char* exampleMask) {
                "\n"
                "Each matching file NAME.EXT is converted to NAME.qvk in the same folder; an\n"
                "older NAME.qvk is replaced only by a completely written new one. Hidden files,\n"
-               "subfolders and special files are skipped, and .qvk files are never overwritten.\n"
-               "An output is never written twice in one run: of job.txt and job.ini, only the\n"
-               "first one is converted to job.qvk.\n"
+               "subfolders and special files are skipped, and .qvk files are never read as\n"
+               "scripts. An output is never written twice in one run: of job.txt and job.ini,\n"
+               "only the first one is converted to job.qvk.\n"
                "\n"
-               "One line per file tells whether it was converted, then a count follows. For\n"
-               "each file that was not converted, standard error tells why; for a converted\n"
-               "file, it warns of what did not carry over as written.\n"
-               "\n"
-               "Options:\n"
-               "  -n, --dry-run    read and check every file as a conversion would, write\n"
-               "                   nothing, and tell which files would be converted\n"
-               "  -r, --recursive  also the matching files of every subfolder, depth first in\n"
-               "                   name order; hidden folders and links to folders are left out\n"
-               "  -q, --quiet      no warnings (the reasons for failures are still given)\n"
-               "  --utf8           read scripts without a byte-order mark that are all valid\n"
-               "                   UTF-8 as UTF-8, not in the Windows code page of the locale\n"
-               "  --               ends the options: a mask after it may begin with \"-\"\n"
-               "  --help           this help\n"
-               "  --version        the version\n"
+               "One line per file tells whether it was converted, then a count follows (\"No\n"
+               "files were converted!\" when none was). For each file that was not converted,\n"
+               "standard error tells why; for a converted file, it warns of what did not carry\n"
+               "over as written.\n"
                "\n",
                out);
+    printOptions(out, slashOptions);
     std::fprintf(out,
+                 "\n"
                  "Exit status: 0 when every listed file was converted (a .qvk file passed over\n"
                  "does not count); 1 when a file was not converted, a mask matched no file or\n"
-                 "a folder could not be listed; 2 when the command line cannot be used; %d\n"
-                 "when Ctrl-C stopped the run (the file being written then keeps its old\n"
-                 "output, and the files converted before it stay converted).\n"
+                 "a folder could not be listed; 2 when the command line cannot be used (also a\n"
+                 "report that cannot be written); %d when Ctrl-C stopped the run (the file\n"
+                 "being written then keeps its old output, and the files converted before it\n"
+                 "stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());
@@ -164,6 +317,7 @@ void printHelp(std::FILE* out, const char* exampleMask) {
         {"-n " + mask, "what would be converted"},
         {mask, "convert them"},
         {"-r -q " + mask, "subfolders too, no warnings"},
+        {"--report log.json *.ini", "every .ini here, with a record"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
         {"-- -old.txt", "a name that begins with \"-\""},
     };
@@ -177,11 +331,12 @@ void printHelp(std::FILE* out, const char* exampleMask) {
     }
 }
 
-void printInvalidArgument(const wxString& argument, std::FILE* err) {
-    std::string line = "qvconvert: unknown option '";
-    appendPath(line, argument);
-    line += "'; see qvconvert --help";
-    writeLine(err, line);
+void printInvalidArgument(const CommandLine& line, std::FILE* err) {
+    std::string text = line.valueMissing ? "qvconvert: option '" : "qvconvert: unknown option '";
+    appendPath(text, line.invalidArgument);
+    text += line.valueMissing ? "' needs a value after it; see qvconvert --help"
+                              : "'; see qvconvert --help";
+    writeLine(err, text);
 }
 
 } // namespace qv

@@ -15,28 +15,38 @@ struct CommandLine {
         Usage,   // no file mask
         Help,    // --help
         Version, // --version
-        Invalid, // an option that is not known
+        Invalid, // an option that is not known, or one without its value
     };
     Action action = Action::Usage;
     // Convert: the arguments that are no options, in the order given.
     wxArrayString fileMasks;
     BatchSettings settings;
-    // Invalid: the argument that cannot be used.
+    // Invalid: the argument that cannot be used, and whether it is an option that lacks the
+    // value it takes.
     wxString invalidArgument;
+    bool valueMissing = false;
 };
 
-// Where "/?" asks for help, as it does of every Windows command; elsewhere it is a path.
-enum class SlashHelp { Accepted, NotAccepted };
+// Where "/n" or "/?" is an option, as with every Windows command; elsewhere it is a path.
+enum class SlashOptions { Accepted, NotAccepted };
 
 // Reads the arguments after the program name. Options may stand before, between and after the
-// masks, and short ones may be joined ("-qn"); "--" ends them, so that a mask may begin with "-".
-CommandLine parseCommandLine(int argc, const wxString* argv, SlashHelp slashHelp);
+// masks, and short ones may be joined ("-qn"); an option with a value takes the next argument;
+// "--" ends them, so that a mask may begin with "-". Where slash options are accepted, "/x"
+// (letters, digits and "-" after the slash, or "?") is the option with the short or long name
+// x, letter case ignored, and "/?" and "/h" ask for help.
+CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashOptions);
 
-// The usage line for a run without a mask; `programName` is printed as it came in.
-void printUsage(const wxString& programName, std::FILE* out);
+// The usage line for a run without a mask; `programName` is printed as it came in. A line on
+// `err` points to the help.
+void printUsage(const wxString& programName, std::FILE* out, std::FILE* err);
 // The help; its examples name their files with `exampleMask`, a mask as the user would type it.
-void printHelp(std::FILE* out, const char* exampleMask);
+// Where slash options are accepted, it lists their forms too.
+void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOptions);
 // The line for an argument that cannot be used, pointing to --help.
-void printInvalidArgument(const wxString& argument, std::FILE* err);
+void printInvalidArgument(const CommandLine& line, std::FILE* err);
+// The line on standard error that points to the help after a line that shows the command was
+// not understood ("Usage is: ...", "No files found for: ...").
+inline constexpr const char* kSeeHelpLine = "qvconvert: see qvconvert --help";
 
 } // namespace qv

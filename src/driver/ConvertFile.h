@@ -16,7 +16,7 @@ wxString makeOutputPath(const wxString& inputPath);
 // Why a conversion wrote nothing.
 enum class ConvertFailure {
     None,
-    AlreadyXml,     // the input is a qvk file itself, never overwritten
+    AlreadyXml,     // the input is a qvk file itself: not read
     WrittenEarlier, // its output was written for an earlier input of the same run
     CannotRead,     // the input could not be opened or read
     Binary,         // the input's text holds a NUL: no script

@@ -17,27 +17,27 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* kExampleMask = "C:\\Scripts\\*.txt";
-constexpr qv::SlashHelp kSlashHelp = qv::SlashHelp::Accepted;
+constexpr qv::SlashOptions kSlashOptions = qv::SlashOptions::Accepted;
 #else
 constexpr const char* kExampleMask = "'/home/me/scripts/*.txt'";
-constexpr qv::SlashHelp kSlashHelp = qv::SlashHelp::NotAccepted;
+constexpr qv::SlashOptions kSlashOptions = qv::SlashOptions::NotAccepted;
 #endif
 
 // The command after the arguments have become texts.
 int run(int argc, const wxString* args) {
-    const qv::CommandLine line = qv::parseCommandLine(argc, args, kSlashHelp);
+    const qv::CommandLine line = qv::parseCommandLine(argc, args, kSlashOptions);
     switch (line.action) {
     case qv::CommandLine::Action::Usage:
-        qv::printUsage(argc > 0 ? args[0] : wxString(), stdout);
+        qv::printUsage(argc > 0 ? args[0] : wxString(), stdout, stderr);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Help:
-        qv::printHelp(stdout, kExampleMask);
+        qv::printHelp(stdout, kExampleMask, kSlashOptions);
         return qv::kExitSuccess;
     case qv::CommandLine::Action::Version:
         std::fputs("qvconvert " QV_VERSION "\n", stdout);
         return qv::kExitSuccess;
     case qv::CommandLine::Action::Invalid:
-        qv::printInvalidArgument(line.invalidArgument, stderr);
+        qv::printInvalidArgument(line, stderr);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Convert:
         break;

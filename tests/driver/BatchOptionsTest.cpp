@@ -72,7 +72,8 @@ TEST(SeveralMasks, EachFileOnceInTheOrderGiven) {
                            " was converted\n" + "No files found for: " + folder.file("none*.txt") +
                            "\n" + folder.file("sub/d.txt") + " was converted\n" +
                            folder.file("c.ini") + " was converted\n4 file(s) converted\n");
-    EXPECT_EQ(run.err, "");
+    // One line points to the help, after the first mask that matched nothing.
+    EXPECT_EQ(run.err, "qvconvert: see qvconvert --help\n");
 
     // Every mask is listed before the first file is converted: the outputs of this run are
     // no inputs of it.
@@ -98,8 +99,13 @@ TEST(SeveralMasks, WholeNamesMatchAsMasksDo) {
     const RunResult run = runConverter({"job.txt", "-n"}, folder.path());
     EXPECT_EQ(run.out, folder.file("JOB.TXT") + " would be converted\n" + folder.file("Job.txt") +
                            " would be converted\n2 file(s) would be converted\n");
-    EXPECT_EQ(runConverter({".job.txt"}, folder.path()).out,
-              "No files found for: " + folder.file(".job.txt") + "\n");
+    // A hidden file named exactly is not converted either, and a line says why.
+    const RunResult hidden = runConverter({".job.txt"}, folder.path());
+    EXPECT_EQ(hidden.out, "No files found for: " + folder.file(".job.txt") + "\n");
+    EXPECT_EQ(hidden.err, "qvconvert: " + folder.file(".job.txt") +
+                              " is hidden, and hidden files are not converted: give it a name "
+                              "that does not begin with \".\" to convert it\n"
+                              "qvconvert: see qvconvert --help\n");
 }
 
 // A dry run reads every file as a real run does and prints the same lines, reasons and

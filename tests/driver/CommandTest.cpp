@@ -20,6 +20,7 @@ TEST(Command, WithoutMaskPrintsTheUsageLine) {
         RunResult run = runConverter(args, folder.path());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, std::string("Usage is: ") + QV_BINARY_PATH + " <fileMask>\n");
+        EXPECT_EQ(run.err, "qvconvert: see qvconvert --help\n");
     }
 }
 
@@ -28,11 +29,13 @@ TEST(Command, Options) {
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(
-        help.out.starts_with("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--] <fileMask>...\n"))
+        help.out.starts_with("Usage: qvconvert [-n] [-r] [-q] [--utf8] [--report FILE] [--] "
+                             "<fileMask>...\n       qvconvert --help | --version\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--help", "--version",
-          "Exit status", "130", "qvconvert -n '/home/me/scripts/*.txt'"}) {
+         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--report FILE", "--help",
+          "--version", "Exit status", "130", "No\nfiles were converted!",
+          "qvconvert -n '/home/me/scripts/*.txt'"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());
@@ -40,13 +43,19 @@ TEST(Command, Options) {
 
     // An unknown option, wherever it stands, converts nothing.
     writeBytes(folder.file("a.txt"), "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n");
-    for (const std::string option : {"-h", "--bogus", "-nx", "--dry", "-Q", "--recursive=1"}) {
+    for (const std::string option :
+         {"-h", "--bogus", "-nx", "--dry", "-Q", "--recursive=1", "--Report"}) {
         RunResult unknown = runConverter({"-n", "*.txt", option}, folder.path());
         EXPECT_EQ(unknown.exitCode, 2);
         EXPECT_EQ(unknown.out, "");
         EXPECT_EQ(unknown.err,
                   "qvconvert: unknown option '" + option + "'; see qvconvert --help\n");
     }
+    // An option without the value it takes.
+    RunResult noValue = runConverter({"*.txt", "--report"}, folder.path());
+    EXPECT_EQ(noValue.exitCode, 2);
+    EXPECT_EQ(noValue.err,
+              "qvconvert: option '--report' needs a value after it; see qvconvert --help\n");
     EXPECT_FALSE(exists(folder.file("a.qvk")));
     // After "--" a mask may begin with "-"; a lone "-" is a mask anyway.
     RunResult mask = runConverter({"--", "-h"}, folder.path());
@@ -76,16 +85,28 @@ TEST(Command, MissingFolderGivesOneLine) {
     }
 }
 
+// The hint is quoted as a POSIX shell reads it back, also a name with a quote in it.
 TEST(Command, FolderWithoutSeparatorSaysHowToNameItsFiles) {
     TempFolder folder;
     fs::create_directory(folder.file("scripts"));
     writeBytes(folder.file("scripts/a.txt"), "");
-    for (const std::string& argument : {std::string("scripts"), folder.file("scripts")}) {
-        RunResult run = runConverter({argument}, folder.path());
+    fs::create_directory(folder.file("it's"));
+    const struct {
+        std::string argument;
+        std::string quoted;
+    } cases[] = {
+        {"scripts", "scripts"},
+        {folder.file("scripts"), folder.file("scripts")},
+        {"it's", "it'\\''s"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runConverter({c.argument}, folder.path());
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, "No files found for: " + folder.file("scripts") + "\n");
-        EXPECT_EQ(run.err, "qvconvert: " + argument + " is a folder: to convert its files use '" +
-                               argument + "/*.txt' or '" + argument + "/'\n");
+        EXPECT_EQ(run.out, "No files found for: " + folder.path() + "/" +
+                               fs::path(c.argument).filename().string() + "\n");
+        EXPECT_EQ(run.err, "qvconvert: " + c.argument + " is a folder: to convert its files use '" +
+                               c.quoted + "/*.txt' or '" + c.quoted +
+                               "/'\nqvconvert: see qvconvert --help\n");
     }
 }
 
@@ -192,8 +213,8 @@ TEST(Command, QvkInputIsLeftUntouched) {
     RunResult run = runConverter({"*.qvk"}, folder.path());
     EXPECT_EQ(run.out,
               folder.file("a.qvk") + " could NOT be converted\nNo files were converted!\n");
-    EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.qvk") +
-                           ": an XML script already, never overwritten\n");
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder.file("a.qvk") + ": an XML script already: not read\n");
     // Passing over an XML script is no failure of the run.
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), earlier);

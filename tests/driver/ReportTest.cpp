@@ -63,25 +63,24 @@ TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
                                 }));
 
     const std::string prefix = "qvconvert: ";
-    EXPECT_EQ(
-        linesOf(run.err),
-        (std::vector<std::string>{
-            prefix + folder.file("empty.txt") + ": nothing convertible found",
-            prefix + "warning: " + folder.file("euro.txt") +
-                ": no sections found: read as 1 search/replacement pair",
-            prefix + "warning: " + folder.file("job.ini") +
-                ": no sections found: read as 1 search/replacement pair",
-            prefix + folder.file("job.txt") + ": its output " + folder.file("job.qvk") +
-                " was already written for " + folder.file("job.ini") + " in this run",
-            prefix + folder.file("program.txt") +
-                ": a binary file, no script (its text holds a NUL character)",
-            prefix + folder.file("readonly.qvk") + ": an XML script already, never overwritten",
-            prefix + folder.file("readonly.txt") + ": cannot write " + folder.file("readonly.qvk") +
-                ": it is read-only",
-            prefix + "warning: " + folder.file("utf8.txt") +
-                ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
-                "reads it as UTF-8",
-        }));
+    EXPECT_EQ(linesOf(run.err),
+              (std::vector<std::string>{
+                  prefix + folder.file("empty.txt") + ": nothing convertible found",
+                  prefix + "warning: " + folder.file("euro.txt") +
+                      ": no sections found: read as 1 search/replacement pair",
+                  prefix + "warning: " + folder.file("job.ini") +
+                      ": no sections found: read as 1 search/replacement pair",
+                  prefix + folder.file("job.txt") + ": its output " + folder.file("job.qvk") +
+                      " was already written for " + folder.file("job.ini") + " in this run",
+                  prefix + folder.file("program.txt") +
+                      ": a binary file, no script (its text holds a NUL character)",
+                  prefix + folder.file("readonly.qvk") + ": an XML script already: not read",
+                  prefix + folder.file("readonly.txt") + ": cannot write " +
+                      folder.file("readonly.qvk") + ": it is read-only",
+                  prefix + "warning: " + folder.file("utf8.txt") +
+                      ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
+                      "reads it as UTF-8",
+              }));
 
     EXPECT_EQ(readBytes(folder.file("lf.qvk")),
               document("<kt_qv_options show_files=\"0\"/>", "old", "new"));

@@ -1,5 +1,6 @@
 // qvconvert.exe run as a real process in temporary folders. Its output goes to a file, so the
 // lines are UTF-8, and the C runtime ends them with CR LF.
+#include "support/Json.h"
 #include "support/TestSupport.h"
 
 #include <cstdlib>
@@ -53,18 +54,40 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_TRUE(usage.out.starts_with("Usage is: ")) << usage.out;
     EXPECT_TRUE(usage.out.ends_with("qvconvert.exe <fileMask>\r\n")) << usage.out;
+    EXPECT_EQ(usage.err, "qvconvert: see qvconvert --help\r\n");
 
-    // "/?" asks for help as of every Windows command; the exit status of an interrupt is 1.
-    for (const char* asked : {"--help", "/?"}) {
+    // "/?", "/h" and "/help" ask for help as of every Windows command, which lists both forms
+    // of each option; the exit status of an interrupt is 1.
+    for (const char* asked : {"--help", "/?", "/h", "/HELP"}) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("used; 1\r\nwhen Ctrl-C"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("2 when the command line cannot be used (also a\r\nreport that "
+                                "cannot be written); 1 when Ctrl-C"),
+                  std::string::npos)
+            << help.out;
+        for (const char* shown : {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ",
+                                  "  /utf8, --utf8  ", "  /report FILE, --report FILE\r\n",
+                                  "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
+            EXPECT_NE(help.out.find(shown), std::string::npos) << shown << help.out;
+        }
     }
     RunResult unknown = runConverter({"-n", "-x", "*.txt"}, folder.path());
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.out, "");
     EXPECT_EQ(unknown.err, "qvconvert: unknown option '-x'; see qvconvert --help\r\n");
+
+    for (const char* bad : {"/x", "/report2", "/N/"}) {
+        RunResult slash = runConverter({bad}, folder.path());
+        if (std::string(bad) == "/N/") {
+            // A further slash makes it a path (of the current drive's root).
+            EXPECT_EQ(slash.err.find("unknown option"), std::string::npos) << slash.err;
+            continue;
+        }
+        EXPECT_EQ(slash.exitCode, 2) << bad;
+        EXPECT_EQ(slash.err,
+                  "qvconvert: unknown option '" + std::string(bad) + "'; see qvconvert --help\r\n");
+    }
 
     // A missing folder: one line on standard error.
     const std::string missing = folder.file("missing");
@@ -111,7 +134,8 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
     EXPECT_EQ(run.out, lines(" was converted\r\n") + "4 file(s) converted\r\n");
     EXPECT_EQ(dry.err, run.err);
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
-                           folder.file("ro.qvk") + ": it is read-only\r\n");
+                           folder.file("ro.qvk") +
+                           ": it is read-only\r\nqvconvert: see qvconvert --help\r\n");
     EXPECT_EQ(dry.exitCode, 1);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(exists(folder.file("Hid\\h.qvk")));
@@ -136,14 +160,120 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and
 // shown, a percent sign is printed as it is, and the mask's letter case does not count.
-TEST(WindowsCommand, FolderWithoutSeparatorSaysHowToNameItsFiles) {
+// The hints paste into cmd: double quotes, no separator doubled, and a drive alone is the
+// drive's current folder. A hidden file named exactly is not converted, and a line says why.
+TEST(WindowsCommand, HintsSayHowToNameTheFiles) {
     TempFolder folder;
     fs::create_directory(folder.file("scripts"));
-    RunResult run = runConverter({"scripts"}, folder.path());
+    writeBytes(folder.file("Hidden.txt"), kScript);
+    ASSERT_TRUE(
+        SetFileAttributesW(systemPath(folder.file("Hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::string drive = folder.path().substr(0, 2);
+    const std::string seeHelp = "qvconvert: see qvconvert --help\r\n";
+    const struct {
+        std::string argument;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"scripts", folder.file("scripts"),
+         "qvconvert: scripts is a folder: to convert its files use \"scripts\\*.txt\" or "
+         "\"scripts\\\"\r\n"},
+        {drive, drive,
+         "qvconvert: " + drive + " is a folder: to convert its files use \"" +
+             folder.file("*.txt") + "\" or \"" + folder.file("") + "\"\r\n"},
+        {"hidden.TXT", folder.file("hidden.TXT"),
+         "qvconvert: " + folder.file("hidden.TXT") +
+             " is hidden, and hidden files are not converted: clear its hidden and system "
+             "attributes (attrib -h -s \"" +
+             folder.file("hidden.TXT") + "\") to convert it\r\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runConverter({c.argument}, folder.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "No files found for: " + c.out + "\r\n");
+        EXPECT_EQ(run.err, c.err + seeHelp);
+    }
+    EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
+}
+
+// Slash options as every Windows command takes them, letter case ignored: "/n" is a dry run,
+// not a mask after a conversion.
+TEST(WindowsCommand, SlashOptionsAreOptions) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directory(systemPath(folder.file("sub")));
+    writeBytes(folder.file("sub\\b.txt"), kScript);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/n", "*.txt"},
+                                                 {"*.txt", "/DRY-RUN"},
+                                                 {"/N", "/R", "/q", "*.txt"},
+                                                 {"/utf8", "/Dry-Run", "*.txt"}}) {
+        RunResult run = runConverter(args, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << args[0];
+        EXPECT_TRUE(run.out.starts_with(folder.file("a.txt") + " would be converted\r\n"))
+            << run.out;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(exists(folder.file("a.qvk")));
+    }
+    // After "--" it is a mask again: the file n of the current drive's root.
+    RunResult mask = runConverter({"--", "/n"}, folder.path());
+    EXPECT_EQ(mask.exitCode, 1);
+    EXPECT_EQ(mask.out, "No files found for: \\n\r\n");
+}
+
+// "X:name" is a name in the current folder of drive X; "/" separates folders as "\" does; the
+// lines show the folder the files were found in.
+TEST(WindowsCommand, DriveRelativeMasksAndForwardSlashes) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directory(systemPath(folder.file("sub")));
+    writeBytes(folder.file("sub\\b.txt"), kScript);
+    const std::string drive = folder.path().substr(0, 2);
+    std::string forward = folder.path();
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    const struct {
+        std::string mask;
+        std::string listed;
+    } cases[] = {
+        {drive + "a*.txt", folder.file("a.txt")},
+        {drive + "sub\\*.txt", drive + "sub\\b.txt"},
+        {drive + "sub/*.txt", drive + "sub\\b.txt"},
+        {"sub/", "sub\\b.txt"},
+        {forward + "/a.txt", folder.file("a.txt")},
+        {forward + "/sub/*.*", folder.file("sub\\b.txt")},
+    };
+    for (const auto& c : cases) {
+        RunResult run = runConverter({"-n", c.mask}, folder.path());
+        EXPECT_EQ(run.exitCode, 0) << c.mask << run.err;
+        EXPECT_EQ(run.out, c.listed + " would be converted\r\n1 file(s) would be converted\r\n")
+            << c.mask;
+    }
+}
+
+// The report under Windows: JSON lines (ended by LF alone), backslashes escaped.
+TEST(WindowsCommand, ReportHasOneJsonLinePerFile) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("empty.txt"), "");
+    const std::string nonLatin = "\xCE\xA9.txt"; // Ω.txt
+    writeBytes(folder.file(nonLatin), kScript);
+    RunResult run = runConverter({"/Report", "report.json", "*.txt"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "No files found for: " + folder.file("scripts") + "\r\n");
-    EXPECT_EQ(run.err, "qvconvert: scripts is a folder: to convert its files use "
-                       "'scripts\\*.txt' or 'scripts\\'\r\n");
+    const std::string text = readBytes(folder.file("report.json"));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::optional<JsonValue> value = parseJson(line);
+        ASSERT_TRUE(value.has_value()) << line;
+        lines.push_back({(*value)["input"].text,
+                         (*value)["output"].isNull() ? "null" : (*value)["output"].text,
+                         (*value)["result"].text});
+    }
+    EXPECT_EQ(lines, (std::vector<std::vector<std::string>>{
+                         {folder.file("a.txt"), folder.file("a.qvk"), "converted"},
+                         {folder.file("empty.txt"), "null", "not converted"},
+                         {folder.file(nonLatin), folder.file("\xCE\xA9.qvk"), "converted"},
+                     }));
 }
 
 // The system matches the masks; the files come in name order, letter case ignored.
@@ -260,7 +390,7 @@ TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
                                 ": not carried over, the XML script has no place for it: "
                                 "Script Loop=3";
     const std::string passedOver =
-        "qvconvert: " + folder.file("done.qvk") + ": an XML script already, never overwritten";
+        "qvconvert: " + folder.file("done.qvk") + ": an XML script already: not read";
 
     const struct {
         std::vector<std::string> args;

@@ -1,10 +1,13 @@
 // A batch killed with SIGKILL at points chosen by a seeded generator, and once while it is
 // stalled after its first file: every XML script present is either the older one or the
-// complete new one, never a part of either, and no temporary file is left behind; a run
-// afterwards converts the whole batch.
+// complete new one, never a part of either. An output is written without a name; only a kill in
+// the instant between naming a replaced output's new file and its rename can leave that file,
+// whole, under its hidden name. A run afterwards converts the whole batch.
 // A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
-// left, the lines printed so far stand and a last line counts what was converted.
+// left, the lines printed so far stand and a last line counts what was converted; the report
+// holds every file that was finished.
 #include "RobustnessSupport.h"
+#include "support/Json.h"
 
 #include <chrono>
 #include <csignal>
@@ -105,6 +108,11 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
         for (const std::string& name : folderNames(folder.path())) {
             if (isTemporaryName(name)) {
                 ++temporaryFiles;
+                const std::string bytes = readBytes(folder.file(name));
+                EXPECT_TRUE(
+                    std::any_of(converted.begin(), converted.end(),
+                                [&bytes](const auto& output) { return output.second == bytes; }))
+                    << name << " is no complete output";
             } else if (scripts.count(name) != 0) {
                 EXPECT_EQ(readBytes(folder.file(name)), scripts.at(name)) << name;
             } else {
@@ -115,7 +123,7 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
                 newOutputs += bytes == converted.at(name) ? 1 : 0;
             }
         }
-        EXPECT_EQ(temporaryFiles, 0);
+        EXPECT_LE(temporaryFiles, 1);
         if (round == 0) {
             EXPECT_EQ(newOutputs, 1) << "the stalled run was not killed after its first file";
         }
@@ -154,8 +162,10 @@ TEST(Interrupted, SignalEndsTheRunCleanlyWithACount) {
         int pipeFds[2];
         ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
         const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const pid_t pid =
-            startConverter({"*.txt"}, folder.path(), RunOptions{}, pipeFds[1], nullFd);
+        TempFolder elsewhere;
+        const std::string report = elsewhere.file("report.json");
+        const pid_t pid = startConverter({"--report", report, "*.txt"}, folder.path(), RunOptions{},
+                                         pipeFds[1], nullFd);
         ::close(pipeFds[1]);
         ::close(nullFd);
         std::string out;
@@ -184,12 +194,22 @@ TEST(Interrupted, SignalEndsTheRunCleanlyWithACount) {
         const std::size_t done = lines.size() - 1;
         EXPECT_LT(done, scripts.size());
         EXPECT_EQ(lines.back(), "Interrupted: " + std::to_string(done) + " file(s) converted");
+        std::vector<std::string> reported;
+        std::istringstream reportText(readBytes(report));
+        for (std::string line; std::getline(reportText, line);) {
+            const std::optional<JsonValue> value = parseJson(line);
+            ASSERT_TRUE(value.has_value()) << line;
+            EXPECT_EQ((*value)["result"].text, "converted");
+            reported.push_back((*value)["input"].text);
+        }
+        EXPECT_EQ(reported.size(), done);
         // The files come in name order: those before the last line are the converted ones.
         std::size_t index = 0;
         for (const auto& [name, bytes] : scripts) {
             const std::string output = readBytes(folder.file(outputName(name)));
             if (index < done) {
                 EXPECT_EQ(lines[index], folder.file(name) + " was converted");
+                EXPECT_EQ(index < reported.size() ? reported[index] : "", folder.file(name));
                 EXPECT_EQ(output, converted) << name;
             } else {
                 EXPECT_EQ(output, kOldOutput) << name;

@@ -3,6 +3,7 @@
 #include "platform/Interrupts.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -51,6 +52,23 @@ std::string temporaryName(int attempt) {
     return stem + std::to_string(attempt) + ".tmp";
 }
 
+// While it lives, every signal that can wait does: a second Ctrl-C cannot end the process
+// between the two calls that put a replaced output's new file in place.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &previous_);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
 // An output being written: an unnamed file in the output's folder (O_TMPFILE) where the system
 // has them, so that nothing is left behind whatever ends the process; elsewhere a new hidden
 // file, removed when anything fails. Named only when complete.
@@ -89,13 +107,36 @@ public:
 
     // Gives the complete file the output's name, replacing whatever had it.
     bool moveTo(const char* outputName) {
-        if (name_.empty() && !giveName()) {
+        if (!name_.empty()) {
+            // Some file systems report a failed write only when the file is closed. Linux
+            // releases the descriptor even then, so it is never closed twice.
+            if (::close(std::exchange(fd_, -1)) != 0 ||
+                ::renameat(folderFd_, name_.c_str(), folderFd_, outputName) != 0) {
+                return false;
+            }
+            name_.clear();
+            return true;
+        }
+        // An unnamed file (a local file system, which reports a failed write when it happens).
+        // A new output is named at once; one that replaces another has its temporary name only
+        // from one call to the next, with signals held, so that only SIGKILL in between could
+        // leave it behind (whole).
+        const SignalsHeld held;
+        if (link(outputName)) {
+            return true;
+        }
+        if (errno != EEXIST) {
             return false;
         }
-        // Some file systems report a failed write only when the file is closed. Linux releases
-        // the descriptor even then, so it is never closed twice.
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 || ::renameat(folderFd_, name_.c_str(), folderFd_, outputName) != 0) {
+        for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
+            const std::string name = temporaryName(attempt);
+            if (link(name.c_str())) {
+                name_ = name;
+            } else if (errno != EEXIST) {
+                return false;
+            }
+        }
+        if (name_.empty() || ::renameat(folderFd_, name_.c_str(), folderFd_, outputName) != 0) {
             return false;
         }
         name_.clear();
@@ -121,24 +162,14 @@ private:
         return false;
     }
 
-    bool giveName() {
+    // Names the unnamed file `name` in the folder; false when the name is taken or the system
+    // refuses.
+    bool link(const char* name) const {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = temporaryName(attempt);
-            int linked =
-                ::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno != EEXIST) {
-                linked = ::linkat(fd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH);
-            }
-            if (linked == 0) {
-                name_ = name;
-                return true;
-            }
-            if (errno != EEXIST) {
-                return false;
-            }
+        if (::linkat(AT_FDCWD, self.c_str(), folderFd_, name, AT_SYMLINK_FOLLOW) == 0) {
+            return true;
         }
-        return false;
+        return errno != EEXIST && ::linkat(fd_, "", folderFd_, name, AT_EMPTY_PATH) == 0;
     }
 
     int folderFd_;

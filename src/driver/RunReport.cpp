@@ -1,0 +1,221 @@
+#include "driver/RunReport.h"
+
+#include "driver/FileMessages.h"
+#include "platform/FileNames.h"
+#include "platform/FileOutput.h"
+
+#include <cstdint>
+
+namespace qv {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `text[at]`, or 0 when the byte there starts
+// none (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// `bytes` as a JSON string; each byte that is no part of well-formed UTF-8 becomes U+FFFD.
+// Returns whether every byte was.
+bool appendJsonString(std::string& out, const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    bool wellFormed = true;
+    out += '"';
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = utf8SequenceLength(bytes, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            wellFormed = false;
+            ++at;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        } else {
+            out.append(bytes, at, length);
+        }
+        at += length;
+    }
+    out += '"';
+    return wellFormed;
+}
+
+// UTF-8 of a text, whatever the width of wchar_t: a UTF-16 pair becomes its character, a lone
+// surrogate U+FFFD.
+std::string utf8Of(const wxString& text) {
+    std::string bytes;
+    const wchar_t* units = text.wc_str();
+    const std::size_t length = text.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        auto codePoint = static_cast<std::uint32_t>(units[i]);
+        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < length &&
+            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
+            static_cast<std::uint32_t>(units[i + 1]) < 0xE000) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) +
+                        (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
+            ++i;
+        } else if ((codePoint >= 0xD800 && codePoint < 0xE000) || codePoint > 0x10FFFF) {
+            codePoint = 0xFFFD;
+        }
+        if (codePoint < 0x80) {
+            bytes += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            bytes += static_cast<char>(0xC0 | (codePoint >> 6));
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else if (codePoint < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (codePoint >> 12));
+            bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (codePoint >> 18));
+            bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+void appendHex(std::string& out, const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        out += kHex[value >> 4];
+        out += kHex[value & 0xF];
+    }
+    out += '"';
+}
+
+// "name": "<path>", and "name_bytes": "<hex>" when the name is not UTF-8.
+void appendPathMember(std::string& out, const char* name, const wxString& path) {
+    out += '"';
+    out += name;
+    out += "\": ";
+    const std::string bytes = fileNameBytes(path);
+    if (!appendJsonString(out, bytes)) {
+        out += ", \"";
+        out += name;
+        out += "_bytes\": ";
+        appendHex(out, bytes);
+    }
+}
+
+const char* resultName(const ConvertResult& result, bool dryRun) {
+    if (result.converted()) {
+        return dryRun ? "would be converted" : "converted";
+    }
+    // A qvk file is passed over; it does not count against the run.
+    return result.failure == ConvertFailure::AlreadyXml ? "skipped" : "not converted";
+}
+
+} // namespace
+
+bool RunReport::create(const wxString& path,
+                       const std::function<bool(const FileIdentity& identity)>& convertsFile,
+                       wxString& refused) {
+    if (path.Lower().EndsWith(".qvk")) {
+        refused = "its name ends in .qvk, as the outputs of a run do";
+        return false;
+    }
+    // By identity: another path or a hard link may name the same file.
+    FolderEntry entry;
+    std::error_code error;
+    if (entryAt(path, entry, error)) {
+        if (const auto identity = fileIdentity(entry); identity && convertsFile(*identity)) {
+            refused = "it is a file this run converts";
+            return false;
+        }
+    }
+    error.clear();
+    if (!file_.create(path, error)) {
+        refused = error.message();
+        return false;
+    }
+    return true;
+}
+
+std::string RunReport::reportLine(const wxString& inputPath, const ConvertResult& result,
+                                  bool dryRun) {
+    std::string line = "{";
+    appendPathMember(line, "input", inputPath);
+    line += ", ";
+    if (result.converted()) {
+        appendPathMember(line, "output", result.outputPath);
+    } else {
+        line += "\"output\": null";
+    }
+    line += ", \"result\": ";
+    appendJsonString(line, resultName(result, dryRun));
+    line += ", \"reason\": ";
+    if (result.converted()) {
+        line += "null";
+    } else {
+        // The paths of a reason are given as text; a byte that is no part of UTF-8 is U+FFFD.
+        std::string reason;
+        for (const MessagePiece& piece : reasonMessage(result)) {
+            reason += piece.isPath ? fileNameBytes(piece.text) : utf8Of(piece.text);
+        }
+        appendJsonString(line, reason);
+    }
+    line += ", \"warnings\": [";
+    if (result.converted()) {
+        const char* separator = "";
+        for (const Finding& finding : result.findings.list()) {
+            line += separator;
+            line += "{\"kind\": ";
+            appendJsonString(line, findingKindName(finding.kind));
+            line += ", \"text\": ";
+            appendJsonString(line, utf8Of(warningText(finding)));
+            line += "}";
+            separator = ", ";
+        }
+    }
+    line += "]}";
+    return line;
+}
+
+} // namespace qv

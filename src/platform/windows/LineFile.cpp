@@ -1,0 +1,76 @@
+#include "platform/LineFile.h"
+
+#include "platform/Host.h"
+
+#include <windows.h>
+
+namespace qv {
+
+namespace {
+
+HANDLE systemHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+
+LineFile::~LineFile() {
+    if (handle_ != -1) {
+        CloseHandle(systemHandle(handle_));
+    }
+}
+
+bool LineFile::create(const wxString& path, std::error_code& error) {
+    const DWORD attributes = GetFileAttributesW(path.wc_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = FileError::IsFolder;
+            return false;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !DeleteFileW(path.wc_str())) {
+            error.assign(static_cast<int>(GetLastError()), std::system_category());
+            return false;
+        }
+    }
+    const HANDLE handle =
+        CreateFileW(path.wc_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error.assign(static_cast<int>(GetLastError()), std::system_category());
+        return false;
+    }
+    // CON, NUL and their kin open as devices.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        error = FileError::NotAFile;
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+bool LineFile::writeLine(const std::string& line, std::error_code& error) {
+    const std::string text = line + '\n';
+    LARGE_INTEGER start{};
+    const LARGE_INTEGER here{};
+    const HANDLE handle = systemHandle(handle_);
+    const bool knowStart = SetFilePointerEx(handle, here, &start, FILE_CURRENT);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr)) {
+            error.assign(static_cast<int>(GetLastError()), std::system_category());
+            // A line cut short is no line a reader can take: the file ends with the last whole
+            // one.
+            if (knowStart && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+                SetEndOfFile(handle);
+            }
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,215 @@
+// The report of --report, run as a real process in temporary folders: one JSON object per line
+// and per finished file, read back with a strict parser.
+#include "support/Json.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+                            "[End of Quorvane Script]\r\n";
+
+// The report's lines, each parsed; a line that is not JSON fails the test.
+std::vector<JsonValue> reportLines(const std::string& path) {
+    const std::string text = readBytes(path);
+    EXPECT_TRUE(text.empty() || text.ends_with("\n"));
+    std::vector<JsonValue> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::optional<JsonValue> value = parseJson(line);
+        EXPECT_TRUE(value.has_value()) << line;
+        if (value) {
+            lines.push_back(std::move(*value));
+        }
+    }
+    return lines;
+}
+
+std::string orNull(const JsonValue& value) {
+    return value.isNull() ? "null" : value.text;
+}
+
+// Every kind of result, names that JSON has to escape and one that is not UTF-8; warnings are
+// in the report also with -q, and the members come in a fixed order.
+TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const std::string latin1 = "caf\xE9.txt";
+    const std::string quoted = "say \"hi\" \\ back\x01.txt";
+    writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("b.txt"), "[Script]\r\n[Search /Z]\r\nx\r\n[Replace]\r\ny\r\n");
+    writeBytes(folder.file("empty.txt"), "");
+    writeBytes(folder.file("done.qvk"), "<kt_qv_script/>");
+    writeBytes(folder.file("job.ini"), kScript);
+    writeBytes(folder.file("job.txt"), kScript);
+    writeBytes(folder.file(latin1), kScript);
+    writeBytes(folder.file(quoted), kScript);
+    const std::string report = elsewhere.file("report.json");
+    writeBytes(report, "an older report, replaced\n");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* converted;
+    } runs[] = {
+        {{"-q", "--report", report, "*"}, "converted"},
+        {{"*", "--report", report, "-n"}, "would be converted"},
+    };
+    for (const auto& run : runs) {
+        for (const std::string name : {"a", "b", "caf\xE9", "job", "say \"hi\" \\ back\x01"}) {
+            fs::remove(folder.file(name + ".qvk"));
+        }
+        const RunResult result = runConverter(run.args, folder.path());
+        EXPECT_EQ(result.exitCode, 1);
+        const std::vector<JsonValue> lines = reportLines(report);
+        ASSERT_EQ(lines.size(), 8u) << readBytes(report);
+        const std::string converted = run.converted;
+        // In name order, as the result lines.
+        const struct {
+            std::string input;
+            std::string output;
+            std::string result;
+            std::string reason;
+            std::vector<std::string> warnings;
+        } expected[] = {
+            {"a.txt", "a.qvk", converted, "null", {}},
+            {"b.txt",
+             "b.qvk",
+             converted,
+             "null",
+             {"unknown flag letter", "unknown flag letter ignored: Z in [Search /Z]"}},
+            {latin1, "caf\xE9.qvk", converted, "null", {}},
+            {"done.qvk", "", "skipped", "an XML script already: not read", {}},
+            {"empty.txt", "", "not converted", "nothing convertible found", {}},
+            {"job.ini", "job.qvk", converted, "null", {}},
+            {"job.txt",
+             "",
+             "not converted",
+             "its output " + folder.file("job.qvk") + " was already written for " +
+                 folder.file("job.ini") + " in this run",
+             {}},
+            {quoted, "say \"hi\" \\ back\x01.qvk", converted, "null", {}},
+        };
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const JsonValue& line = lines[i];
+            const auto& want = expected[i];
+            SCOPED_TRACE(want.input);
+            const bool notUtf8 = want.input == latin1;
+            const std::vector<std::string> members =
+                notUtf8
+                    ? std::vector<std::string>{"input",  "input_bytes", "output",  "output_bytes",
+                                               "result", "reason",      "warnings"}
+                    : std::vector<std::string>{"input", "output", "result", "reason", "warnings"};
+            EXPECT_EQ(line.memberOrder, members);
+            // A byte that is no part of UTF-8 shows as U+FFFD; the bytes follow in hexadecimal.
+            const auto shown = [notUtf8](std::string path) {
+                return notUtf8 ? path.replace(path.find('\xE9'), 1, "\xEF\xBF\xBD") : path;
+            };
+            EXPECT_EQ(line["input"].text, shown(folder.file(want.input)));
+            EXPECT_EQ(orNull(line["output"]),
+                      want.output.empty() ? "null" : shown(folder.file(want.output)));
+            if (notUtf8) {
+                std::string hex;
+                for (const char c : folder.file(latin1)) {
+                    static const char kDigits[] = "0123456789abcdef";
+                    const auto byte = static_cast<unsigned char>(c);
+                    hex += kDigits[byte >> 4];
+                    hex += kDigits[byte & 0xF];
+                }
+                EXPECT_EQ(line["input_bytes"].text, hex);
+            }
+            EXPECT_EQ(line["result"].text, want.result);
+            EXPECT_EQ(orNull(line["reason"]), want.reason);
+            std::vector<std::string> warnings;
+            for (const JsonValue& warning : line["warnings"].items) {
+                warnings.push_back(warning["kind"].text);
+                warnings.push_back(warning["text"].text);
+            }
+            EXPECT_EQ(warnings, want.warnings);
+        }
+    }
+}
+
+// The report is never an input the run reads, nor a name an output of the run takes; anything
+// but a file or a link is refused, and a link is replaced, not followed. Nothing is converted
+// then, and the command line is what cannot be used.
+TEST(MigrationReport, RefusesWhatItWouldDestroyOrCannotWrite) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directory(folder.file("sub"));
+    fs::create_hard_link(folder.file("a.txt"), folder.file("hard.json"));
+    const struct {
+        std::string report;
+        std::string why;
+    } refused[] = {
+        {"a.txt", "it is a file this run converts"},
+        {"./a.txt", "it is a file this run converts"},
+        {"hard.json", "it is a file this run converts"},
+        {"log.qvk", "its name ends in .qvk, as the outputs of a run do"},
+        {"sub", "it is a folder"},
+        {"/dev/null", "it is not a regular file"},
+        {folder.file("missing/r.json"), "No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        const RunResult run = runConverter({"--report", c.report, "*.txt"}, folder.path());
+        EXPECT_EQ(run.exitCode, 2) << c.report;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qvconvert: " + c.report + ": cannot write the report: " + c.why + "\n");
+        EXPECT_EQ(readBytes(folder.file("a.txt")), kScript);
+        EXPECT_FALSE(exists(folder.file("a.qvk")));
+        EXPECT_FALSE(exists(folder.file("log.qvk")));
+    }
+
+    writeBytes(folder.file("kept"), "kept");
+    fs::create_symlink("kept", folder.file("link.json"));
+    const RunResult run = runConverter({"--report", "link.json", "*.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(readBytes(folder.file("kept")), "kept");
+    EXPECT_FALSE(fs::is_symlink(folder.file("link.json")));
+    EXPECT_EQ(reportLines(folder.file("link.json")).size(), 1u);
+
+    // A report of that name, perhaps another user's in a shared folder, is replaced by a new
+    // file: it lends the report neither its owner nor its permissions, and keeps its content.
+    writeBytes(folder.file("old.json"), "old");
+    ASSERT_EQ(::chmod(folder.file("old.json").c_str(), 0666), 0);
+    fs::create_hard_link(folder.file("old.json"), folder.file("other name"));
+    if (runningAsRoot()) {
+        ASSERT_EQ(::chown(folder.file("old.json").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+    RunOptions options;
+    options.umask = 077;
+    ASSERT_EQ(runConverter({"--report", "old.json", "*.txt"}, folder.path(), options).exitCode, 0);
+    struct stat report {};
+    ASSERT_EQ(::stat(folder.file("old.json").c_str(), &report), 0);
+    EXPECT_EQ(report.st_uid, ::geteuid());
+    EXPECT_EQ(report.st_mode & 07777, 0600u);
+    EXPECT_EQ(readBytes(folder.file("other name")), "old");
+    EXPECT_EQ(reportLines(folder.file("old.json")).size(), 1u);
+}
+
+// A report that cannot be written to the end (here: past a file-size limit) is told of once; the
+// run goes on, converts every file and ends with the status of a run that did not all succeed.
+TEST(MigrationReport, WriteFailureIsToldOnceAndFailsTheRun) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    RunOptions options;
+    options.fileSizeLimit = 300; // two lines of the report, and every output
+    const std::string report = elsewhere.file("report.json");
+    const RunResult run = runConverter({"--report", report, "*.txt"}, folder.path(), options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.ends_with("5 file(s) converted\n")) << run.out;
+    EXPECT_EQ(run.err, "qvconvert: " + report + ": cannot write the report: File too large\n");
+    EXPECT_EQ(reportLines(report).size(), 2u);
+}
+
+} // namespace
+} // namespace qv::test

@@ -10,16 +10,20 @@
 # large input's size and of four times it. Last, the scaling table (qvscaling): for each kind of
 # long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
 # stays under 5 when the work is linear in the unit's size.
-#   bench/run.sh [--runs N] [--batch] [--micro] [--scaling]
+#   bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--check]
 #     --runs N    timed runs per workload (default 5)
 #     --batch     only the rows of the 10000-file batch
 #     --micro     afterwards run the benchmark of the hot operations (qvbench)
 #     --scaling   only the scaling table; its exit status is 1 when a ratio is 5 or more
+#     --check     exit status 1 when a row with a target ("1.5 at most", a scaling ratio under 5)
+#                 misses it; each missed row says "MISSED" in any case
 # Needs root on a machine without GNU time or Google Benchmark, to install them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
+check=false
+missed=0
 micro=false
 scalingOnly=false
 batchOnly=false
@@ -29,7 +33,8 @@ while (($# > 0)); do
     --micro) micro=true; shift ;;
     --scaling) scalingOnly=true; shift ;;
     --batch) batchOnly=true; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--batch] [--micro] [--scaling]" >&2; exit 2 ;;
+    --check) check=true; shift ;;
+    *) echo "usage: bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--check]" >&2; exit 2 ;;
     esac
 done
 
@@ -172,22 +177,38 @@ replacedRatio=$ratio
 report "batch 10000 expanded" "$work/batch" '*.txt' no yes
 expandedConvert=$convert
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
+# The ratios with a target; the exit status is 1 when one misses it.
 ratios() {
     awk -v fresh="$freshConvert" -v replaced="$replacedConvert" -v expanded="$expandedConvert" \
         -v replacedRatio="$replacedRatio" \
-        'BEGIN { split(fresh, f, " "); split(replaced, r, " "); split(expanded, e, " ")
+        'function row(text, ratio, most) {
+            printf "%s %.2f %s (%s; %.1f at most)%s\n", text[1], ratio, text[2], text[3], most,
+                (ratio > most ? ": MISSED" : "")
+            return ratio > most
+        }
+        BEGIN { split(fresh, f, " "); split(replaced, r, " "); split(expanded, e, " ")
         split(replacedRatio, q, " ")
-        printf "replacing the 10000 outputs takes %.2f times cp writing over as many existing files (median; 1.5 at most)\n",
-            q[1]
+        split("replacing the 10000 outputs takes|times cp writing over as many existing files|median", a, "|")
+        split("the 10000 names a shell makes of *.txt take|times the quoted mask|medians", b, "|")
+        missed = row(a, q[1], 1.5)
         printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians)\n",
             r[1] / f[1]
-        printf "the 10000 names a shell makes of *.txt take %.2f times the quoted mask (medians; 1.2 at most)\n",
-            e[1] / f[1] }'
+        missed += row(b, e[1] / f[1], 1.2)
+        exit missed > 0 }'
+}
+# With --check a missed target fails the run; otherwise the scaling table's status is the run's.
+finish() {
+    local status=$1
+    if $check && ((missed > 0 || status != 0)); then
+        echo "bench: a row missed its target"
+        exit 1
+    fi
+    exit "$status"
 }
 if $batchOnly; then
     echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
-    ratios
-    exit 0
+    ratios || missed=1
+    finish 0
 fi
 report "large sectioned 64 MB" "$work/large" '*.txt'
 largeFloor=$floor
@@ -216,7 +237,7 @@ largeBytes=$(inputBytes "$work/large" '*.txt')
 touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
 echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
-ratios
+ratios || missed=1
 
 echo
 scaling=0
@@ -226,4 +247,4 @@ if $micro; then
     echo
     "$PWD/$build/bench/qvbench" --benchmark_min_time=0.2
 fi
-exit "$scaling"
+finish "$scaling"

@@ -28,6 +28,10 @@ namespace qv::fuzz {
         }                                                                                          \
     } while (false)
 
+// For the per-character work of a target's own checks: left out of the coverage the fuzzer steers
+// by, where it adds nothing about the code under test and costs most of the time.
+#define QV_FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 // A failed library assertion is a finding too, not a message to scroll past.
 inline void abortOnAssert(const wxString& file, int line, const wxString& function,
                           const wxString& condition, const wxString& message) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptOptions.h"
 
+#include <algorithm>
 #include <wx/datetime.h>
 
 // Field-by-field equality of model records, for targets that compare two ways of reading.
@@ -36,6 +38,14 @@ inline bool sameOptions(const ScriptOptions& a, const ScriptOptions& b) {
            a.binaryPrefix == b.binaryPrefix && a.processBinaryFiles == b.processBinaryFiles &&
            a.bufferSize == b.bufferSize && a.numBuffersToProcess == b.numBuffersToProcess &&
            a.outputEncoding == b.outputEncoding;
+}
+
+inline bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
+    return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
+                      [](const Finding& x, const Finding& y) {
+                          return x.kind == y.kind && x.example == y.example && x.count == y.count &&
+                                 x.others == y.others;
+                      });
 }
 
 inline bool sameExpression(const Expression& a, const Expression& b) {

@@ -1,6 +1,7 @@
 // The options block parser. Half of the inputs are raw text; the other half are setting lines
 // made from the input (any key, in any letter case, with numbers of any size, texts and dates),
-// and the parsed options must then hold exactly the values written, clamped as documented.
+// and the parsed options must then hold exactly the values written, clamped as documented, and
+// the findings must tell exactly the values not read as written and the clamps.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
 #include "legacy/LegacyScriptReader.h"
@@ -88,6 +89,7 @@ wchar_t textCharacter(InputReader& input) {
 struct WrittenNumber {
     wxString text;
     bool negative = false;
+    bool hasDigits = false;
     unsigned __int128 magnitude = 0;
 };
 
@@ -100,6 +102,7 @@ WrittenNumber writtenNumber(InputReader& input) {
         number.text += number.negative ? '-' : '+';
     }
     const std::size_t digits = input.byte() % 26;
+    number.hasDigits = digits > 0;
     constexpr unsigned __int128 kSaturated = static_cast<unsigned __int128>(1) << 100;
     for (std::size_t i = 0; i < digits; ++i) {
         const unsigned digit = input.byte() % 10;
@@ -107,6 +110,12 @@ WrittenNumber writtenNumber(InputReader& input) {
         number.magnitude = std::min(number.magnitude * 10 + digit, kSaturated);
     }
     return number;
+}
+
+// Whether a signed target holds the number as written.
+template <typename Target> bool fitsSigned(const WrittenNumber& number) {
+    const auto largest = static_cast<unsigned __int128>(std::numeric_limits<Target>::max());
+    return number.hasDigits && number.magnitude <= (number.negative ? largest + 1 : largest);
 }
 
 template <typename Target> Target clampedSigned(const WrittenNumber& number) {
@@ -146,8 +155,10 @@ wxString writtenDate(InputReader& input) {
     return text;
 }
 
-// Writes one setting line for the setting and sets the expected value the same way.
-wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& expected) {
+// Writes one setting line for the setting and sets the expected value the same way; `readAs`
+// gets what the value is read as when that is not what the line says.
+wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& expected,
+                     std::string& readAs) {
     wxString line;
     const std::uint8_t caseBits = input.byte();
     for (const char* c = setting.key; *c != '\0'; ++c) {
@@ -174,20 +185,37 @@ wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& 
                 line += text;
                 wxDateTime parsed;
                 wxString::const_iterator end;
-                if (!text.empty() && text != "0" && parsed.ParseDate(text, &end) &&
-                    parsed.IsValid()) {
+                if (text.empty() || text == "0") {
+                    return;
+                }
+                if (parsed.ParseDate(text, &end) && parsed.IsValid()) {
                     field(expected) =
                         setting.bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+                } else {
+                    readAs = "no date";
                 }
             } else {
                 const WrittenNumber number = writtenNumber(input);
                 line += number.text;
                 if constexpr (std::is_same_v<Value, bool>) {
                     field(expected) = clampedSigned<std::int32_t>(number) != 0;
+                    if (!number.hasDigits) {
+                        readAs = "0";
+                    }
                 } else if constexpr (std::is_same_v<Value, std::uint32_t>) {
                     field(expected) = clampedUnsigned(number);
+                    // A minus sign wraps the value around.
+                    const bool fits = number.hasDigits &&
+                                      number.magnitude <= std::numeric_limits<Value>::max() &&
+                                      !(number.negative && number.magnitude != 0);
+                    if (!fits) {
+                        readAs = std::to_string(field(expected));
+                    }
                 } else {
                     field(expected) = clampedSigned<Value>(number);
+                    if (!fitsSigned<Value>(number)) {
+                        readAs = std::to_string(field(expected));
+                    }
                 }
             }
         },
@@ -202,20 +230,36 @@ void checkClamps(const ScriptOptions& options) {
 
 void checkSettingLines(InputReader& input) {
     ScriptOptions expected;
+    ReadFindings expectedFindings;
     wxString text;
     const std::size_t count = input.byte() % 48;
     for (std::size_t i = 0; i < count; ++i) {
         const Setting& setting = kSettings[input.byte() % (sizeof kSettings / sizeof kSettings[0])];
-        text += settingLine(input, setting, expected);
-        text += "\r\n";
+        std::string readAs;
+        const wxString line = settingLine(input, setting, expected, readAs);
+        if (!readAs.empty()) {
+            expectedFindings.add(FindingKind::ValueNotAsWritten,
+                                 line + " read as " + wxString(readAs));
+        }
+        text += line + "\r\n";
     }
     const std::int32_t minimum = expected.numBuffersToProcess > 0 ? 1024 : 32768;
-    expected.bufferSize = std::max(expected.bufferSize, minimum);
-    expected.maxRegExpr = std::min(expected.maxRegExpr, expected.bufferSize / 2);
+    if (expected.bufferSize < minimum) {
+        expected.bufferSize = minimum;
+        expectedFindings.add(FindingKind::ValueNotAsWritten,
+                             "Buffer Size raised to " + std::to_string(minimum));
+    }
+    if (expected.maxRegExpr > expected.bufferSize / 2) {
+        expected.maxRegExpr = expected.bufferSize / 2;
+        expectedFindings.add(FindingKind::ValueNotAsWritten,
+                             "Max Reg Expr lowered to " + std::to_string(expected.maxRegExpr));
+    }
 
     ScriptOptions parsed;
-    QV_FUZZ_CHECK(parseOptionsText(parsed, &text) == !text.empty());
+    ReadFindings findings;
+    QV_FUZZ_CHECK(parseOptionsText(parsed, &text, &findings) == !text.empty());
     QV_FUZZ_CHECK(sameOptions(parsed, expected));
+    QV_FUZZ_CHECK(sameFindings(findings, expectedFindings));
 }
 
 void checkRawText(InputReader& input) {

@@ -6,7 +6,9 @@
 // pass over the whole file in memory yields (the scan's results never depend on where windows
 // fall), with the same findings and the same verdicts on binary data, XML files, unmarked UTF-16
 // and sections that yield nothing (UTF-16 and UTF-32 files read as their UTF-8 form), that the
-// host's current folder is the same after the read, and the shape of the folder/mask pairs.
+// host's current folder is the same after the read, and the shape of the folder/mask pairs. Half
+// of the inputs are read as with --utf8: a file without a mark that is all well-formed UTF-8 is
+// read as UTF-8.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
 #include "legacy/AsciiCase.h"
@@ -26,14 +28,14 @@
 namespace qv::fuzz {
 namespace {
 
-constexpr std::size_t kFirstWindow = 32000;
 constexpr std::size_t kMaxFileSize = 1 << 18;
 
 // The reader's rules applied to the whole file at once: a single window that holds the end.
 class WholeFileReader {
 public:
-    WholeFileReader(const std::string& bytes, Host& host, LegacyScriptReader& result)
-        : host_(host), result_(result) {
+    WholeFileReader(const std::string& bytes, Host& host, bool readUnmarkedUtf8,
+                    LegacyScriptReader& result)
+        : host_(host), readUnmarkedUtf8_(readUnmarkedUtf8), result_(result) {
         // A UTF-16 or UTF-32 file is read as its UTF-8 form with a mark.
         const WideForm form = wideFormOf(bytes.data(), bytes.size());
         text_ = form == WideForm::None ? bytes : toMarkedUtf8(bytes.data(), bytes.size(), form);
@@ -51,24 +53,25 @@ public:
         result_.xml = false;
         result_.unmarkedUtf16 = false;
         result_.emptySections = false;
-        const bool utf8 = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
-        const std::size_t firstWindow = std::min(limit_, kFirstWindow);
+        const bool mark = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
+        const std::size_t firstWindow = std::min(limit_, kScanWindowSize);
         if (startsAsXml(data_, firstWindow)) {
             result_.xml = true;
             return;
         }
-        if (!utf8 && looksLikeUnmarkedUtf16(data_, firstWindow, limit_ <= kFirstWindow)) {
+        if (!mark && looksLikeUnmarkedUtf16(data_, firstWindow, limit_ <= kScanWindowSize)) {
             result_.unmarkedUtf16 = true;
             return;
         }
-        markLength_ = utf8 ? 3 : 0;
+        Utf8Check check;
+        check.add(data_, limit_);
+        const bool utf8 = mark || (readUnmarkedUtf8_ && check.isUtf8WithHighBytes());
+        markLength_ = mark ? 3 : 0;
         result_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
         codePage_ = utf8 ? kCodePageUtf8 : result_.ansiCodePage();
         scan();
         const bool foundAnything =
             !result_.expressions.empty() || !result_.folderMaskPairs.empty() || result_.options;
-        Utf8Check check;
-        check.add(data_, limit_);
         if (!utf8 && !result_.binary && foundAnything && check.isUtf8WithHighBytes()) {
             result_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
         }
@@ -162,7 +165,7 @@ private:
 
     std::size_t leading() {
         // The first line ends at the first "]" of the first window.
-        const std::size_t firstWindow = std::min(limit_, kFirstWindow);
+        const std::size_t firstWindow = std::min(limit_, kScanWindowSize);
         const std::size_t start = leadingTextStart(data_, firstWindow, markLength_);
         if (start == kNoPosition) {
             return kNoPosition;
@@ -281,19 +284,12 @@ private:
     std::size_t limit_ = 0;
     bool endMarkerSeen_ = false;
     Host& host_;
+    bool readUnmarkedUtf8_;
     LegacyScriptReader& result_;
     unsigned codePage_ = 0;
     std::size_t markLength_ = 0;
     std::unique_ptr<Expression> open_;
 };
-
-bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
-    return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
-                      [](const Finding& x, const Finding& y) {
-                          return x.kind == y.kind && x.example == y.example && x.count == y.count &&
-                                 x.others == y.others;
-                      });
-}
 
 void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader& whole) {
     QV_FUZZ_CHECK(windowed.encoding == whole.encoding);
@@ -335,7 +331,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzEnvironment& environment = FuzzEnvironment::get();
 
     InputReader input(data, size);
-    const unsigned codePage = codePageFor(input.byte());
+    const std::uint8_t selector = input.byte();
+    const unsigned codePage = codePageFor(selector);
+    const bool readUnmarkedUtf8 = (selector & 4) != 0;
     const std::size_t repeats = 1 + input.byte();
     const std::size_t prefixLength = input.u16();
     const std::size_t middleLength = input.u16();
@@ -355,12 +353,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const wxString nativePath = wxString::FromUTF8(path);
 
     LegacyScriptReader windowed(host);
+    windowed.readUnmarkedUtf8 = readUnmarkedUtf8;
     windowed.readScript(nativePath);
     QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
     checkPairs(windowed.folderMaskPairs);
 
     LegacyScriptReader whole(host);
-    WholeFileReader(bytes, host, whole).read();
+    WholeFileReader(bytes, host, readUnmarkedUtf8, whole).read();
     checkSameYield(windowed, whole);
     return 0;
 }

@@ -1,30 +1,41 @@
 // The XML script writer on records filled from the input: texts made of any code units (lone
 // surrogates, characters XML cannot carry, "&amp;" runs, line breaks), any numbers, dates and
-// flags. The document is written with writeScriptDocument into a private folder, then loaded
-// back from memory: it must be well-formed, have its elements in script order, and hold every
-// text that went in after the documented substitutions.
+// flags. The document is written with writeScriptDocument into a private folder, then read back
+// with expat, whose cost stays linear in the document: it must be well-formed and hold exactly
+// the elements and attributes the records call for, in their order, each text as it went in
+// after the documented substitutions, and nothing else.
 #include "FuzzSupport.h"
+#include "xmlout/DocumentSaver.h"
 #include "xmlout/ScriptWriter.h"
+#include "xmlout/XmlTree.h"
 
 #include <charconv>
-#include <map>
-#include <wx/mstream.h>
-#include <wx/xml/xml.h>
+#include <expat.h>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv::fuzz {
 namespace {
 
-// The tree that holds the document takes its memory in blocks of 16 KB doubling up to 1 MB,
-// gives a text of 64 KB or more a block of its own, and encodes a text that does not fit into a
-// scratch buffer first. Half of the long runs land within a few units of one of those sizes (a
-// run of letters is as long saved as it is in units), the others anywhere up to 256 KB.
+// Long runs per document, so a document stays a few megabytes at most.
+std::size_t longRunsLeft = 0;
+
+// The tree that holds the document takes its memory in blocks that double from a first size up
+// to a largest one, gives a long text a block of its own, and encodes a text that does not fit
+// into a scratch buffer first; the saver hands on its buffer whenever it is full. Half of the
+// long runs land within a few units of one of those sizes, the others anywhere up to a quarter of
+// the largest block.
 std::size_t runLength(InputReader& input) {
-    static const std::size_t kEdges[] = {16 * 1024, 32 * 1024, 64 * 1024, 128 * 1024, 256 * 1024};
+    static const std::size_t kEdges[] = {XmlTree::kFirstBlockSize, 2 * XmlTree::kFirstBlockSize,
+                                         XmlTree::kOwnBlockSize, kSaverBufferSize,
+                                         XmlTree::kLargestBlockSize / 4};
     const std::uint8_t shape = input.byte();
     if (shape < 0x80) {
         return kEdges[shape % std::size(kEdges)] - 4 + input.byte() % 9;
     }
-    return input.u32() % (256 * 1024 + 1);
+    return input.u32() % (XmlTree::kLargestBlockSize / 4 + 1);
 }
 
 wxString text(InputReader& input) {
@@ -35,7 +46,6 @@ wxString text(InputReader& input) {
                                       0xFFFF, 0x10000, 0x1F600, 0x10FFFF, 0x110000};
     static const char* const kRuns[] = {"&amp;", "&amp;amp;", "&#13;", "]]>", "&lt;", "amp;"};
     wxString result;
-    bool hasLongRun = false;
     for (std::size_t n = input.byte() % 24; n > 0 && !input.empty(); --n) {
         const std::uint8_t choice = input.byte();
         if (choice < 0x60) {
@@ -44,15 +54,17 @@ wxString text(InputReader& input) {
             result += wxUniChar(static_cast<wxUint32>(kUnits[choice % std::size(kUnits)]));
         } else if (choice < 0xF0) {
             result += kRuns[choice % std::size(kRuns)];
-        } else if (choice < 0xFF || hasLongRun) {
+        } else if (choice < 0xFF || longRunsLeft == 0) {
             result += wxUniChar(input.u32() % 0x110000);
         } else {
-            // One long run per text, so a document stays a few megabytes at most. Its letter
-            // is saved as it is: the parser that reads the document back joins the pieces of an
-            // escaped text at a cost that grows with the square of their number.
-            hasLongRun = true;
+            // A run of a letter, saved as it is, or of a unit the saved form escapes or encodes
+            // in several bytes, so the saved text is several times longer than the run.
+            --longRunsLeft;
             const std::size_t length = runLength(input);
-            result.Append(static_cast<wchar_t>('a' + input.byte() % 26), length);
+            const std::uint8_t unit = input.byte();
+            const char32_t c = unit < 0x80 ? static_cast<char32_t>('a' + unit % 26)
+                                           : kUnits[unit % std::size(kUnits)];
+            result.Append(wxUniChar(static_cast<wxUint32>(c)), length);
         }
     }
     return result;
@@ -86,216 +98,311 @@ wxDateTime date(InputReader& input) {
     return wxDateTime(wxLongLong(day * kDay + static_cast<std::int64_t>(input.u32() % kDay)));
 }
 
-wxString decimal(std::int64_t value) {
+std::string decimal(std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return wxString::FromAscii(digits, static_cast<std::size_t>(result.ptr - digits));
+    return std::string(digits, result.ptr);
 }
 
-char32_t nextCodePoint(const wxString& value, std::size_t& i) {
-    const auto unit = [&](std::size_t at) { return static_cast<char32_t>(value[at].GetValue()); };
-    const char32_t c = unit(i++);
-    if (c >= 0xD800 && c <= 0xDBFF && i < value.length() && unit(i) >= 0xDC00 &&
-        unit(i) <= 0xDFFF) {
-        return 0x10000 + ((c - 0xD800) << 10) + (unit(i++) - 0xDC00);
+// A size as "%lf" prints it: the value as a double, six decimals.
+std::string sizeText(std::int64_t value) {
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value),
+                                      std::chars_format::fixed, 6);
+    return std::string(digits, result.ptr);
+}
+
+std::string utf8(const wxString& value) {
+    const wxScopedCharBuffer bytes = value.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+// The character at `i` of `units`, a surrogate pair counting as one; moves `i` past it.
+QV_FUZZ_NO_COVERAGE char32_t nextCodePoint(std::wstring_view units, std::size_t& i) {
+    const auto c = static_cast<char32_t>(units[i++]);
+    if (c >= 0xD800 && c <= 0xDBFF && i < units.size() && units[i] >= 0xDC00 &&
+        units[i] <= 0xDFFF) {
+        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(units[i++]) - 0xDC00);
     }
     return c;
 }
 
-bool xmlCharacter(char32_t c) {
+std::wstring_view unitsOf(const wxString& value) {
+    return std::wstring_view(value.wc_str(), value.length());
+}
+
+QV_FUZZ_NO_COVERAGE bool xmlCharacter(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// A search or replacement text as it reads back: "&", CR, LF and what XML cannot carry become
-// "&#<decimal>;".
-wxString searchTextRead(const wxString& value) {
-    wxString result;
-    for (std::size_t i = 0; i < value.length();) {
-        const char32_t c = nextCodePoint(value, i);
+QV_FUZZ_NO_COVERAGE void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A search or replacement text as it reads back, in UTF-8: "&", CR, LF and what XML cannot
+// carry become "&#<decimal>;".
+QV_FUZZ_NO_COVERAGE std::string searchTextRead(const wxString& value) {
+    const std::wstring_view units = unitsOf(value);
+    std::string result;
+    result.reserve(units.size());
+    for (std::size_t i = 0; i < units.size();) {
+        const char32_t c = nextCodePoint(units, i);
         if (c == '&' || c == '\r' || c == '\n' || !xmlCharacter(c)) {
-            result += "&#" + decimal(c) + ";";
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, std::uint32_t{c}).ptr;
+            result += "&#";
+            result.append(digits, end);
+            result += ';';
         } else {
-            result += wxUniChar(static_cast<wxUint32>(c));
+            appendUtf8(result, c);
         }
     }
     return result;
 }
 
-// Any other text as it reads back: what XML cannot carry becomes U+FFFD, an "&amp;" that was
-// written as it stood reads as "&", and the parser turns CR LF and lone CRs into LFs.
-wxString otherTextRead(const wxString& value) {
+// Any other text as it reads back, in UTF-8: what XML cannot carry becomes U+FFFD, an "&amp;"
+// that was written as it stood reads as "&", and a parser turns CR LF and lone CRs into LFs.
+QV_FUZZ_NO_COVERAGE std::string otherTextRead(const wxString& value) {
+    const std::wstring_view units = unitsOf(value);
     std::u32string characters;
-    for (std::size_t i = 0; i < value.length();) {
-        const char32_t c = nextCodePoint(value, i);
+    characters.reserve(units.size());
+    for (std::size_t i = 0; i < units.size();) {
+        const char32_t c = nextCodePoint(units, i);
         characters += xmlCharacter(c) ? c : 0xFFFD;
     }
-    std::u32string collapsed;
+    std::string result;
+    result.reserve(characters.size());
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        collapsed += characters[i];
-        if (characters[i] == '&' && characters.compare(i + 1, 4, U"amp;") == 0) {
+        const char32_t c = characters[i];
+        if (c == '&' && characters.compare(i + 1, 4, U"amp;") == 0) {
             i += 4;
         }
-    }
-    wxString result;
-    for (std::size_t i = 0; i < collapsed.size(); ++i) {
-        if (collapsed[i] == '\r') {
+        if (c == '\r') {
             result += '\n';
-            if (i + 1 < collapsed.size() && collapsed[i + 1] == '\n') {
+            if (i + 1 < characters.size() && characters[i + 1] == '\n') {
                 ++i;
             }
         } else {
-            result += wxUniChar(static_cast<wxUint32>(collapsed[i]));
+            appendUtf8(result, c);
         }
     }
     return result;
 }
 
-std::vector<const wxXmlNode*> elementsOf(const wxXmlNode& parent) {
-    std::vector<const wxXmlNode*> elements;
-    for (const wxXmlNode* child = parent.GetChildren(); child != nullptr;
-         child = child->GetNext()) {
-        if (child->GetType() == wxXML_ELEMENT_NODE) {
-            elements.push_back(child);
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// An element as read back or as expected: its attributes in their order, and either child
+// elements or one text.
+struct Element {
+    std::string name;
+    Attributes attributes;
+    std::vector<Element> children;
+    // The character data: of a text element its text, of any other element the line breaks and
+    // indentation between its children.
+    std::string text;
+    bool isText = false;
+};
+
+Element textElement(const char* name, std::string text) {
+    Element element{name, {}, {}, std::move(text), true};
+    return element;
+}
+
+// The document read with expat, which joins the pieces of a text in linear time.
+class DocumentReader {
+public:
+    // The root element, or none when the document is not well-formed.
+    static std::optional<Element> read(const std::string& bytes) {
+        DocumentReader reader;
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetUserData(parser, &reader);
+        XML_SetElementHandler(parser, start, end);
+        XML_SetCharacterDataHandler(parser, characters);
+        const bool parsed = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                      XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        if (!parsed || !reader.open_.empty()) {
+            return std::nullopt;
         }
+        return std::move(reader.root_);
     }
-    return elements;
+
+private:
+    static void start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto& reader = *static_cast<DocumentReader*>(data);
+        Element* element = &reader.root_;
+        if (!reader.open_.empty()) {
+            element = &reader.open_.back()->children.emplace_back();
+        }
+        element->name = name;
+        for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
+            element->attributes.emplace_back(a[0], a[1]);
+        }
+        reader.open_.push_back(element);
+    }
+
+    static void end(void* data, const XML_Char*) {
+        static_cast<DocumentReader*>(data)->open_.pop_back();
+    }
+
+    static void characters(void* data, const XML_Char* text, int length) {
+        auto& reader = *static_cast<DocumentReader*>(data);
+        reader.open_.back()->text.append(text, static_cast<std::size_t>(length));
+    }
+
+    Element root_;
+    // The elements whose end tag has not come yet; only the last one gets children, so the
+    // pointers to the others stay valid.
+    std::vector<Element*> open_;
+};
+
+bool onlyLayout(const std::string& text) {
+    return text.find_first_not_of("\n ") == std::string::npos;
 }
 
-wxString textOf(const wxXmlNode& element) {
-    wxString result;
-    for (const wxXmlNode* child = element.GetChildren(); child != nullptr;
-         child = child->GetNext()) {
-        QV_FUZZ_CHECK(child->GetType() == wxXML_TEXT_NODE);
-        result += child->GetContent();
+// The element read back holds exactly what is expected and nothing else.
+void checkElement(const Element& read, const Element& expected) {
+    QV_FUZZ_CHECK(read.name == expected.name);
+    QV_FUZZ_CHECK(read.attributes == expected.attributes);
+    QV_FUZZ_CHECK(read.children.size() == expected.children.size());
+    if (expected.isText) {
+        QV_FUZZ_CHECK(read.text == expected.text);
+    } else {
+        QV_FUZZ_CHECK(onlyLayout(read.text));
     }
-    return result;
-}
-
-std::map<wxString, wxString> attributesOf(const wxXmlNode& element) {
-    std::map<wxString, wxString> attributes;
-    for (const wxXmlAttribute* a = element.GetAttributes(); a != nullptr; a = a->GetNext()) {
-        QV_FUZZ_CHECK(attributes.emplace(a->GetName(), a->GetValue()).second);
-    }
-    return attributes;
-}
-
-// The element's children must be these elements, in this order, each holding its text.
-void checkTextChildren(const wxXmlNode& element,
-                       const std::vector<std::pair<wxString, wxString>>& expected,
-                       std::size_t firstChild = 0) {
-    const std::vector<const wxXmlNode*> children = elementsOf(element);
-    QV_FUZZ_CHECK(children.size() == firstChild + expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        QV_FUZZ_CHECK(children[firstChild + i]->GetName() == expected[i].first);
-        QV_FUZZ_CHECK(textOf(*children[firstChild + i]) == expected[i].second);
+    for (std::size_t i = 0; i < expected.children.size(); ++i) {
+        checkElement(read.children[i], expected.children[i]);
     }
 }
 
-void checkExpression(const wxXmlNode& element, const Expression& expression) {
-    QV_FUZZ_CHECK(element.GetName() == "kt_qv_info");
-    std::vector<std::pair<wxString, wxString>> texts;
+void addIf(Attributes& attributes, bool condition, const char* name, std::string value) {
+    if (condition) {
+        attributes.emplace_back(name, std::move(value));
+    }
+}
+
+Element expressionElement(const Expression& expression) {
+    Element element{"kt_qv_info", {}, {}, {}, false};
     if (!expression.comment.empty()) {
-        texts.emplace_back("comment", otherTextRead(expression.comment));
+        element.children.push_back(textElement("comment", otherTextRead(expression.comment)));
     }
-    texts.emplace_back("search_string", searchTextRead(expression.searchText));
-    texts.emplace_back("replace_string", searchTextRead(expression.replaceText));
-    checkTextChildren(element, texts);
-
-    std::map<wxString, wxString> expected;
-    const auto flag = [&](bool set, const char* name, const char* value) {
-        if (set) {
-            expected[name] = value;
-        }
-    };
-    flag(!expression.caseSensitive, "case_sensitive", "0");
-    flag(expression.wholeWord, "whole_word", "1");
-    flag(expression.regularExpression, "regular_expression", "1");
-    flag(expression.ignoreWhitespace, "ignore_whitespace", "1");
-    flag(expression.htmlMode, "html_mode", "1");
-    flag(expression.ignored, "ignored", "1");
-    if (expression.repeatCount > 1) {
-        expected["repeat"] = decimal(expression.repeatCount);
-    }
-    if (expression.operation > 0) {
-        expected["operation"] = decimal(expression.operation);
-    }
-    QV_FUZZ_CHECK(attributesOf(element) == expected);
+    element.children.push_back(textElement("search_string", searchTextRead(expression.searchText)));
+    element.children.push_back(
+        textElement("replace_string", searchTextRead(expression.replaceText)));
+    Attributes& a = element.attributes;
+    addIf(a, !expression.caseSensitive, "case_sensitive", "0");
+    addIf(a, expression.wholeWord, "whole_word", "1");
+    addIf(a, expression.regularExpression, "regular_expression", "1");
+    addIf(a, expression.ignoreWhitespace, "ignore_whitespace", "1");
+    addIf(a, expression.htmlMode, "html_mode", "1");
+    addIf(a, expression.ignored, "ignored", "1");
+    addIf(a, expression.repeatCount > 1, "repeat", decimal(expression.repeatCount));
+    addIf(a, expression.operation > 0, "operation", decimal(expression.operation));
+    return element;
 }
 
-bool sizeReadsBack(const wxString& written, std::int64_t value) {
-    const std::string bytes = written.ToStdString();
-    double parsed = 0;
-    const auto result = std::from_chars(bytes.data(), bytes.data() + bytes.size(), parsed);
-    return result.ec == std::errc() && result.ptr == bytes.data() + bytes.size() &&
-           parsed == static_cast<double>(value);
+// The date of the local calendar day holding `date`.
+std::string dayText(const wxDateTime& date) {
+    return utf8(date.Format("%Y-%m-%d"));
 }
 
-void checkFileList(const wxXmlNode& element, const FileListEntry& entry) {
-    QV_FUZZ_CHECK(element.GetName() == "kt_file_list_info");
+Element fileListElement(const FileListEntry& entry) {
+    Element element{"kt_file_list_info", {}, {}, {}, false};
     const FilterSettings& filter = entry.filter;
-    const bool hasFilter = filter.minDate.IsValid() || filter.maxDate.IsValid() ||
-                           filter.ignoreAttributes != 55 || filter.minSize != 0 ||
-                           filter.maxSize != 0;
-    checkTextChildren(
-        element,
-        {{"mask", otherTextRead(entry.fileMask)}, {"path", otherTextRead(entry.folderPath)}},
-        hasFilter ? 1 : 0);
-    if (!hasFilter) {
-        return;
-    }
-    const wxXmlNode& filterElement = *elementsOf(element).front();
-    QV_FUZZ_CHECK(filterElement.GetName() == "filter");
-    for (const wxXmlNode* child : elementsOf(filterElement)) {
-        const wxString name = child->GetName();
-        const wxString value = textOf(*child);
-        if (name == "min_size") {
-            QV_FUZZ_CHECK(filter.minSize != 0 && sizeReadsBack(value, filter.minSize));
-        } else if (name == "max_size") {
-            QV_FUZZ_CHECK(filter.maxSize != 0 && sizeReadsBack(value, filter.maxSize));
-        } else if (name == "min_date") {
-            QV_FUZZ_CHECK(value == filter.minDate.Format("%Y-%m-%d"));
-        } else if (name == "max_date") {
-            QV_FUZZ_CHECK(value == (filter.maxDate - wxTimeSpan::Day()).Format("%Y-%m-%d"));
-        } else {
-            fail("unknown filter child");
+    if (filter.minDate.IsValid() || filter.maxDate.IsValid() || filter.ignoreAttributes != 55 ||
+        filter.minSize != 0 || filter.maxSize != 0) {
+        Element filterElement{"filter", {}, {}, {}, false};
+        std::vector<Element>& limits = filterElement.children;
+        if (filter.maxSize != 0) {
+            limits.push_back(textElement("max_size", sizeText(filter.maxSize)));
         }
+        if (filter.minSize != 0) {
+            limits.push_back(textElement("min_size", sizeText(filter.minSize)));
+        }
+        if (filter.maxDate.IsValid()) {
+            // The stored value is the first instant after the last day let through.
+            limits.push_back(
+                textElement("max_date", dayText(filter.maxDate - wxTimeSpan::Hours(24))));
+        }
+        if (filter.minDate.IsValid()) {
+            limits.push_back(textElement("min_date", dayText(filter.minDate)));
+        }
+        Attributes& a = filterElement.attributes;
+        addIf(a, filter.reverse, "reverse", "1");
+        addIf(a, filter.skipFilesMask != 0, "skip_files_mask",
+              decimal(static_cast<std::int32_t>(filter.skipFilesMask)));
+        addIf(a, filter.ignoreAttributes != 55, "ignore_attributes",
+              decimal(static_cast<std::int32_t>(filter.ignoreAttributes)));
+        element.children.push_back(std::move(filterElement));
     }
+    element.children.push_back(textElement("mask", otherTextRead(entry.fileMask)));
+    element.children.push_back(textElement("path", otherTextRead(entry.folderPath)));
+    Attributes& a = element.attributes;
+    addIf(a, entry.searchSubdir, "search_subdir", "1");
+    addIf(a, entry.searchArchives, "search_archives", "1");
+    addIf(a, entry.sortFileNames >= 0, "sort_file_names", decimal(entry.sortFileNames));
+    addIf(a, entry.sortFileNames >= 0 && entry.sortAscending, "sort_ascending", "1");
+    addIf(a, entry.ignored, "ignored", "1");
+    return element;
 }
 
-void checkOptions(const wxXmlNode& element, const ScriptOptions& options) {
-    QV_FUZZ_CHECK(element.GetName() == "kt_qv_options");
-    std::vector<std::pair<wxString, wxString>> texts;
+Element optionsElement(const ScriptOptions& options) {
+    Element element{"kt_qv_options", {}, {}, {}, false};
     const auto text = [&](bool written, const char* name, const wxString& value) {
         if (written) {
-            texts.emplace_back(name, otherTextRead(value));
+            element.children.push_back(textElement(name, otherTextRead(value)));
         }
     };
-    text(!options.backupPath.empty(), "backup_path", options.backupPath);
-    text(!options.outputFile.empty(), "output_file", options.outputFile);
+    const bool outputFile = !options.outputFile.empty();
+    const bool backupPath = !options.backupPath.empty();
+    text(backupPath, "backup_path", options.backupPath);
+    text(outputFile, "output_file", options.outputFile);
     text(options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(), "binary_prefix",
          options.binaryPrefix);
     text(options.linePrefix != ScriptOptions::defaultLinePrefix(), "line_prefix",
          options.linePrefix);
     text(options.afterHit != ">", "after_hit", options.afterHit);
     text(options.beforeHit != "<", "before_hit", options.beforeHit);
-    checkTextChildren(element, texts);
 
-    const std::map<wxString, wxString> attributes = attributesOf(element);
-    const auto numberAttribute = [&](const char* name, std::int32_t value, std::int32_t fallback) {
-        const auto found = attributes.find(name);
-        QV_FUZZ_CHECK(found == attributes.end() ? value == fallback
-                                                : found->second == decimal(value));
-    };
-    numberAttribute("max_display_chars", options.maxDisplayChars, 512);
-    numberAttribute("max_reg_expr", options.maxRegExpr, 300);
-    numberAttribute("buffer_size", options.bufferSize, 102400);
-    numberAttribute("num_buffers_to_process", options.numBuffersToProcess, 0);
-    numberAttribute("prompt_flag", options.promptFlag, 0);
-    numberAttribute("replace_processing", options.replaceProcessing, 0);
-    if (!options.outputFile.empty()) {
-        numberAttribute("output_encoding", options.outputEncoding, 1);
-    }
+    Attributes& a = element.attributes;
+    addIf(a, outputFile && options.appendToOutputFile, "append_to_output_file", "1");
+    addIf(a, outputFile && options.outputEncoding != 1, "output_encoding",
+          decimal(options.outputEncoding));
+    addIf(a, backupPath && options.writeToBackupDir, "write_to_backup_dir", "1");
+    addIf(a, !options.showFiles, "show_files", "0");
+    addIf(a, options.showFilesWithoutHits, "show_files_without_hits", "1");
+    addIf(a, options.displayReplaceString, "display_replace_string", "1");
+    addIf(a, !options.displayFileStats, "display_file_stats", "0");
+    addIf(a, options.showFileDateAndSize, "show_file_date_and_size", "1");
+    addIf(a, !options.showProgressDialog, "show_progress_dialog", "0");
+    addIf(a, !options.processBinaryFiles, "process_binary_files", "0");
+    addIf(a, options.oneHit, "one_hit", "1");
+    addIf(a, options.keepFileTimeStamp, "keep_file_time_stamp", "1");
+    addIf(a, options.showHitsOnOneLine, "show_hits_on_one_line", "1");
+    addIf(a, options.maxDisplayChars != 512, "max_display_chars", decimal(options.maxDisplayChars));
+    addIf(a, options.maxRegExpr != 300, "max_reg_expr", decimal(options.maxRegExpr));
+    addIf(a, options.bufferSize != 102400, "buffer_size", decimal(options.bufferSize));
+    addIf(a, options.numBuffersToProcess != 0, "num_buffers_to_process",
+          decimal(options.numBuffersToProcess));
+    addIf(a, options.promptFlag != 0, "prompt_flag", decimal(options.promptFlag));
+    addIf(a, options.replaceProcessing != 0, "replace_processing",
+          decimal(options.replaceProcessing));
+    return element;
 }
 
 std::unique_ptr<Expression> makeExpression(InputReader& input) {
@@ -379,6 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace qv::fuzz;
     FuzzEnvironment& environment = FuzzEnvironment::get();
     InputReader input(data, size);
+    longRunsLeft = 2;
 
     const std::uint8_t shape = input.byte();
     std::unique_ptr<ScriptOptions> options = shape & 0x80 ? makeOptions(input) : nullptr;
@@ -396,27 +504,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeScriptDocument(wxString::FromUTF8(path), expressions, fileList, options.get()));
     std::string bytes;
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        bytes.resize(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        QV_FUZZ_CHECK(in.good());
     }
 
-    wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxXmlDocument document;
-    QV_FUZZ_CHECK(document.Load(stream, "UTF-8", wxXMLDOC_KEEP_WHITESPACE_NODES));
-    const wxXmlNode& root = *document.GetRoot();
-    QV_FUZZ_CHECK(root.GetName() == "kt_qv_script" && root.GetAttributes() == nullptr);
-
-    const std::vector<const wxXmlNode*> children = elementsOf(root);
-    const std::size_t first = options ? 1 : 0;
-    QV_FUZZ_CHECK(children.size() == first + expressions.size() + fileList.size());
+    Element expected{"kt_qv_script", {}, {}, {}, false};
     if (options) {
-        checkOptions(*children[0], *options);
+        expected.children.push_back(optionsElement(*options));
     }
-    for (std::size_t i = 0; i < expressions.size(); ++i) {
-        checkExpression(*children[first + i], *expressions[i]);
+    for (const auto& expression : expressions) {
+        expected.children.push_back(expressionElement(*expression));
     }
-    for (std::size_t i = 0; i < fileList.size(); ++i) {
-        checkFileList(*children[first + expressions.size() + i], *fileList[i]);
+    for (const auto& entry : fileList) {
+        expected.children.push_back(fileListElement(*entry));
     }
+    const std::optional<Element> read = DocumentReader::read(bytes);
+    QV_FUZZ_CHECK(read.has_value());
+    checkElement(*read, expected);
     return 0;
 }

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=build-fuzz
 
-bash scripts/bootstrap.sh --build clang libclang-rt-14-dev
+bash scripts/bootstrap.sh --build clang libclang-rt-14-dev libexpat1-dev
 cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF
 cmake --build "$build_dir" -j "$(nproc)"
@@ -26,12 +26,14 @@ u16() {
     printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255))
 }
 
-# The reader target reads: code page, repeat count, prefix length, middle length, then the
-# prefix, the middle part and the suffix.
+# The reader target reads: code page (bit 2: read as with --utf8), repeat count, prefix length,
+# middle length, then the prefix, the middle part and the suffix.
 reader_seed() {
-    local name=$1 prefix=$2 middle=$3 repeats=$4 suffix=$5
+    local name=$1 prefix=$2 middle=$3 repeats=$4 suffix=$5 selector=${6:-00}
+    # Lengths in bytes, whatever the caller's locale.
+    local LC_ALL=C
     {
-        printf '\x00'
+        printf "\\x$selector"
         printf "\\x$(printf %02x "$repeats")"
         printf "$(u16 ${#prefix})$(u16 ${#middle})"
         printf '%s%s%s' "$prefix" "$middle" "$suffix"
@@ -51,6 +53,9 @@ reader_seed long-search $'[Script]\r\n[Search]\r\n' "$line" 255 \
     $'[Replace]\r\nnew\r\n[End of Quorvane Script]\r\n'
 reader_seed long-path $'[Script]\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n[Path]\r\nC:\\' \
     "$(printf 'Data folder %.0s' {1..12})\\" 255 $'*.txt\r\n[End of Quorvane Script]\r\n'
+# UTF-8 without a mark, read as with --utf8, with letters beyond the first window.
+reader_seed utf8-unmarked $'[Script]\r\n[Search]\r\ncaf\xc3\xa9\r\n[Replace]\r\nb\r\n[Path]\r\nC:\\' \
+    "$(printf 'Donn\xc3\xa9es %.0s' {1..12})\\" 255 $'*.txt\r\n[End of Quorvane Script]\r\n' 04
 reader_seed skipped-brackets $'[Script]\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n' \
     "$(printf '[note] [Sea] [Pat [x] %.0s' {1..6})"$'\r\n' 255 $'[Search]\r\nc\r\n[Replace]\r\nd\r\n'
 # Path pieces: C: \ Data \ *.txt, then Sub \ *.txt, then * . x ; * . x.

@@ -6,7 +6,8 @@
 #   scripts/test.sh --linux-only  the Linux build and tests alone, for quick rounds
 #   scripts/test.sh --sanitize    the Linux build under AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer, in build-sanitize/
-#   scripts/test.sh --clang       the Linux build with clang++, in build-clang/
+#   scripts/test.sh --clang       the Linux build with clang++, in build-clang/, which also
+#                                 compiles bench/ (nothing in it is run)
 # QV_WARNINGS_AS_ERRORS=ON in the environment makes every warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,15 +27,15 @@ elif [[ "${1:-}" == "--sanitize" ]]; then
 elif [[ "${1:-}" == "--clang" ]]; then
     windows=no
     build_dir=build-clang
-    options+=(-DCMAKE_CXX_COMPILER=clang++)
-    packages+=(clang)
+    options+=(-DCMAKE_CXX_COMPILER=clang++ -DQV_BUILD_BENCH=ON)
+    packages+=(clang libbenchmark-dev)
 fi
 options+=(-DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}")
 
 bash scripts/bootstrap.sh "${packages[@]}"
 cmake -S . -B "$build_dir" "${options[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$(nproc)"
 if [[ "$windows" == yes ]]; then
     bash scripts/windows.sh
 fi

@@ -206,7 +206,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQV_WINDOWS_LICENSES="$licenses" -DQV_BUILD_TESTS=ON \
     -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
 
 # The program is hardened (cmake/Hardening.cmake): its PE header asks for ASLR with 64-bit
 # addresses and for DEP, and the stack canaries' check is linked in.

@@ -38,8 +38,8 @@ public:
 
 namespace {
 
-constexpr std::size_t kWindowSize = 32000;
-constexpr std::size_t kPieceSize = 65536;
+constexpr std::size_t kWindowSize = kScanWindowSize;
+constexpr std::size_t kPieceSize = kReadPieceSize;
 
 // The library keeps an errno value, also on Windows, where the system's own codes differ.
 std::error_code readErrorOf(const wxFile& file) {

@@ -6,6 +6,7 @@
 #include "platform/FileInput.h"
 #include "platform/Host.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,12 @@ enum class TextEncoding {
     Ansi,
     Utf8,
 };
+
+// The size of the part of a script file the reader looks at at once; a unit of the script
+// that does not fit into it gets a larger window of its own.
+inline constexpr std::size_t kScanWindowSize = 32000;
+// The pieces in which the bytes beyond the first window are checked for UTF-8.
+inline constexpr std::size_t kReadPieceSize = 65536;
 
 // Reads one legacy script file into the script model.
 class LegacyScriptReader {

@@ -9,16 +9,14 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 // The document's bytes go through one buffer, handed to the writer whenever it is full.
 class Output {
 public:
     explicit Output(const ChunkWriter& write)
-        : write_(write), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+        : write_(write), buffer_(std::make_unique_for_overwrite<char[]>(kSaverBufferSize)) {}
 
     void put(char c) {
-        if (used_ == kBufferSize) {
+        if (used_ == kSaverBufferSize) {
             flush();
         }
         buffer_[used_++] = c;
@@ -26,10 +24,10 @@ public:
 
     void put(std::string_view bytes) {
         while (!bytes.empty()) {
-            if (used_ == kBufferSize) {
+            if (used_ == kSaverBufferSize) {
                 flush();
             }
-            const std::size_t length = std::min(bytes.size(), kBufferSize - used_);
+            const std::size_t length = std::min(bytes.size(), kSaverBufferSize - used_);
             std::memcpy(buffer_.get() + used_, bytes.data(), length);
             used_ += length;
             bytes.remove_prefix(length);

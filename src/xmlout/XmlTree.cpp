@@ -10,11 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::size_t kFirstBlockSize = 16 * 1024;
-constexpr std::size_t kLargestBlockSize = 1024 * 1024;
-// Texts at least this long get a block of their own, so the rest of the current block is not
-// given up for them.
-constexpr std::size_t kOwnBlockSize = 64 * 1024;
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char kEmptyText[] = "";
 

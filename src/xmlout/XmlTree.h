@@ -65,6 +65,13 @@ enum class TextForm {
 // never escaped.
 class XmlTree {
 public:
+    // The blocks: the first one's size, doubled for each next block up to the largest size;
+    // a text at least kOwnBlockSize long gets a block of its own, so the rest of the current
+    // block is not given up for it.
+    static constexpr std::size_t kFirstBlockSize = 16 * 1024;
+    static constexpr std::size_t kLargestBlockSize = 1024 * 1024;
+    static constexpr std::size_t kOwnBlockSize = 64 * 1024;
+
     explicit XmlTree(std::string_view rootName);
     XmlTree(const XmlTree&) = delete;
     XmlTree& operator=(const XmlTree&) = delete;

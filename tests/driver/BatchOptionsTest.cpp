@@ -147,23 +147,35 @@ TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
     EXPECT_EQ(dry.exitCode, 1);
     EXPECT_EQ(real.exitCode, 1);
     EXPECT_EQ(dryQuiet.out, dry.out);
-    // The reasons stay, the warning goes.
-    EXPECT_EQ(sortedLines(dryQuiet.err).size(), sortedLines(dry.err).size() - 1);
 
-    // What the real run printed is what the dry run had to foresee.
-    EXPECT_EQ(
-        sortedLines(real.err),
-        (std::vector<std::string>{
-            "qvconvert: " + folder.file("empty.txt") + ": nothing convertible found",
-            "qvconvert: " + folder.file("job.ini") + ": its output " + folder.file("job.qvk") +
-                " was already written for " + folder.file("job.txt") + " in this run",
-            "qvconvert: " + folder.file("locked.txt") + ": cannot write " +
-                folder.file("locked.qvk") + ": it is read-only",
-            "qvconvert: " + folder.file("sub/folder.txt") + ": cannot write " +
-                folder.file("sub/folder.qvk") + ": it is a folder",
-            "qvconvert: warning: " + folder.file("good.txt") +
-                ": unknown flag letter ignored: Q in [Search /Q]",
-        }));
+    // What the real run printed is what the dry run had to foresee: each mask in turn, a
+    // folder's files in name order before its subfolders.
+    EXPECT_EQ(linesOf(real.out), (std::vector<std::string>{
+                                     folder.file("empty.txt") + " could NOT be converted",
+                                     folder.file("good.txt") + " was converted",
+                                     folder.file("job.txt") + " was converted",
+                                     folder.file("locked.txt") + " could NOT be converted",
+                                     folder.file("old.txt") + " was converted",
+                                     folder.file("sub/deep.txt") + " was converted",
+                                     folder.file("sub/folder.txt") + " could NOT be converted",
+                                     folder.file("job.ini") + " could NOT be converted",
+                                     "4 file(s) converted",
+                                 }));
+    const std::string warning = "qvconvert: warning: " + folder.file("good.txt") +
+                                ": unknown flag letter ignored: Q in [Search /Q]";
+    std::vector<std::string> reasons{
+        "qvconvert: " + folder.file("empty.txt") + ": nothing convertible found",
+        "qvconvert: " + folder.file("locked.txt") + ": cannot write " + folder.file("locked.qvk") +
+            ": it is read-only",
+        "qvconvert: " + folder.file("sub/folder.txt") + ": cannot write " +
+            folder.file("sub/folder.qvk") + ": it is a folder",
+        "qvconvert: " + folder.file("job.ini") + ": its output " + folder.file("job.qvk") +
+            " was already written for " + folder.file("job.txt") + " in this run",
+    };
+    // The reasons stay, the warning goes.
+    EXPECT_EQ(linesOf(dryQuiet.err), reasons);
+    reasons.insert(reasons.begin() + 1, warning);
+    EXPECT_EQ(linesOf(real.err), reasons);
     EXPECT_EQ(readBytes(folder.file("locked.qvk")), "kept");
 }
 

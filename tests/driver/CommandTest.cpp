@@ -124,14 +124,13 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
     writeBytes(folder.file("other.ini"), "");
     RunResult run = runConverter({"*.txt"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
-                                        folder.file("a.txt") + " could NOT be converted",
-                                        folder.file("b.txt") + " could NOT be converted",
-                                        folder.file("c.txt") + " could NOT be converted",
-                                        "No files were converted!",
-                                    }));
-    EXPECT_TRUE(run.out.ends_with("No files were converted!\n"));
-    EXPECT_EQ(sortedLines(run.err),
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    folder.file("a.txt") + " could NOT be converted",
+                                    folder.file("b.txt") + " could NOT be converted",
+                                    folder.file("c.txt") + " could NOT be converted",
+                                    "No files were converted!",
+                                }));
+    EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
                   "qvconvert: " + folder.file("a.txt") + ": nothing convertible found",
                   "qvconvert: " + folder.file("b.txt") + ": nothing convertible found",
@@ -185,13 +184,13 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
 
     // An empty mask after the folder matches every name.
     RunResult run = runConverter({folder.path() + "/"}, "/");
-    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
-                                        folder.file("link.txt") + " could NOT be converted",
-                                        folder.file("plain.txt") + " could NOT be converted",
-                                        "No files were converted!",
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    folder.file("link.txt") + " could NOT be converted",
+                                    folder.file("plain.txt") + " could NOT be converted",
+                                    "No files were converted!",
+                                }));
     // The listing says nothing on standard error: only the two files' reasons are there.
-    EXPECT_EQ(sortedLines(run.err),
+    EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
                   "qvconvert: " + folder.file("link.txt") + ": nothing convertible found",
                   "qvconvert: " + folder.file("plain.txt") + ": nothing convertible found",
@@ -235,15 +234,14 @@ TEST(Command, CountsOnlyTheConvertedFiles) {
     writeBytes(folder.file("two.txt"), "c\r\nd\r\n");
     writeBytes(folder.file("empty.txt"), "");
     RunResult run = runConverter({folder.path() + "/*"}, "/");
-    EXPECT_EQ(sortedLines(run.out), (std::vector<std::string>{
-                                        folder.file("empty.txt") + " could NOT be converted",
-                                        folder.file("one.txt") + " was converted",
-                                        folder.file("two.txt") + " was converted",
-                                        "2 file(s) converted",
-                                    }));
-    EXPECT_TRUE(run.out.ends_with("2 file(s) converted\n"));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    folder.file("empty.txt") + " could NOT be converted",
+                                    folder.file("one.txt") + " was converted",
+                                    folder.file("two.txt") + " was converted",
+                                    "2 file(s) converted",
+                                }));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(sortedLines(run.err),
+    EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
                   "qvconvert: " + folder.file("empty.txt") + ": nothing convertible found",
                   "qvconvert: warning: " + folder.file("one.txt") +

@@ -2,7 +2,6 @@
 // carry over from one that was, and the exit status. Run as a real process in temporary folders.
 #include "support/TestSupport.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,11 +11,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> sorted(std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
 
 std::string document(const std::string& options, const std::string& search,
                      const std::string& replace) {
@@ -50,42 +44,39 @@ TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
 
     const RunResult run = runConverter({"*"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    // Of job.txt and job.ini, the one listed first is converted.
-    const bool txtFirst = run.out.find("job.txt was converted") != std::string::npos;
-    const std::string jobFirst = folder.file(txtFirst ? "job.txt" : "job.ini");
-    const std::string jobLater = folder.file(txtFirst ? "job.ini" : "job.txt");
+    // The files come in name order, letter case ignored: of job.ini and job.txt, job.ini is
+    // converted.
     const auto converted = [](const std::string& path) { return path + " was converted"; };
     const auto failed = [](const std::string& path) { return path + " could NOT be converted"; };
-    EXPECT_EQ(sortedLines(run.out), sorted({
-                                        converted(folder.file("lf.txt")),
-                                        converted(folder.file("untitled.txt")),
-                                        converted(folder.file("euro.txt")),
-                                        converted(folder.file("utf8.txt")),
-                                        failed(folder.file("program.txt")),
-                                        converted(jobFirst),
-                                        failed(jobLater),
-                                        failed(folder.file("readonly.txt")),
-                                        failed(folder.file("empty.txt")),
-                                        failed(folder.file("readonly.qvk")),
-                                        "5 file(s) converted",
-                                    }));
-    EXPECT_TRUE(run.out.ends_with("5 file(s) converted\n"));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    failed(folder.file("empty.txt")),
+                                    converted(folder.file("euro.txt")),
+                                    converted(folder.file("job.ini")),
+                                    failed(folder.file("job.txt")),
+                                    converted(folder.file("lf.txt")),
+                                    failed(folder.file("program.txt")),
+                                    failed(folder.file("readonly.qvk")),
+                                    failed(folder.file("readonly.txt")),
+                                    converted(folder.file("untitled.txt")),
+                                    converted(folder.file("utf8.txt")),
+                                    "5 file(s) converted",
+                                }));
 
     const std::string prefix = "qvconvert: ";
-    EXPECT_EQ(sortedLines(run.err),
-              sorted({
-                  prefix + folder.file("program.txt") +
-                      ": a binary file, no script (its text holds a NUL character)",
-                  prefix + jobLater + ": its output " + folder.file("job.qvk") +
-                      " was already written for " + jobFirst + " in this run",
-                  prefix + folder.file("readonly.txt") + ": cannot write " +
-                      folder.file("readonly.qvk") + ": it is read-only",
+    EXPECT_EQ(linesOf(run.err),
+              (std::vector<std::string>{
                   prefix + folder.file("empty.txt") + ": nothing convertible found",
-                  prefix + folder.file("readonly.qvk") + ": an XML script already: not read",
                   prefix + "warning: " + folder.file("euro.txt") +
                       ": no sections found: read as 1 search/replacement pair",
-                  prefix + "warning: " + jobFirst +
+                  prefix + "warning: " + folder.file("job.ini") +
                       ": no sections found: read as 1 search/replacement pair",
+                  prefix + folder.file("job.txt") + ": its output " + folder.file("job.qvk") +
+                      " was already written for " + folder.file("job.ini") + " in this run",
+                  prefix + folder.file("program.txt") +
+                      ": a binary file, no script (its text holds a NUL character)",
+                  prefix + folder.file("readonly.qvk") + ": an XML script already: not read",
+                  prefix + folder.file("readonly.txt") + ": cannot write " +
+                      folder.file("readonly.qvk") + ": it is read-only",
                   prefix + "warning: " + folder.file("utf8.txt") +
                       ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
                       "reads it as UTF-8",
@@ -105,8 +96,7 @@ TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
     // Read in the Western code page as the script format says, garbled and warned about.
     EXPECT_EQ(readBytes(folder.file("utf8.qvk")),
               document("<kt_qv_options/>", "caf\xC3\x83\xC2\xA9", "bar"));
-    EXPECT_EQ(readBytes(folder.file("job.qvk")),
-              document("<kt_qv_options/>", txtFirst ? "a" : "c", txtFirst ? "b" : "d"));
+    EXPECT_EQ(readBytes(folder.file("job.qvk")), document("<kt_qv_options/>", "c", "d"));
     EXPECT_EQ(readBytes(folder.file("readonly.qvk")), "older");
     EXPECT_FALSE(exists(folder.file("program.qvk")));
     EXPECT_FALSE(exists(folder.file("empty.qvk")));
@@ -152,7 +142,7 @@ TEST(Report, WarningsSummariseWhatDidNotCarryOver) {
     const RunResult run = runConverter({"*.txt"}, folder.path());
     std::vector<std::string> expected = warnings;
     expected.push_back(reason);
-    EXPECT_EQ(sortedLines(run.err), sorted(expected));
+    EXPECT_EQ(linesOf(run.err), expected);
 
     for (const char* quiet : {"-q", "--quiet"}) {
         const RunResult quietRun = runConverter({quiet, "*.txt"}, folder.path());

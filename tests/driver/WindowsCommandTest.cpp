@@ -3,7 +3,6 @@
 #include "support/Json.h"
 #include "support/TestSupport.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,9 +22,9 @@ std::string pathScript(const std::string& block) {
     return "[Script]\r\n[Path]\r\n" + block + "\r\n[End of Quorvane Script]\r\n";
 }
 
-// The printed lines in sorted order (the listing order is the file system's), each without its
-// CR LF; a line not ended by CR LF is kept with what it has.
-std::vector<std::string> sortedCrLfLines(const std::string& text) {
+// The printed lines in their order, each without its CR LF; a line not ended by CR LF is kept
+// with what it has.
+std::vector<std::string> crLfLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -36,7 +35,6 @@ std::vector<std::string> sortedCrLfLines(const std::string& text) {
         }
         lines.push_back(line);
     }
-    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
@@ -308,14 +306,13 @@ TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
 
     RunResult run = runConverter({folder.path() + "\\*.Txt"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(sortedCrLfLines(run.out), (std::vector<std::string>{
-                                            "3 file(s) converted",
-                                            folder.file("100%d.TXT") + " was converted",
-                                            folder.file("a.txt") + " was converted",
-                                            folder.file("ro.txt") + " could NOT be converted",
-                                            folder.file(nonLatin + ".txt") + " was converted",
-                                        }));
-    EXPECT_TRUE(run.out.ends_with("3 file(s) converted\r\n")) << run.out;
+    EXPECT_EQ(crLfLines(run.out), (std::vector<std::string>{
+                                      folder.file("100%d.TXT") + " was converted",
+                                      folder.file("a.txt") + " was converted",
+                                      folder.file("ro.txt") + " could NOT be converted",
+                                      folder.file(nonLatin + ".txt") + " was converted",
+                                      "3 file(s) converted",
+                                  }));
     EXPECT_EQ(readBytes(folder.file(nonLatin + ".qvk")), readBytes(folder.file("a.qvk")));
     EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
     EXPECT_EQ(readBytes(folder.file("ro.qvk")), "old output");
@@ -408,30 +405,25 @@ TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
         fs::remove(systemPath(folder.file("loop.qvk")));
         RunResult run = runConverter(c.args, folder.path());
         EXPECT_EQ(run.exitCode, 0) << c.args[0];
-        EXPECT_EQ(sortedCrLfLines(run.out), (std::vector<std::string>{
-                                                "1 file(s) converted",
-                                                folder.file("done.qvk") + " could NOT be converted",
-                                                folder.file("loop.txt") + " was converted",
-                                            }))
+        EXPECT_EQ(crLfLines(run.out), (std::vector<std::string>{
+                                          folder.file("done.qvk") + " could NOT be converted",
+                                          folder.file("loop.txt") + " was converted",
+                                          "1 file(s) converted",
+                                      }))
             << c.args[0];
-        std::vector<std::string> err = c.err;
-        std::sort(err.begin(), err.end());
-        EXPECT_EQ(sortedCrLfLines(run.err), err) << c.args[0];
+        EXPECT_EQ(crLfLines(run.err), c.err) << c.args[0];
     }
 
     writeBytes(folder.file("job.txt"), kScript);
     writeBytes(folder.file("JOB.ini"), kScript);
     RunResult run = runConverter({"-q", "j*"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    // The listing order is the file system's: the first of the two is converted.
-    const bool iniFirst = run.out.starts_with(folder.file("JOB.ini") + " was converted");
-    const std::string first = folder.file(iniFirst ? "JOB.ini" : "job.txt");
-    const std::string later = folder.file(iniFirst ? "job.txt" : "JOB.ini");
-    EXPECT_EQ(run.out, first + " was converted\r\n" + later +
+    // Name order, letter case ignored: JOB.ini comes first and is converted.
+    EXPECT_EQ(run.out, folder.file("JOB.ini") + " was converted\r\n" + folder.file("job.txt") +
                            " could NOT be converted\r\n1 file(s) converted\r\n");
-    EXPECT_EQ(run.err, "qvconvert: " + later + ": its output " +
-                           folder.file(iniFirst ? "job.qvk" : "JOB.qvk") +
-                           " was already written for " + first + " in this run\r\n");
+    EXPECT_EQ(run.err, "qvconvert: " + folder.file("job.txt") + ": its output " +
+                           folder.file("job.qvk") + " was already written for " +
+                           folder.file("JOB.ini") + " in this run\r\n");
 }
 
 } // namespace

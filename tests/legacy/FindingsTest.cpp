@@ -8,7 +8,7 @@
 namespace qv::test {
 namespace {
 
-constexpr std::size_t kWindow = 32000;
+constexpr std::size_t kWindow = kScanWindowSize;
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
 // "kind: example xcount" for each finding, so failures show them all.
@@ -240,7 +240,8 @@ TEST_F(Findings, Utf8WithoutMark) {
 
     // After the script, filler beyond the first window decides: with one more well-formed
     // character, or one ill-formed byte, around the windows' and the check's boundaries.
-    for (const std::size_t at : {kWindow - 2, kWindow - 1, kWindow, kWindow + 1, 65536 + kWindow}) {
+    for (const std::size_t at :
+         {kWindow - 2, kWindow - 1, kWindow, kWindow + 1, kReadPieceSize + kWindow}) {
         for (const bool wellFormed : {true, false}) {
             SCOPED_TRACE(std::to_string(at) + (wellFormed ? " well-formed" : " ill-formed"));
             std::string bytes = script + std::string(at - script.size(), 'f');

@@ -315,16 +315,22 @@ TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
     EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);
 }
 
+// Everything a read yields is read again: the first script sets each result away from what the
+// second one gives (options, subfolders, encoding, findings, expressions, folders).
 TEST_F(Scanner, ASecondReadStartsAfresh) {
     const std::string path = drives_.scriptPath("again.txt");
     writeBytes(path,
-               "[Script]\r\n[Options]\r\nSearch_subdir=1\r\nScript Loop=4\r\n[Search]\r\na\r\n"
-               "[Replace]\r\nb\r\n[Path]\r\nC:\\Data\\*.c\r\n" +
+               "\xEF\xBB\xBF[Script]\r\n[Options]\r\nSearch_subdir=1\r\nScript Loop=4\r\n"
+               "Colour=red\r\n[Search /Q]\r\na\r\n[Replace]\r\nb\r\n[Path]\r\nC:\\Data\\*.c\r\n" +
                    kEnd);
     LegacyScriptReader reader(host_);
     reader.readScript(wxString::FromUTF8(path));
+    ASSERT_NE(reader.options, nullptr);
     EXPECT_EQ(reader.searchSubdir, 1);
     EXPECT_EQ(reader.scriptLoop, 4);
+    EXPECT_EQ(reader.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(reader.findings.list().size(), 2u);
+    EXPECT_EQ(reader.folderMaskPairs.size(), 2u);
 
     writeBytes(path, "[Script]\r\n[Search]\r\nc\r\n[Replace]\r\nd\r\n" + kEnd);
     reader.readScript(wxString::FromUTF8(path));
@@ -332,6 +338,10 @@ TEST_F(Scanner, ASecondReadStartsAfresh) {
     EXPECT_TRUE(reader.folderMaskPairs.empty());
     EXPECT_EQ(reader.options, nullptr);
     EXPECT_EQ(reader.searchSubdir, 2);
+    EXPECT_EQ(reader.encoding, TextEncoding::Ansi);
+    EXPECT_TRUE(reader.findings.empty());
+    // The one value a read leaves as it was: nothing reads it after the options block, whose
+    // own copy the conversion reports.
     EXPECT_EQ(reader.scriptLoop, 4);
 
     reader.readScript(wxString::FromUTF8(drives_.scriptPath("missing.txt")));

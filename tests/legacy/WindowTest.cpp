@@ -9,7 +9,7 @@
 namespace qv::test {
 namespace {
 
-constexpr std::size_t kWindow = 32000;
+constexpr std::size_t kWindow = kScanWindowSize;
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
 // Block text of exactly `length` bytes: lines of letters, with brackets that end no block.
@@ -288,8 +288,10 @@ TEST_F(Windows, ResultsDoNotDependOnWhereWindowsFall) {
             expected.raw(skipped);
         }
     }
-    for (std::size_t shift : {0u, 1u, 2u, 3u, 7u, 100u, 999u, 9999u, 16000u, 24000u, 31000u, 31985u,
-                              31990u, 31999u, 32000u, 32001u, 40000u}) {
+    for (std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                              std::size_t{7}, std::size_t{100}, std::size_t{999}, std::size_t{9999},
+                              kWindow / 2, kWindow * 3 / 4, kWindow - 1000, kWindow - 15,
+                              kWindow - 10, kWindow - 1, kWindow, kWindow + 1, kWindow * 5 / 4}) {
         SCOPED_TRACE(shift);
         std::string padding(shift, 'f');
         for (std::size_t at = 60; at < shift; at += 62) {

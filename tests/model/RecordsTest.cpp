@@ -1,10 +1,13 @@
 #include "model/Expression.h"
 #include "model/FileListEntry.h"
 #include "model/ScriptOptions.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace qv {
+
+using test::OverUsedMemory;
 namespace {
 
 void expectDefaultFilter(const FilterSettings& filter) {
@@ -17,8 +20,10 @@ void expectDefaultFilter(const FilterSettings& filter) {
     EXPECT_EQ(filter.ignoreAttributes, 55u);
 }
 
+// Each record is built over used memory, so a default its constructor forgets shows.
 TEST(Records, NewExpressionHoldsTheDefaults) {
-    Expression expression;
+    const OverUsedMemory<Expression> built;
+    const Expression& expression = *built;
     EXPECT_TRUE(expression.searchText.empty());
     EXPECT_TRUE(expression.replaceText.empty());
     EXPECT_TRUE(expression.comment.empty());
@@ -33,8 +38,8 @@ TEST(Records, NewExpressionHoldsTheDefaults) {
 }
 
 TEST(Records, FilterDefaultsAreTheSameAloneAndInsideOptions) {
-    expectDefaultFilter(FilterSettings());
-    expectDefaultFilter(ScriptOptions().filter);
+    expectDefaultFilter(*OverUsedMemory<FilterSettings>());
+    expectDefaultFilter((*OverUsedMemory<ScriptOptions>()).filter);
 }
 
 TEST(Records, FileListEntryCopiesEveryArgumentAndClearsTheOutputOnlyFlags) {
@@ -47,7 +52,8 @@ TEST(Records, FileListEntryCopiesEveryArgumentAndClearsTheOutputOnlyFlags) {
     filter.skipFilesMask = 0xFFFFFFFFu;
     filter.ignoreAttributes = 0;
 
-    FileListEntry entry(filter, "C:\\Data\\", "*.txt", false, -1, false);
+    const OverUsedMemory<FileListEntry> built(filter, "C:\\Data\\", "*.txt", false, -1, false);
+    const FileListEntry& entry = *built;
     filter.minSize = 7; // the entry holds a copy
 
     EXPECT_EQ(entry.folderPath, "C:\\Data\\");

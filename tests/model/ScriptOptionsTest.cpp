@@ -1,5 +1,7 @@
 #include "model/ScriptOptions.h"
 
+#include "support/TestSupport.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -87,7 +89,9 @@ void expectSameOtherFields(const ScriptOptions& a, const ScriptOptions& b) {
 }
 
 TEST(ScriptOptions, ConstructionSetsTheDefaults) {
-    ScriptOptions options;
+    // Built over used memory, so a default the constructor forgets shows.
+    const test::OverUsedMemory<ScriptOptions> built;
+    const ScriptOptions& options = *built;
     EXPECT_EQ(options.beforeHit, "<");
     EXPECT_EQ(options.afterHit, ">");
     EXPECT_EQ(options.linePrefix, "Line %3ld - ");
@@ -154,11 +158,14 @@ TEST(ScriptOptions, CopyOutputOptionsCarriesTheWrittenFieldsOnly) {
     expectSameOtherFields(target, ScriptOptions());
 }
 
-TEST(ScriptOptions, DefaultSourceCopiesToDefaults) {
+// A record of defaults copied onto one whose every field differs: the written fields become the
+// defaults again, the others stay.
+TEST(ScriptOptions, DefaultSourceCopiesTheDefaults) {
     const ScriptOptions source;
-    ScriptOptions target;
+    ScriptOptions target = changedOptions();
     EXPECT_TRUE(copyOutputOptions(&source, target));
     expectSameOutputFields(target, ScriptOptions());
+    expectSameOtherFields(target, changedOptions());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -149,14 +150,19 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
     for (int piece = 0; piece < 3; ++piece) {
         EXPECT_EXIT(abandoned(piece), ::testing::ExitedWithCode(0), "") << piece;
     }
-    EXPECT_EXIT(
-        {
-            catchInterrupts();
-            std::raise(SIGTERM);
-            std::raise(SIGTERM);
-            std::exit(0);
-        },
-        ::testing::KilledBySignal(SIGTERM), "");
+    // The first of each is survived (the marker is printed), the second ends the process.
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                catchInterrupts();
+                std::raise(signalNumber);
+                std::fputs("survived the first\n", stderr);
+                std::raise(signalNumber);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signalNumber), "survived the first")
+            << signalNumber;
+    }
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 // Inputs that change between the listing and their conversion (see StalledRun).
 #include "RobustnessSupport.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace qv::test {
 namespace {
 
@@ -54,32 +50,21 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
             writeBytes(folder.file(std::string(name) + ".qvk"), kOldOutput);
         }
 
+        // Files come in name order: a.txt is converted, then the run stalls.
         StalledRun run({"*.txt"}, folder.path());
-        std::string first;
-        while (first.empty()) {
-            for (const char* name : {"a", "b"}) {
-                if (readBytes(folder.file(std::string(name) + ".qvk")) == kConverted) {
-                    first = name;
-                }
-            }
-            ::usleep(1000);
-        }
-        const std::string second = first == "a" ? "b" : "a";
-        c.apply(folder.file(second + ".txt"));
+        ASSERT_TRUE(waitUntil([&] { return readBytes(folder.file("a.qvk")) == kConverted; }));
+        c.apply(folder.file("b.txt"));
         const RunResult result = run.finish();
 
-        EXPECT_EQ(resultLines(result.out), sorted({
-                                               "1 file(s) converted",
-                                               convertedLine(folder.file(first + ".txt")),
-                                               failedLine(folder.file(second + ".txt")),
-                                           }));
-        EXPECT_EQ(result.err, "qvconvert: " + folder.file(second + ".txt") +
-                                  ": cannot be read: " + c.reason + "\n");
+        EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
+                                  failedLine(folder.file("b.txt")) + "\n1 file(s) converted\n");
+        EXPECT_EQ(result.err,
+                  "qvconvert: " + folder.file("b.txt") + ": cannot be read: " + c.reason + "\n");
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(readBytes(folder.file(second + ".qvk")), kOldOutput);
+        EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
         std::vector<std::string> names{"a.qvk", "a.txt", "b.qvk", "b.txt"};
         if (!c.nameStays) {
-            std::erase(names, second + ".txt");
+            std::erase(names, std::string("b.txt"));
         }
         EXPECT_EQ(folderNames(folder.path()), names);
     }

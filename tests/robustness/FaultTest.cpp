@@ -21,11 +21,11 @@ TEST(Faults, ReadOnlyOutputIsKept) {
 
     // Also as root: a file without any write permission is read-only to the converter.
     const RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "1 file(s) converted",
-                                        failedLine(folder.file("a.txt")),
-                                        convertedLine(folder.file("b.txt")),
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    failedLine(folder.file("a.txt")),
+                                    convertedLine(folder.file("b.txt")),
+                                    "1 file(s) converted",
+                                }));
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
                            folder.file("a.qvk") + ": it is read-only\n");
     EXPECT_EQ(run.exitCode, 1);
@@ -44,11 +44,11 @@ TEST(Faults, FolderAtTheOutputPathIsKept) {
     writeBytes(folder.file("a.qvk/inside"), kOldOutput);
 
     const RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "1 file(s) converted",
-                                        failedLine(folder.file("a.txt")),
-                                        convertedLine(folder.file("b.txt")),
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    failedLine(folder.file("a.txt")),
+                                    convertedLine(folder.file("b.txt")),
+                                    "1 file(s) converted",
+                                }));
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
                            folder.file("a.qvk") + ": it is a folder\n");
     EXPECT_EQ(readBytes(folder.file("a.qvk/inside")), kOldOutput);
@@ -76,18 +76,14 @@ TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
                            "\n0 file(s) would be converted\n");
     EXPECT_EQ(dry.err, run.err);
     EXPECT_EQ(dry.exitCode, run.exitCode);
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "No files were converted!",
-                                        failedLine(folder.file("a.txt")),
-                                        failedLine(folder.file("b.txt")),
-                                    }));
-    EXPECT_EQ(sorted(errorLines(run.err)),
-              sorted({
-                  "qvconvert: " + folder.file("a.txt") + ": cannot write " + folder.file("a.qvk") +
-                      ": Permission denied",
-                  "qvconvert: " + folder.file("b.txt") + ": cannot write " + folder.file("b.qvk") +
-                      ": Permission denied",
-              }));
+    EXPECT_EQ(run.out, failedLine(folder.file("a.txt")) + "\n" + failedLine(folder.file("b.txt")) +
+                           "\nNo files were converted!\n");
+    EXPECT_EQ(linesOf(run.err), (std::vector<std::string>{
+                                    "qvconvert: " + folder.file("a.txt") + ": cannot write " +
+                                        folder.file("a.qvk") + ": Permission denied",
+                                    "qvconvert: " + folder.file("b.txt") + ": cannot write " +
+                                        folder.file("b.qvk") + ": Permission denied",
+                                }));
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt", "b.txt"}));
 }
@@ -121,11 +117,11 @@ TEST(Faults, WriteErrorMidDocumentKeepsTheOldOutput) {
     RunOptions options;
     options.fileSizeLimit = 64 * 1024;
     const RunResult run = runConverter({"*.txt"}, folder.path(), options);
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "1 file(s) converted",
-                                        failedLine(folder.file("large.txt")),
-                                        convertedLine(folder.file("small.txt")),
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    failedLine(folder.file("large.txt")),
+                                    convertedLine(folder.file("small.txt")),
+                                    "1 file(s) converted",
+                                }));
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("large.txt") + ": cannot write " +
                            folder.file("large.qvk") + ": File too large\n");
     EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
@@ -146,11 +142,11 @@ TEST(Faults, UnreadableInputIsReported) {
     RunOptions options;
     options.unprivileged = true;
     const RunResult run = runConverter({"*.txt"}, folder.path(), options);
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "1 file(s) converted",
-                                        failedLine(folder.file("a.txt")),
-                                        convertedLine(folder.file("b.txt")),
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    failedLine(folder.file("a.txt")),
+                                    convertedLine(folder.file("b.txt")),
+                                    "1 file(s) converted",
+                                }));
     EXPECT_EQ(run.err,
               "qvconvert: " + folder.file("a.txt") + ": cannot be read: Permission denied\n");
     EXPECT_EQ(run.exitCode, 1);

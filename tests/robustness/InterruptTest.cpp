@@ -1,8 +1,8 @@
-// A batch killed with SIGKILL at points chosen by a seeded generator: every XML script present
-// is either the older one or the complete new one, never a part of either. An output is written
-// without a name; only a kill in the instant between naming a replaced output's new file and its
-// rename can leave that file, whole, under its hidden name. A run afterwards converts the whole
-// batch.
+// A batch killed with SIGKILL at points chosen by a seeded generator, and once while it is
+// stalled after its first file: every XML script present is either the older one or the
+// complete new one, never a part of either. An output is written without a name; only a kill in
+// the instant between naming a replaced output's new file and its rename can leave that file,
+// whole, under its hidden name. A run afterwards converts the whole batch.
 // A batch interrupted with SIGINT or SIGTERM stops cleanly: the same holds, no temporary file is
 // left, the lines printed so far stand and a last line counts what was converted; the report
 // holds every file that was finished.
@@ -70,7 +70,9 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
 
     std::mt19937 random(20240315);
     std::uniform_int_distribution<long> killAfter(0, fullRun.count() * 5 / 4);
-    for (int round = 0; round < 10; ++round) {
+    // Round 0 kills the run while it is stalled after its first file, so at least one round
+    // ends in the middle of the batch whatever the timing; the others kill at random points.
+    for (int round = 0; round <= 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         TempFolder folder;
         std::map<std::string, std::string> old;
@@ -83,14 +85,26 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
             }
         }
 
-        const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const pid_t pid = startConverter({"*.txt"}, folder.path(), RunOptions{}, nullFd, nullFd);
-        ::close(nullFd);
-        std::this_thread::sleep_for(std::chrono::microseconds(killAfter(random)));
-        ::kill(pid, SIGKILL);
-        waitConverter(pid);
+        if (round == 0) {
+            StalledRun run({"*.txt"}, folder.path());
+            const std::string first = converted.begin()->first;
+            ASSERT_TRUE(waitUntil([&] {
+                return exists(folder.file(first)) &&
+                       readBytes(folder.file(first)) == converted.at(first);
+            }));
+            run.kill(SIGKILL);
+        } else {
+            const int nullFd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            const pid_t pid =
+                startConverter({"*.txt"}, folder.path(), RunOptions{}, nullFd, nullFd);
+            ::close(nullFd);
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfter(random)));
+            ::kill(pid, SIGKILL);
+            waitConverter(pid);
+        }
 
         int temporaryFiles = 0;
+        int newOutputs = 0;
         for (const std::string& name : folderNames(folder.path())) {
             if (isTemporaryName(name)) {
                 ++temporaryFiles;
@@ -106,9 +120,13 @@ TEST(Interrupted, EveryOutputIsTheOldOrTheCompleteNewOne) {
                 const std::string bytes = readBytes(folder.file(name));
                 EXPECT_TRUE(bytes == converted.at(name) || (old.count(name) && bytes == old[name]))
                     << name << " is neither the old nor the complete new output";
+                newOutputs += bytes == converted.at(name) ? 1 : 0;
             }
         }
         EXPECT_LE(temporaryFiles, 1);
+        if (round == 0) {
+            EXPECT_EQ(newOutputs, 1) << "the stalled run was not killed after its first file";
+        }
 
         const RunResult again = runConverter({"*.txt"}, folder.path());
         EXPECT_EQ(again.out.find(".qvk-"), std::string::npos) << again.out;

@@ -36,11 +36,11 @@ TEST(LongScript, GigabyteOfSkippedBracketsConvertsWithBoundedMemory) {
     }
 
     const RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(resultLines(run.out), sorted({
-                                        "2 file(s) converted",
-                                        convertedLine(folder.file("large.txt")),
-                                        convertedLine(folder.file("small.txt")),
-                                    }));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    convertedLine(folder.file("large.txt")),
+                                    convertedLine(folder.file("small.txt")),
+                                    "2 file(s) converted",
+                                }));
     EXPECT_EQ(readBytes(folder.file("large.qvk")), readBytes(folder.file("small.qvk")));
     EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
 }

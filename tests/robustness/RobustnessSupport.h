@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -40,31 +42,17 @@ inline std::vector<std::string> folderNames(const std::string& folder) {
     return names;
 }
 
-// The printed lines in sorted order (the listing order is the file system's), the count line
-// checked to come last.
-inline std::vector<std::string> resultLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+// Waits until `done` holds, checking every millisecond; false when it still does not hold after
+// a minute, far longer than any run of the tests takes.
+inline bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        ::usleep(1000);
     }
-    if (!lines.empty()) {
-        const std::string& last = lines.back();
-        EXPECT_TRUE(last == "No files were converted!" || last.ends_with(" file(s) converted"))
-            << out;
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-// The lines of a text, in their order.
-inline std::vector<std::string> errorLines(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return true;
 }
 
 // A run of the binary that stalls after its first conversion. Its standard output is a pipe of
@@ -91,13 +79,32 @@ public:
         ::close(errFd);
         readFd_ = fds[0];
     }
+    StalledRun(const StalledRun&) = delete;
+    StalledRun& operator=(const StalledRun&) = delete;
+
+    // A run the test did not finish (a failed assertion on the way) is killed.
+    ~StalledRun() {
+        if (pid_ > 0) {
+            kill(SIGKILL);
+        }
+    }
 
     pid_t pid() const { return pid_; }
 
     // Goes away without reading, as `| head -1` does once it has its line; the exit code.
     int abandon() {
         ::close(readFd_);
-        return waitConverter(pid_);
+        const int exitCode = waitConverter(pid_);
+        pid_ = -1;
+        return exitCode;
+    }
+
+    // Ends the stalled binary with `signalNumber` and waits for it.
+    void kill(int signalNumber) {
+        ::kill(pid_, signalNumber);
+        ::close(readFd_);
+        waitConverter(pid_);
+        pid_ = -1;
     }
 
     // Lets the binary go on and collects what it printed after the filler.
@@ -115,6 +122,7 @@ public:
         ::close(readFd_);
         RunResult result;
         result.exitCode = waitConverter(pid_);
+        pid_ = -1;
         result.out = all.substr(std::min(filled_, all.size()));
         result.err = readBytes(errPath_);
         return result;
@@ -127,11 +135,6 @@ private:
     pid_t pid_ = -1;
     int readFd_ = -1;
 };
-
-inline std::vector<std::string> sorted(std::vector<std::string> lines) {
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
 
 inline std::string convertedLine(const std::string& path) {
     return path + " was converted";

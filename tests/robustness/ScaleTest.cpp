@@ -2,6 +2,9 @@
 // until the block fits), [Path blocks whose mask lists are larger than the document's first
 // blocks or hold 80,000 masks, and long texts of every kind; each comes through whole.
 #include "RobustnessSupport.h"
+#include "legacy/LegacyScriptReader.h"
+#include "xmlout/DocumentSaver.h"
+#include "xmlout/XmlTree.h"
 
 #include <cstdio>
 
@@ -81,21 +84,24 @@ TEST(Scale, LongMaskListComesThroughWhole) {
                "[Script]\r\n[Path]\r\nC:\\Data;" + masks + "\r\n[End of Quorvane Script]\r\n");
     writeBytes(folder.file("y.txt"), kScript);
     const RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(resultLines(run.out),
-              sorted({"2 file(s) converted", convertedLine(folder.file("x.txt")),
-                      convertedLine(folder.file("y.txt"))}));
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{convertedLine(folder.file("x.txt")),
+                                                          convertedLine(folder.file("y.txt")),
+                                                          "2 file(s) converted"}));
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(readBytes(folder.file("x.qvk")) == fileListScript("C:\\Data\\", masks));
     EXPECT_EQ(readBytes(folder.file("y.qvk")), kConverted);
-    EXPECT_EQ(folderNames(folder.path()), sorted({"x.qvk", "x.txt", "y.qvk", "y.txt"}));
+    EXPECT_EQ(folderNames(folder.path()),
+              (std::vector<std::string>{"x.qvk", "x.txt", "y.qvk", "y.txt"}));
 }
 
 // Long texts of every kind, with sizes on and around the sizes the reader's window, the
 // document's blocks and the saver's buffer follow, each kind in turn given the largest one
 // first: a batch of several megabytes comes through byte for byte.
 TEST(Scale, LongTextsOfEveryKindComeThroughWhole) {
-    const std::size_t sizes[] = {16 * 1024 - 1, 16 * 1024 + 1, 32000,         32001,
-                                 64 * 1024 - 1, 64 * 1024,     64 * 1024 + 1, 300 * 1024};
+    const std::size_t sizes[] = {
+        XmlTree::kFirstBlockSize - 1, XmlTree::kFirstBlockSize + 1, kScanWindowSize,
+        kScanWindowSize + 1,          XmlTree::kOwnBlockSize - 1,   XmlTree::kOwnBlockSize,
+        kSaverBufferSize - 1,         kSaverBufferSize + 1,         300 * 1024};
     constexpr std::size_t kKinds = 11;
     // Letters with "&" and "<" among them, or letters alone for folders and masks.
     const auto text = [](std::size_t size, std::size_t seed, bool plain) {
@@ -117,7 +123,7 @@ TEST(Scale, LongTextsOfEveryKindComeThroughWhole) {
     };
 
     TempFolder folder;
-    std::vector<std::string> expectedLines{std::to_string(std::size(sizes)) + " file(s) converted"};
+    std::vector<std::string> expectedLines;
     std::vector<std::pair<std::string, std::string>> expectedFiles;
     for (std::size_t file = 0; file < std::size(sizes); ++file) {
         // Kind k gets the size that the file's turn gives it, so each kind has each size once.
@@ -155,7 +161,8 @@ TEST(Scale, LongTextsOfEveryKindComeThroughWhole) {
     }
 
     const RunResult run = runConverter({"long*.txt"}, folder.path());
-    EXPECT_EQ(resultLines(run.out), sorted(expectedLines));
+    expectedLines.push_back(std::to_string(std::size(sizes)) + " file(s) converted");
+    EXPECT_EQ(linesOf(run.out), expectedLines);
     EXPECT_EQ(run.err, "");
     for (const auto& [name, expected] : expectedFiles) {
         SCOPED_TRACE(name);

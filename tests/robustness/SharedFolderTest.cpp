@@ -138,9 +138,7 @@ TEST(FolderSwap, SwappedSubfolderIsNeverWritten) {
     writeBytes(folder.file("sub/important.txt"), kScript);
 
     StalledRun run({"-r", "*.txt"}, folder.path());
-    while (readBytes(folder.file("a.qvk")) != kConverted) {
-        ::usleep(1000);
-    }
+    ASSERT_TRUE(waitUntil([&] { return readBytes(folder.file("a.qvk")) == kConverted; }));
     fs::rename(folder.file("sub"), folder.file("moved"));
     fs::create_directory_symlink(elsewhere.path(), folder.file("sub"));
     const RunResult result = run.finish();
@@ -164,11 +162,9 @@ protected:
         }
     }
 
-    // Waits until the stalled run has converted a.txt.
-    void waitForTheFirst() {
-        while (readBytes(folder_.file("a.qvk")) != kConverted) {
-            ::usleep(1000);
-        }
+    // Waits until the stalled run has converted a.txt; false when it never does.
+    bool waitForTheFirst() {
+        return waitUntil([this] { return readBytes(folder_.file("a.qvk")) == kConverted; });
     }
 
     // a.qvk converted, the others as they were, and nothing else in the folder.
@@ -189,7 +185,7 @@ TEST_F(Endings, SignalsEndTheRunCleanly) {
         SCOPED_TRACE(signalNumber);
         SetUp();
         StalledRun run({"*.txt"}, folder_.path());
-        waitForTheFirst();
+        ASSERT_TRUE(waitForTheFirst());
         ::kill(run.pid(), signalNumber);
         const RunResult result = run.finish();
         EXPECT_EQ(result.exitCode, 130);
@@ -202,7 +198,7 @@ TEST_F(Endings, SignalsEndTheRunCleanly) {
 // `qvconvert '*.txt' | head -1`: the reader goes away after the first line.
 TEST_F(Endings, ClosedReaderEndsTheRun) {
     StalledRun run({"*.txt"}, folder_.path());
-    waitForTheFirst();
+    ASSERT_TRUE(waitForTheFirst());
     EXPECT_EQ(run.abandon(), 130);
     expectOnlyTheFirstConverted();
 }

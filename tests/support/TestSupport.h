@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -31,13 +34,32 @@ private:
 // The path of a test's text: its bytes on Linux, UTF-8 on Windows.
 std::filesystem::path systemPath(const std::string& path);
 
+// A record built in memory that held other bytes before (each byte 01), so a field its
+// constructor leaves unset reads as true or as a large number rather than as the zero a fresh
+// page happens to hold.
+template <typename T> class OverUsedMemory {
+public:
+    template <typename... Args> explicit OverUsedMemory(Args&&... args) {
+        std::memset(storage_, 0x01, sizeof storage_);
+        record_ = new (storage_) T(std::forward<Args>(args)...);
+    }
+    ~OverUsedMemory() { record_->~T(); }
+    OverUsedMemory(const OverUsedMemory&) = delete;
+    OverUsedMemory& operator=(const OverUsedMemory&) = delete;
+
+    const T& operator*() const { return *record_; }
+
+private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+    T* record_;
+};
+
 // Whole-file helpers working on raw bytes.
 void writeBytes(const std::string& path, const std::string& bytes);
 std::string readBytes(const std::string& path);
 bool exists(const std::string& path);
-// The lines of `text` (ended by LF) in sorted order, for output whose order is the file
-// system's listing order.
-std::vector<std::string> sortedLines(const std::string& text);
+// The lines of `text` (ended by LF), in their order.
+std::vector<std::string> linesOf(const std::string& text);
 // The path of a file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
 

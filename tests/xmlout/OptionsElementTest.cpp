@@ -82,9 +82,14 @@ TEST(OptionsElement, SettingsAreWrittenOnlyAwayFromTheirDefaults) {
          },
          "\n    <kt_qv_options>\n        <after_hit>]</after_hit>\n        "
          "<before_hit>[</before_hit>\n    </kt_qv_options>"},
-        {"prefix equal to its default",
-         [](ScriptOptions& o) { o.linePrefix = ScriptOptions::defaultLinePrefix(); },
-         "\n    <kt_qv_options/>"},
+        // Each prefix is compared with its own default.
+        {"each prefix holding the other's default",
+         [](ScriptOptions& o) {
+             o.linePrefix = ScriptOptions::defaultBinaryPrefix();
+             o.binaryPrefix = ScriptOptions::defaultLinePrefix();
+         },
+         "\n    <kt_qv_options>\n        <binary_prefix>Line %3ld - </binary_prefix>\n        "
+         "<line_prefix>Offset 0x%-6lx - </line_prefix>\n    </kt_qv_options>"},
         {"prefix differing only in case", [](ScriptOptions& o) { o.linePrefix = "line %3ld - "; },
          "\n    <kt_qv_options>\n        <line_prefix>line %3ld - </line_prefix>\n    "
          "</kt_qv_options>"},
@@ -94,13 +99,31 @@ TEST(OptionsElement, SettingsAreWrittenOnlyAwayFromTheirDefaults) {
              o.showFiles = false;
          },
          "\n    <kt_qv_options show_files=\"0\" one_hit=\"1\"/>"},
-        {"numbers at their defaults",
+        // Any value but the default is written, on either side of it.
+        {"numbers one below their defaults",
          [](ScriptOptions& o) {
-             o.bufferSize = 102400;
-             o.maxRegExpr = 300;
-             o.maxDisplayChars = 512;
+             o.maxDisplayChars = 511;
+             o.maxRegExpr = 299;
+             o.bufferSize = 102399;
+             o.numBuffersToProcess = -1;
+             o.promptFlag = -1;
+             o.replaceProcessing = -1;
          },
-         "\n    <kt_qv_options/>"},
+         "\n    <kt_qv_options max_display_chars=\"511\" max_reg_expr=\"299\" "
+         "buffer_size=\"102399\" num_buffers_to_process=\"-1\" prompt_flag=\"-1\" "
+         "replace_processing=\"-1\"/>"},
+        {"numbers one above their defaults",
+         [](ScriptOptions& o) {
+             o.maxDisplayChars = 513;
+             o.maxRegExpr = 301;
+             o.bufferSize = 102401;
+             o.numBuffersToProcess = 1;
+             o.promptFlag = 1;
+             o.replaceProcessing = 1;
+         },
+         "\n    <kt_qv_options max_display_chars=\"513\" max_reg_expr=\"301\" "
+         "buffer_size=\"102401\" num_buffers_to_process=\"1\" prompt_flag=\"1\" "
+         "replace_processing=\"1\"/>"},
         {"extreme numbers",
          [](ScriptOptions& o) {
              o.bufferSize = 2147483647;

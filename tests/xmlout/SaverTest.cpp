@@ -153,7 +153,7 @@ TEST(Saver, LongTextsComeOutWholeAcrossItsBuffer) {
 // Documents that end on the saver's buffer's end, and a byte either side of it, once and twice
 // over: the last piece is handed on whole, and no empty piece follows it.
 TEST(Saver, DocumentsEndingOnTheBuffersEnd) {
-    constexpr std::size_t kBuffer = 64 * 1024;
+    constexpr std::size_t kBuffer = kSaverBufferSize;
     const std::string empty = renderRootWith(
         [](XmlTree& tree, XmlElement& root) { tree.prependUtf8TextElement(root, "t", ""); });
     for (const std::size_t buffers : {1u, 2u}) {

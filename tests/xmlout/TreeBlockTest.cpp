@@ -14,8 +14,8 @@ namespace {
 
 using test::kDeclaration;
 
-constexpr std::size_t kFirstBlock = 16 * 1024;
-constexpr std::size_t kLargestBlock = 1024 * 1024;
+constexpr std::size_t kFirstBlock = XmlTree::kFirstBlockSize;
+constexpr std::size_t kLargestBlock = XmlTree::kLargestBlockSize;
 
 // How a text enters the tree: each takes its own way to the block.
 enum class Entry { Utf8Text, WideText, Attribute };
@@ -93,11 +93,19 @@ void expectComeBackWhole(const std::vector<Text>& texts) {
     EXPECT_TRUE(renderDocument(tree.root()) == expected);
 }
 
-// Every size the tree's memory follows (the doubled blocks, among them the 64 KB from which a
-// text gets a block of its own), and the bytes on either side of it.
+// Every size the tree's memory follows (the doubled blocks, and the size from which a text gets
+// a block of its own), and the bytes on either side of it, in ascending order.
 std::vector<std::size_t> boundarySizes() {
+    std::vector<std::size_t> edges;
+    for (std::size_t edge = kFirstBlock; edge < kLargestBlock; edge *= 2) {
+        edges.push_back(edge);
+    }
+    edges.push_back(kLargestBlock);
+    edges.push_back(XmlTree::kOwnBlockSize);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     std::vector<std::size_t> sizes;
-    for (std::size_t edge = kFirstBlock; edge <= kLargestBlock; edge *= 2) {
+    for (const std::size_t edge : edges) {
         for (std::size_t size = edge - 2; size <= edge + 2; ++size) {
             sizes.push_back(size);
         }
@@ -155,7 +163,7 @@ TEST(TreeBlocks, SeededRandomSizesAndOrders) {
         std::uniform_int_distribution<std::size_t> entryOf(0, 2);
         // Mostly short texts, as scripts have, with long ones of every size among them.
         std::uniform_int_distribution<std::size_t> shortSize(0, 300);
-        std::uniform_int_distribution<std::size_t> longSize(0, 300 * 1024);
+        std::uniform_int_distribution<std::size_t> longSize(0, kLargestBlock / 3);
         std::vector<Text> texts;
         for (int i = 0; i < 60; ++i) {
             const std::size_t size = i % 3 == 0 ? longSize(random) : shortSize(random);

@@ -3,6 +3,7 @@
 #include "driver/FileMessages.h"
 #include "platform/FileNames.h"
 #include "platform/FileOutput.h"
+#include "platform/WideText.h"
 
 #include <cstdint>
 
@@ -83,39 +84,10 @@ bool appendJsonString(std::string& out, const std::string& bytes) {
     return wellFormed;
 }
 
-// UTF-8 of a text, whatever the width of wchar_t: a UTF-16 pair becomes its character, a lone
-// surrogate U+FFFD.
+// UTF-8 of a text: a UTF-16 pair becomes its character, a lone surrogate U+FFFD.
 std::string utf8Of(const wxString& text) {
     std::string bytes;
-    const wchar_t* units = text.wc_str();
-    const std::size_t length = text.length();
-    for (std::size_t i = 0; i < length; ++i) {
-        auto codePoint = static_cast<std::uint32_t>(units[i]);
-        if (codePoint >= 0xD800 && codePoint < 0xDC00 && i + 1 < length &&
-            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
-            static_cast<std::uint32_t>(units[i + 1]) < 0xE000) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) +
-                        (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-            ++i;
-        } else if ((codePoint >= 0xD800 && codePoint < 0xE000) || codePoint > 0x10FFFF) {
-            codePoint = 0xFFFD;
-        }
-        if (codePoint < 0x80) {
-            bytes += static_cast<char>(codePoint);
-        } else if (codePoint < 0x800) {
-            bytes += static_cast<char>(0xC0 | (codePoint >> 6));
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else if (codePoint < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (codePoint >> 12));
-            bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (codePoint >> 18));
-            bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-        }
-    }
+    forEachCodePoint(text, [&bytes](std::uint32_t c) { appendUtf8(bytes, c); });
     return bytes;
 }
 

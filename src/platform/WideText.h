@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <wx/string.h>
 
 namespace qv {
@@ -80,5 +82,29 @@ private:
 // Appends the UTF-8 text, each maximal ill-formed subsequence becoming one U+FFFD, as the
 // Unicode standard recommends; valid text around it is kept.
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out);
+
+// Appends the code point `c` (at most U+10FFFF) as UTF-8.
+void appendUtf8(std::string& bytes, std::uint32_t c);
+
+// Calls `visit` with each code point of `text`, whatever the width of wchar_t: a UTF-16 pair
+// (Windows) is one character, and a surrogate without its partner, which a Windows file name may
+// hold, is U+FFFD.
+template <typename Visit> void forEachCodePoint(const wxString& text, Visit visit) {
+    const wchar_t* units = text.wc_str();
+    const std::size_t length = text.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        auto c = static_cast<std::uint32_t>(units[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length &&
+            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
+            static_cast<std::uint32_t>(units[i + 1]) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) +
+                (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            c = 0xFFFD;
+        }
+        visit(c);
+    }
+}
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "platform/Console.h"
 
+#include "platform/WideText.h"
+
 #include <io.h>
 #include <string>
 #include <windows.h>
@@ -19,46 +21,19 @@ HANDLE consoleOf(std::FILE* out) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-void appendUtf8(std::string& bytes, unsigned codePoint) {
-    if (codePoint < 0x80) {
-        bytes += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        bytes += static_cast<char>(0xC0 | (codePoint >> 6));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (codePoint >> 12));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (codePoint >> 18));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 } // namespace
 
 // The line is held as UTF-8; a surrogate without its partner (possible in a Windows file name)
 // becomes U+FFFD rather than failing the whole text.
 void appendText(std::string& line, const wxString& text) {
-    const wchar_t* units = text.wc_str();
-    const std::size_t length = text.length();
-    line.reserve(line.size() + length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            appendUtf8(line, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            appendUtf8(line, 0xFFFD);
-        } else if (isControl(unit)) {
-            appendControl(line, unit);
+    line.reserve(line.size() + text.length());
+    forEachCodePoint(text, [&line](std::uint32_t c) {
+        if (isControl(c)) {
+            appendControl(line, c);
         } else {
-            appendUtf8(line, unit);
+            appendUtf8(line, c);
         }
-    }
+    });
 }
 
 void appendPath(std::string& line, const wxString& path) {

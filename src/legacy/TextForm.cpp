@@ -1,5 +1,7 @@
 #include "legacy/TextForm.h"
 
+#include "platform/WideText.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -19,24 +21,6 @@ std::uint32_t unitAt(const unsigned char* bytes, std::size_t size, bool bigEndia
         unit |= static_cast<std::uint32_t>(bytes[k]) << shift;
     }
     return unit;
-}
-
-void appendUtf8(std::string& out, std::uint32_t point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 constexpr std::uint32_t kReplacement = 0xFFFD;

@@ -43,7 +43,8 @@ inline bool sameOptions(const ScriptOptions& a, const ScriptOptions& b) {
 inline bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
     return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
                       [](const Finding& x, const Finding& y) {
-                          return x.kind == y.kind && x.example == y.example && x.count == y.count;
+                          return x.kind == y.kind && x.example == y.example && x.count == y.count &&
+                                 x.others == y.others;
                       });
 }
 

@@ -4,9 +4,11 @@
 //
 // Besides crashes and hangs, the target checks that the windowed reader yields exactly what one
 // pass over the whole file in memory yields (the scan's results never depend on where windows
-// fall), with the same findings and the same verdict on binary data, that the host's current
-// folder is the same after the read, and the shape of the folder/mask pairs. Half of the inputs
-// are read as with --utf8: a file without a mark that is all well-formed UTF-8 is read as UTF-8.
+// fall), with the same findings and the same verdicts on binary data, XML files, unmarked UTF-16
+// and sections that yield nothing (UTF-16 and UTF-32 files read as their UTF-8 form), that the
+// host's current folder is the same after the read, and the shape of the folder/mask pairs. Half
+// of the inputs are read as with --utf8: a file without a mark that is all well-formed UTF-8 is
+// read as UTF-8.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
 #include "legacy/AsciiCase.h"
@@ -15,6 +17,7 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
+#include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
 
 #include <algorithm>
@@ -32,8 +35,13 @@ class WholeFileReader {
 public:
     WholeFileReader(const std::string& bytes, Host& host, bool readUnmarkedUtf8,
                     LegacyScriptReader& result)
-        : data_(bytes.data()), limit_(bytes.size()), host_(host),
-          readUnmarkedUtf8_(readUnmarkedUtf8), result_(result) {}
+        : host_(host), readUnmarkedUtf8_(readUnmarkedUtf8), result_(result) {
+        // A UTF-16 or UTF-32 file is read as its UTF-8 form with a mark.
+        const WideForm form = wideFormOf(bytes.data(), bytes.size());
+        text_ = form == WideForm::None ? bytes : toMarkedUtf8(bytes.data(), bytes.size(), form);
+        data_ = text_.data();
+        limit_ = text_.size();
+    }
 
     void read() {
         result_.options.reset();
@@ -42,27 +50,45 @@ public:
         result_.folderMaskPairs.clear();
         result_.findings.clear();
         result_.binary = false;
+        result_.xml = false;
+        result_.unmarkedUtf16 = false;
+        result_.emptySections = false;
         const bool mark = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
+        const std::size_t firstWindow = std::min(limit_, kScanWindowSize);
+        if (startsAsXml(data_, firstWindow)) {
+            result_.xml = true;
+            return;
+        }
+        if (!mark && looksLikeUnmarkedUtf16(data_, firstWindow, limit_ <= kScanWindowSize)) {
+            result_.unmarkedUtf16 = true;
+            return;
+        }
         Utf8Check check;
         check.add(data_, limit_);
         const bool utf8 = mark || (readUnmarkedUtf8_ && check.isUtf8WithHighBytes());
         markLength_ = mark ? 3 : 0;
         result_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
-        codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
+        codePage_ = utf8 ? kCodePageUtf8 : result_.ansiCodePage();
         scan();
         const bool foundAnything =
             !result_.expressions.empty() || !result_.folderMaskPairs.empty() || result_.options;
         if (!utf8 && !result_.binary && foundAnything && check.isUtf8WithHighBytes()) {
             result_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
         }
-        if (!result_.binary && !foundAnything) {
-            result_.findings.clear();
-            result_.binary =
-                !readLinePairs(data_, limit_, host_.ansiCodePage(), result_.expressions);
-            if (!result_.expressions.empty()) {
-                result_.findings.add(FindingKind::ReadAsLinePairs,
-                                     std::to_string(result_.expressions.size()));
+        if (foundAnything && !result_.binary && !endMarkerSeen_) {
+            result_.findings.add(FindingKind::NoEndMarker, wxString());
+        }
+        if (foundAnything && result_.options && result_.folderMaskPairs.empty()) {
+            const wxString settings = fileListSettingsIn(*result_.options);
+            if (!settings.empty()) {
+                result_.findings.add(FindingKind::FileSettingsWithoutPath, settings);
             }
+        }
+        if (!result_.binary && !foundAnything) {
+            result_.emptySections = !headerLineWords(data_, limit_).empty();
+        }
+        if (!result_.binary && !foundAnything && !result_.emptySections) {
+            readPairs();
         }
         if (result_.binary) {
             result_.expressions.clear();
@@ -70,10 +96,50 @@ public:
             result_.options.reset();
             result_.searchSubdir = 2;
             result_.findings.clear();
+            result_.emptySections = false;
         }
     }
 
 private:
+    void readPairs() {
+        result_.findings.clear();
+        bool ansiText = false;
+        result_.binary =
+            !readLinePairs(data_, limit_, result_.ansiCodePage(), result_.expressions, &ansiText);
+        if (result_.expressions.empty()) {
+            return;
+        }
+        result_.findings.add(FindingKind::ReadAsLinePairs,
+                             std::to_string(result_.expressions.size()));
+        std::size_t replacements = 0;
+        for (const auto& expression : result_.expressions) {
+            replacements += ansiText ? replacementsIn(expression->searchText) +
+                                           replacementsIn(expression->replaceText)
+                                     : 0;
+        }
+        if (replacements > 0) {
+            result_.findings.add(FindingKind::NotInCodePage, std::to_string(result_.ansiCodePage()),
+                                 replacements);
+        }
+    }
+
+    static std::size_t replacementsIn(const wxString& text, std::size_t from = 0) {
+        std::size_t count = 0;
+        for (std::size_t at = from; at < text.length(); ++at) {
+            count += text[at] == wxUniChar(0xFFFD) ? 1 : 0;
+        }
+        return count;
+    }
+
+    void noteReplacements(const wxString& text, std::size_t from, ReadFindings& notes) const {
+        if (codePage_ == kCodePageUtf8) {
+            return;
+        }
+        if (const std::size_t count = replacementsIn(text, from); count > 0) {
+            notes.add(FindingKind::NotInCodePage, std::to_string(codePage_), count);
+        }
+    }
+
     std::size_t nextBracket(std::size_t from) const {
         const void* found = from < limit_ ? std::memchr(data_ + from, '[', limit_ - from) : nullptr;
         return found == nullptr ? kNoPosition
@@ -89,10 +155,12 @@ private:
         return startsWithWord(data_, position, limit_, word);
     }
 
-    void decode(std::size_t start, std::size_t end, wxString& target) {
+    void decode(std::size_t start, std::size_t end, wxString& target, ReadFindings& notes) {
+        const std::size_t before = target.length();
         if (!decodeBlockText(data_ + start, end - start, codePage_, target)) {
             result_.binary = true;
         }
+        noteReplacements(target, before, notes);
     }
 
     std::size_t leading() {
@@ -111,18 +179,27 @@ private:
         if (header == kNoPosition) {
             return nextBracket(closingAt + 1);
         }
+        // Free text is looked at when the first window holds the header after it.
+        if (const std::size_t inFirst = findHeader(data_, start, firstWindow);
+            inFirst != kNoPosition) {
+            noteHeaderWithoutBlank(data_, start, inFirst, codePage_, result_.findings);
+        }
         wxString scratch;
         if (at(header, kExpressionWord)) {
-            const std::size_t body =
-                parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
-            header = nextBracket(blockEnd(body));
+            ReadFindings notes;
+            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
+                                                              scratch, nullptr, codePage_, &notes);
+            result_.findings.addAll(notes);
+            header = nextBracket(blockEnd(blockStart));
         }
         if (header != kNoPosition && at(header, kOptionsWord)) {
-            const std::size_t body =
-                parseSectionHeader(data_, header, limit_, nullptr, scratch, nullptr, codePage_);
-            const std::size_t end = blockEnd(body);
+            ReadFindings notes;
+            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
+                                                              scratch, nullptr, codePage_, &notes);
+            const std::size_t end = blockEnd(blockStart);
             wxString text;
-            decode(body, end, text);
+            decode(blockStart, end, text, notes);
+            result_.findings.addAll(notes);
             applyOptionsSection(result_, text);
             header = nextBracket(end);
         }
@@ -138,15 +215,18 @@ private:
     void scan() {
         std::size_t position = leading();
         while (position != kNoPosition) {
+            ReadFindings notes;
             if (at(position, kSearchWord)) {
                 closeOpen();
                 open_ = std::make_unique<Expression>();
                 bool blockFlag = false;
                 const std::size_t start =
                     parseSectionHeader(data_, position, limit_, &blockFlag, open_->comment,
-                                       open_.get(), codePage_, &result_.findings);
+                                       open_.get(), codePage_, &notes);
                 const std::size_t end = blockEnd(start);
-                decode(start, end, open_->searchText);
+                noteReplacements(open_->comment, 0, notes);
+                noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
+                decode(start, end, open_->searchText, notes);
                 if (blockFlag) {
                     applySpecialSearchText(*open_);
                 }
@@ -155,41 +235,54 @@ private:
                 wxString comment;
                 const std::size_t start =
                     parseSectionHeader(data_, position, limit_, nullptr, comment, open_.get(),
-                                       codePage_, &result_.findings);
+                                       codePage_, open_ ? &notes : nullptr);
                 if (open_ && !comment.empty()) {
                     joinReplaceComment(*open_, comment);
                 }
                 const std::size_t end = blockEnd(start);
                 if (open_) {
-                    decode(start, end, open_->replaceText);
+                    noteReplacements(comment, 0, notes);
+                    noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
+                    decode(start, end, open_->replaceText, notes);
                     closeOpen();
+                } else {
+                    notes.add(FindingKind::ReplaceWithoutSearch,
+                              headerAt(data_, position, limit_, codePage_));
                 }
                 position = nextBracket(end);
             } else if (at(position, kPathWord)) {
                 closeOpen();
                 wxString scratch;
-                const std::size_t start =
-                    parseSectionHeader(data_, position, limit_, nullptr, scratch, nullptr,
-                                       codePage_, &result_.findings);
+                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
+                                                             scratch, nullptr, codePage_, &notes);
                 const std::size_t end = blockEnd(start);
-                wxString folder;
-                wxString mask;
-                decode(start, end, folder);
-                normalizePathBlock(folder, mask, host_);
-                result_.folderMaskPairs.Add(folder);
-                result_.folderMaskPairs.Add(mask);
+                noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
+                wxString text;
+                decode(start, end, text, notes);
+                const std::size_t lines = readPathBlock(text, result_.folderMaskPairs, host_);
+                if (lines > 1) {
+                    notes.add(FindingKind::PathBlockLines, std::to_string(lines));
+                }
                 position = nextBracket(end);
             } else if (at(position, kEndMarker)) {
+                endMarkerSeen_ = true;
                 break;
             } else {
+                if (at(position, kOptionsWord)) {
+                    notes.add(FindingKind::OptionsNotFirst,
+                              headerAt(data_, position, limit_, codePage_));
+                }
                 position = nextBracket(position + 1);
             }
+            result_.findings.addAll(notes);
         }
         closeOpen();
     }
 
-    const char* data_;
-    std::size_t limit_;
+    std::string text_;
+    const char* data_ = nullptr;
+    std::size_t limit_ = 0;
+    bool endMarkerSeen_ = false;
     Host& host_;
     bool readUnmarkedUtf8_;
     LegacyScriptReader& result_;
@@ -202,6 +295,9 @@ void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader
     QV_FUZZ_CHECK(windowed.encoding == whole.encoding);
     QV_FUZZ_CHECK(!windowed.readError);
     QV_FUZZ_CHECK(windowed.binary == whole.binary);
+    QV_FUZZ_CHECK(windowed.xml == whole.xml);
+    QV_FUZZ_CHECK(windowed.unmarkedUtf16 == whole.unmarkedUtf16);
+    QV_FUZZ_CHECK(windowed.emptySections == whole.emptySections);
     QV_FUZZ_CHECK(sameFindings(windowed.findings, whole.findings));
     QV_FUZZ_CHECK(windowed.expressions.size() == whole.expressions.size());
     for (std::size_t i = 0; i < whole.expressions.size(); ++i) {

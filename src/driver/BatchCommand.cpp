@@ -77,6 +77,7 @@ public:
     Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err)
         : settings_(settings), host_(host), out_(out), err_(err) {
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+        convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
     }
 

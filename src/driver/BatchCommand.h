@@ -21,6 +21,8 @@ struct BatchSettings {
     bool quiet = false;
     // Read scripts without a byte-order mark that are all well-formed UTF-8 as UTF-8.
     bool readUnmarkedUtf8 = false;
+    // The code page of scripts without a byte-order mark; 0 for the system's ANSI code page.
+    unsigned codePage = 0;
     // Read and judge every file as a real run would, and say what it would do, writing nothing.
     bool dryRun = false;
     // Also the matching files of every subfolder, depth first, in name order.

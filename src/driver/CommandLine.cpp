@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "platform/Console.h"
+#include "platform/Host.h"
 #include "platform/Interrupts.h"
 
 #include <algorithm>
@@ -25,6 +26,21 @@ struct CommandOption {
     void (*apply)(CommandLine& line, const wxString& value);
 };
 
+// A code page number the system decodes; any other value makes the command line unusable.
+void applyCodePage(CommandLine& line, const wxString& value) {
+    unsigned long number = 0;
+    const bool digits = !value.empty() && value.length() <= 5 &&
+                        value.find_first_not_of(wxS("0123456789")) == wxString::npos;
+    if (!digits || !value.ToCULong(&number) || number == 0 ||
+        !isKnownCodePage(static_cast<unsigned>(number))) {
+        line.action = CommandLine::Action::Invalid;
+        line.invalidArgument = value;
+        line.invalidReason = "unknown code page '" + value + "'";
+        return;
+    }
+    line.settings.codePage = static_cast<unsigned>(number);
+}
+
 // The options, in the order of the help; every other argument that starts with "-" (or, where
 // slash options are accepted, is one) is an error.
 const CommandOption kOptions[] = {
@@ -43,6 +59,10 @@ const CommandOption kOptions[] = {
      "read scripts without a byte-order mark that are all valid\n"
      "UTF-8 as UTF-8, not in the Windows code page of the locale",
      [](CommandLine& line, const wxString&) { line.settings.readUnmarkedUtf8 = true; }},
+    {CommandOption::Kind::Setting, 0, L"codepage", "N",
+     "read scripts without a byte-order mark in the Windows code\n"
+     "page N (1250-1258, 874, 932, 936, 949, 950, 437, 850, 866)",
+     applyCodePage},
     {CommandOption::Kind::Setting, 0, L"report", "FILE",
      "also write what became of each file to FILE, created or\n"
      "replaced: one JSON object a line with the input, the output,\n"
@@ -239,6 +259,9 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashO
                 value = argv[++i];
             }
             option->apply(line, value);
+            if (line.action == CommandLine::Action::Invalid) {
+                return line;
+            }
         }
         // Help and version are answered at once, whatever follows.
         if (line.action == CommandLine::Action::Help ||
@@ -298,6 +321,11 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
                "files were converted!\" when none was). For each file that was not converted,\n"
                "standard error tells why; for a converted file, it warns of what did not carry\n"
                "over as written.\n"
+               "\n"
+               "Scripts with a byte-order mark are read in the Unicode form it names (UTF-8,\n"
+               "UTF-16 or UTF-32); all others in the Windows code page of the locale, or the\n"
+               "one --codepage names. A script with bytes that code page cannot read gets a\n"
+               "warning.\n"
                "\n",
                out);
     printOptions(out, slashOptions);
@@ -319,6 +347,7 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
         {"-r -q " + mask, "subfolders too, no warnings"},
         {"--report log.json *.ini", "every .ini here, with a record"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
+        {"--codepage 1251 " + mask, "scripts written in Russian Windows"},
         {"-- -old.txt", "a name that begins with \"-\""},
     };
     std::size_t widest = 0;
@@ -332,6 +361,13 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
 }
 
 void printInvalidArgument(const CommandLine& line, std::FILE* err) {
+    if (!line.invalidReason.empty()) {
+        std::string text = "qvconvert: ";
+        appendPath(text, line.invalidReason);
+        text += "; see qvconvert --help";
+        writeLine(err, text);
+        return;
+    }
     std::string text = line.valueMissing ? "qvconvert: option '" : "qvconvert: unknown option '";
     appendPath(text, line.invalidArgument);
     text += line.valueMissing ? "' needs a value after it; see qvconvert --help"

@@ -25,6 +25,8 @@ struct CommandLine {
     // value it takes.
     wxString invalidArgument;
     bool valueMissing = false;
+    // Why the value of an option cannot be used ("unknown code page '12x'"); empty otherwise.
+    wxString invalidReason;
 };
 
 // Where "/n" or "/?" is an option, as with every Windows command; elsewhere it is a path.

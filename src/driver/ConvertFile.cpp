@@ -85,8 +85,9 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     result.outputPath = makeOutputPath(inputPath);
     const FolderEntry output{input.folder, makeOutputPath(input.name), result.outputPath};
     // Writing over the input would destroy an earlier conversion when a folder is converted
-    // twice.
-    if (output.name == input.name) {
+    // twice; "a.QVK" is such a file too, on every system.
+    if (output.name == input.name ||
+        wxFileName(input.name, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
         result.failure = ConvertFailure::AlreadyXml;
         return result;
     }
@@ -101,6 +102,7 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
 
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    reader.codePage = settings.codePage;
     reader.readScript(input);
     if (reader.readError) {
         result.failure = ConvertFailure::CannotRead;
@@ -109,6 +111,16 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     }
     if (reader.binary) {
         result.failure = ConvertFailure::Binary;
+        return result;
+    }
+    if (reader.xml || reader.unmarkedUtf16) {
+        result.failure = reader.xml ? ConvertFailure::XmlFile : ConvertFailure::Utf16WithoutMark;
+        return result;
+    }
+    if (reader.emptySections) {
+        result.failure = ConvertFailure::EmptySections;
+        result.findings = std::move(reader.findings);
+        result.headerLines = reader.headerLines;
         return result;
     }
     result.findings = std::move(reader.findings);

@@ -16,13 +16,16 @@ wxString makeOutputPath(const wxString& inputPath);
 // Why a conversion wrote nothing.
 enum class ConvertFailure {
     None,
-    AlreadyXml,     // the input is a qvk file itself: not read
-    WrittenEarlier, // its output was written for an earlier input of the same run
-    CannotRead,     // the input could not be opened or read
-    Binary,         // the input's text holds a NUL: no script
-    NothingFound,   // no expression, folder or options, no line pairs either
-    CannotWrite,    // the output could not be written
-    OutOfMemory,    // the conversion needed more memory than the system gave
+    AlreadyXml,       // the input is a qvk file itself: not read
+    WrittenEarlier,   // its output was written for an earlier input of the same run
+    CannotRead,       // the input could not be opened or read
+    Binary,           // the input's text holds a NUL: no script
+    NothingFound,     // no expression, folder or options, no line pairs either
+    XmlFile,          // the input is an XML file, no script
+    Utf16WithoutMark, // UTF-16 text without a byte-order mark
+    EmptySections,    // section headers whose sections yield nothing; the findings say why
+    CannotWrite,      // the output could not be written
+    OutOfMemory,      // the conversion needed more memory than the system gave
 };
 
 // The outputs one run has written (or, in a dry run, would write), each with the input it was
@@ -43,6 +46,8 @@ private:
 struct ConvertSettings {
     // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
     bool readUnmarkedUtf8 = false;
+    // The code page of scripts without a byte-order mark; 0 for the host's ANSI code page.
+    unsigned codePage = 0;
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;
@@ -55,7 +60,10 @@ struct ConvertResult {
     wxString outputPath;
     // WrittenEarlier: the input the output was written for.
     wxString earlierInput;
-    // What the script holds that the XML script does not carry as written.
+    // EmptySections: the headers that begin its lines.
+    wxString headerLines;
+    // What the script holds that the XML script does not carry as written; for EmptySections,
+    // what its sections held.
     ReadFindings findings;
 
     bool converted() const { return failure == ConvertFailure::None; }

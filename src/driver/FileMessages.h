@@ -19,7 +19,8 @@ struct MessagePiece {
 // Why a file was not converted: "nothing convertible found", "its output <path> was ...".
 std::vector<MessagePiece> reasonMessage(const ConvertResult& result);
 
-// What did not carry over, with the first example and how many more there were.
+// What did not carry over, with the first example and how many more there were, up to four
+// of them named.
 wxString warningText(const Finding& finding);
 
 // A name for the kind of a finding that stays the same from release to release.

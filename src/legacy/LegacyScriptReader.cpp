@@ -4,18 +4,37 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
+#include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
 #include "platform/FileInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <wx/file.h>
 #include <wx/log.h>
 
 namespace qv {
+
+// The bytes a script is read from: the file itself, or the UTF-8 form of a UTF-16 or UTF-32
+// file.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual bool isOpen() const = 0;
+    // Moves the read position by `move` bytes, or to `offset`; false after a failure.
+    virtual bool seekBy(wxFileOffset move) = 0;
+    virtual bool seekTo(wxFileOffset offset) = 0;
+    // Up to `size` bytes from the read position; -1 after a failure.
+    virtual ssize_t read(char* buffer, std::size_t size) = 0;
+    virtual wxFileOffset length() = 0;
+    // Why the last seek or read failed.
+    virtual std::error_code error() const = 0;
+};
 
 namespace {
 
@@ -27,11 +46,65 @@ std::error_code readErrorOf(const wxFile& file) {
     return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
 }
 
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(wxFile& file) : file_(file) {}
+    bool isOpen() const override { return file_.IsOpened(); }
+    bool seekBy(wxFileOffset move) override {
+        return file_.Seek(move, wxFromCurrent) != wxInvalidOffset;
+    }
+    bool seekTo(wxFileOffset offset) override { return file_.Seek(offset) != wxInvalidOffset; }
+    ssize_t read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
+    wxFileOffset length() override { return file_.Length(); }
+    std::error_code error() const override { return readErrorOf(file_); }
+
+private:
+    wxFile& file_;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    bool isOpen() const override { return true; }
+    bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
+    bool seekTo(wxFileOffset offset) override {
+        if (offset < 0 || offset > static_cast<wxFileOffset>(bytes_.size())) {
+            return false;
+        }
+        position_ = offset;
+        return true;
+    }
+    ssize_t read(char* buffer, std::size_t size) override {
+        const std::size_t at = static_cast<std::size_t>(position_);
+        const std::size_t count = std::min(size, bytes_.size() - at);
+        std::memcpy(buffer, bytes_.data() + at, count);
+        position_ += static_cast<wxFileOffset>(count);
+        return static_cast<ssize_t>(count);
+    }
+    wxFileOffset length() override { return static_cast<wxFileOffset>(bytes_.size()); }
+    std::error_code error() const override { return std::make_error_code(std::errc::io_error); }
+
+private:
+    std::string bytes_;
+    wxFileOffset position_ = 0;
+};
+
+// How many characters of `text`, from `from` on, are U+FFFD: bytes the code page does not
+// define.
+std::size_t replacementsIn(const wxString& text, std::size_t from = 0) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(wxUniChar(0xFFFD), from); at != wxString::npos;
+         at = text.find(wxUniChar(0xFFFD), at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // The part of the script file that the scan looks at: one buffer, moved over the file by
 // relative seeks. It grows only for a unit of the script that does not fit into it.
 class ScanWindow {
 public:
-    explicit ScanWindow(wxFile& file)
+    explicit ScanWindow(ByteSource& file)
         : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kWindowSize + 1)),
           capacity_(kWindowSize) {}
 
@@ -47,7 +120,7 @@ public:
         requested_ = size;
         length_ = 0;
         if (moveTo(offset)) {
-            const ssize_t read = file_.Read(buffer_.get(), size);
+            const ssize_t read = file_.read(buffer_.get(), size);
             if (read < 0) {
                 fail();
             } else {
@@ -75,7 +148,7 @@ public:
         }
         const auto piece = std::make_unique_for_overwrite<char[]>(kPieceSize);
         while (check.mayBeUtf8()) {
-            const ssize_t read = file_.Read(piece.get(), kPieceSize);
+            const ssize_t read = file_.read(piece.get(), kPieceSize);
             if (read < 0) {
                 fail();
                 return false;
@@ -101,12 +174,12 @@ public:
 private:
     // Moves the file position to `offset` by a relative seek; false after a failure.
     bool moveTo(wxFileOffset offset) {
-        if (failed_ || !file_.IsOpened()) {
+        if (failed_ || !file_.isOpen()) {
             failed_ = true;
             return false;
         }
         const wxFileOffset move = offset - filePosition_;
-        if (move != 0 && file_.Seek(move, wxFromCurrent) == wxInvalidOffset) {
+        if (move != 0 && !file_.seekBy(move)) {
             fail();
             return false;
         }
@@ -116,10 +189,10 @@ private:
 
     void fail() {
         failed_ = true;
-        error_ = readErrorOf(file_);
+        error_ = file_.error();
     }
 
-    wxFile& file_;
+    ByteSource& file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
     wxFileOffset start_ = 0;
@@ -135,17 +208,20 @@ private:
 // window, so the results never depend on where the windows fall.
 class SectionScan {
 public:
-    SectionScan(LegacyScriptReader& reader, wxFile& file, Host& host)
+    SectionScan(LegacyScriptReader& reader, ByteSource& file, Host& host)
         : reader_(reader), host_(host), window_(file) {}
 
     void scanSections();
+    // Whether the scan ended at the end marker, not at the end of the data.
+    bool endMarkerSeen() const { return endMarkerSeen_; }
 
 private:
     void scanBody();
     bool foundAnything() const;
     bool fileIsUtf8WithHighBytes();
     void noteHeader(std::size_t header, const ReadFindings& notes);
-    void decode(const char* data, std::size_t length, wxString& target);
+    void decode(const char* data, std::size_t length, wxString& target, ReadFindings& notes);
+    void noteReplacements(const wxString& text, std::size_t from, ReadFindings& notes) const;
     std::size_t readLeadingSections();
     std::size_t findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
                                   bool& foundHeader);
@@ -163,6 +239,7 @@ private:
     Host& host_;
     ScanWindow window_;
     unsigned codePage_ = 0;
+    bool endMarkerSeen_ = false;
     std::size_t markLength_ = 0;
     std::optional<bool> utf8Text_;
     // The file offset of the last header whose findings are kept: a section read again from a
@@ -181,11 +258,19 @@ void SectionScan::scanSections() {
     // The mark stays in the data: the first line, or the first header, begins after it.
     const bool mark = window_.length() >= 4 && std::memcmp(window_.data(), "\xEF\xBB\xBF", 3) == 0;
     markLength_ = mark ? 3 : 0;
-    const bool utf8 = mark || (reader_.readUnmarkedUtf8 && fileIsUtf8WithHighBytes());
-    reader_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
-    codePage_ = utf8 ? kCodePageUtf8 : host_.ansiCodePage();
     reader_.options.reset();
     reader_.searchSubdir = 2;
+    if (startsAsXml(window_.data(), window_.length())) {
+        reader_.xml = true;
+        return;
+    }
+    if (!mark && looksLikeUnmarkedUtf16(window_.data(), window_.length(), window_.holdsEnd())) {
+        reader_.unmarkedUtf16 = true;
+        return;
+    }
+    const bool utf8 = mark || (reader_.readUnmarkedUtf8 && fileIsUtf8WithHighBytes());
+    reader_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
+    codePage_ = utf8 ? kCodePageUtf8 : reader_.ansiCodePage();
 
     scanBody();
     reader_.readError = window_.error();
@@ -217,8 +302,16 @@ void SectionScan::scanBody() {
             position = handlePath(position);
         } else if (startsWithWord(data, position, limit, kEndMarker)) {
             appendOpenExpression();
+            endMarkerSeen_ = true;
             return;
         } else {
+            // Only the leading part reads options; here they would be lost without a word.
+            if (startsWithWord(data, position, limit, kOptionsWord) &&
+                isBlockEndHeader(data, position, limit)) {
+                ReadFindings notes;
+                notes.add(FindingKind::OptionsNotFirst, headerAt(data, position, limit, codePage_));
+                noteHeader(position, notes);
+            }
             position = nextBracket(position + 1);
         }
     }
@@ -245,9 +338,22 @@ void SectionScan::noteHeader(std::size_t header, const ReadFindings& notes) {
     }
 }
 
-void SectionScan::decode(const char* data, std::size_t length, wxString& target) {
+void SectionScan::decode(const char* data, std::size_t length, wxString& target,
+                         ReadFindings& notes) {
+    const std::size_t before = target.length();
     if (!decodeBlockText(data, length, codePage_, target)) {
         reader_.binary = true;
+    }
+    noteReplacements(target, before, notes);
+}
+
+void SectionScan::noteReplacements(const wxString& text, std::size_t from,
+                                   ReadFindings& notes) const {
+    if (codePage_ == kCodePageUtf8) {
+        return;
+    }
+    if (const std::size_t count = replacementsIn(text, from); count > 0) {
+        notes.add(FindingKind::NotInCodePage, std::to_string(codePage_), count);
     }
 }
 
@@ -297,6 +403,11 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
             header = findHeader(data, from + 1, limit);
         }
         if (header != kNoPosition) {
+            // Free text in the first window is passed over, header lines in it too. (Without a
+            // header after it, the body scan reads it from its first "[" on.)
+            if (window_.start() == 0) {
+                noteHeaderWithoutBlank(data, from, header, codePage_, reader_.findings);
+            }
             foundHeader = true;
             return header;
         }
@@ -329,14 +440,18 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
     for (;;) {
         const char* data = window_.data();
         wxString unusedComment;
+        ReadFindings notes;
         const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                     unusedComment, nullptr, codePage_);
+                                                     unusedComment, nullptr, codePage_, &notes);
         const std::size_t end = findBlockEnd(start);
         if (end != kNoPosition) {
             if (isOptions) {
                 wxString text;
-                decode(data + start, end - start, text);
+                decode(data + start, end - start, text, notes);
+                noteHeader(header, notes);
                 applyOptionsSection(reader_, text);
+            } else {
+                noteHeader(header, notes);
             }
             lastHandledEnd_ = end;
             return nextBracket(end);
@@ -358,8 +473,10 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     if (end == kNoPosition) {
         return refill(openStart_);
     }
+    noteReplacements(open_->comment, 0, notes);
+    noteHeaderWithoutBlank(data, start, end, codePage_, notes);
+    decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
-    decode(data + start, end - start, open_->searchText);
     if (blockFlag) {
         applySpecialSearchText(*open_);
     }
@@ -370,8 +487,9 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
     const char* data = window_.data();
     wxString comment;
     ReadFindings notes;
+    // Without an open expression the whole section is passed over, its flags with it.
     const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr, comment,
-                                                 open_.get(), codePage_, &notes);
+                                                 open_.get(), codePage_, open_ ? &notes : nullptr);
     if (open_ && !comment.empty()) {
         joinReplaceComment(*open_, comment);
     }
@@ -379,11 +497,16 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
     if (end == kNoPosition) {
         return refill(open_ ? openStart_ : header);
     }
-    noteHeader(header, notes);
-    // Without an open expression the section has no effect.
     if (open_) {
-        decode(data + start, end - start, open_->replaceText);
+        noteReplacements(comment, 0, notes);
+        noteHeaderWithoutBlank(data, start, end, codePage_, notes);
+        decode(data + start, end - start, open_->replaceText, notes);
+        noteHeader(header, notes);
         appendOpenExpression();
+    } else {
+        notes.add(FindingKind::ReplaceWithoutSearch,
+                  headerAt(data, header, window_.length(), codePage_));
+        noteHeader(header, notes);
     }
     lastHandledEnd_ = end;
     return nextBracket(end);
@@ -400,13 +523,14 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     if (end == kNoPosition) {
         return refill(header);
     }
+    noteHeaderWithoutBlank(data, start, end, codePage_, notes);
+    wxString text;
+    decode(data + start, end - start, text, notes);
+    const std::size_t lines = readPathBlock(text, reader_.folderMaskPairs, host_);
+    if (lines > 1) {
+        notes.add(FindingKind::PathBlockLines, std::to_string(lines));
+    }
     noteHeader(header, notes);
-    wxString folder;
-    wxString mask;
-    decode(data + start, end - start, folder);
-    normalizePathBlock(folder, mask, host_);
-    reader_.folderMaskPairs.Add(folder);
-    reader_.folderMaskPairs.Add(mask);
     lastHandledEnd_ = end;
     return nextBracket(end);
 }
@@ -462,22 +586,22 @@ void SectionScan::appendOpenExpression() {
 }
 
 // The whole file from its start; false, with the reason in `error`, when it cannot be read.
-bool readWholeFile(wxFile& file, std::string& bytes, std::error_code& error) {
-    if (file.Seek(0) == wxInvalidOffset) {
-        error = readErrorOf(file);
+bool readWholeFile(ByteSource& file, std::string& bytes, std::error_code& error) {
+    if (!file.seekTo(0)) {
+        error = file.error();
         return false;
     }
     // One byte more than the file holds, so the read that finds its end needs no more room.
-    const wxFileOffset length = file.Length();
+    const wxFileOffset length = file.length();
     bytes.resize(length > 0 ? static_cast<std::size_t>(length) + 1 : kPieceSize);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
             bytes.resize(bytes.size() * 2);
         }
-        const ssize_t read = file.Read(bytes.data() + used, bytes.size() - used);
+        const ssize_t read = file.read(bytes.data() + used, bytes.size() - used);
         if (read < 0) {
-            error = readErrorOf(file);
+            error = file.error();
             return false;
         }
         if (read == 0) {
@@ -489,9 +613,23 @@ bool readWholeFile(wxFile& file, std::string& bytes, std::error_code& error) {
     return true;
 }
 
+// The kind of Unicode text that the first bytes of the file announce; None after a read error,
+// which the scan then meets again.
+WideForm wideFormOfFile(wxFile& file) {
+    char head[4];
+    const ssize_t read = file.Read(head, sizeof head);
+    const WideForm form =
+        read > 0 ? wideFormOf(head, static_cast<std::size_t>(read)) : WideForm::None;
+    return file.Seek(0) == wxInvalidOffset ? WideForm::None : form;
+}
+
 } // namespace
 
 LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
+
+unsigned LegacyScriptReader::ansiCodePage() const {
+    return codePage != 0 ? codePage : host_.ansiCodePage();
+}
 
 void LegacyScriptReader::readScript(const wxString& path) {
     FolderEntry input;
@@ -514,6 +652,10 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
     findings.clear();
     readError.clear();
     binary = false;
+    xml = false;
+    unmarkedUtf16 = false;
+    emptySections = false;
+    headerLines.clear();
     access = FileAccess();
     if (!input.folder) {
         return;
@@ -528,26 +670,87 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
     if (!opened) {
         return;
     }
-    SectionScan(*this, file, host_).scanSections();
-    // A script with only options converts to its options; line pairs are for files in which
-    // the sectioned form finds nothing at all.
-    if (!readError && !binary && expressions.empty() && folderMaskPairs.empty() && !options) {
-        // What the sectioned form noted in a file that is no sectioned script does not count.
-        findings.clear();
+    FileSource fileSource(file);
+    std::unique_ptr<MemorySource> converted;
+    // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
+    if (const WideForm form = wideFormOfFile(file); form != WideForm::None) {
         std::string bytes;
-        if (readWholeFile(file, bytes, readError)) {
-            binary = !readLinePairs(bytes.data(), bytes.size(), host_.ansiCodePage(), expressions);
+        if (!readWholeFile(fileSource, bytes, readError)) {
+            return;
         }
-        if (!expressions.empty()) {
-            findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressions.size()));
+        converted = std::make_unique<MemorySource>(toMarkedUtf8(bytes.data(), bytes.size(), form));
+    }
+    ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
+    SectionScan scan(*this, source, host_);
+    scan.scanSections();
+    if (readError || binary || xml || unmarkedUtf16) {
+        yieldNothing();
+    } else if (!expressions.empty() || !folderMaskPairs.empty() || options) {
+        noteWhatTheSectionsLeft(scan.endMarkerSeen());
+    } else {
+        readWithoutSections(source);
+    }
+}
+
+void LegacyScriptReader::yieldNothing() {
+    expressions.clear();
+    folderMaskPairs.clear();
+    options.reset();
+    searchSubdir = 2;
+    findings.clear();
+    emptySections = false;
+    headerLines.clear();
+}
+
+void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
+    if (!endMarkerSeen) {
+        findings.add(FindingKind::NoEndMarker, wxString());
+    }
+    if (options && folderMaskPairs.empty()) {
+        if (const wxString settings = fileListSettingsIn(*options); !settings.empty()) {
+            findings.add(FindingKind::FileSettingsWithoutPath, settings);
         }
     }
-    if (readError || binary) {
-        expressions.clear();
-        folderMaskPairs.clear();
-        options.reset();
-        searchSubdir = 2;
-        findings.clear();
+}
+
+// A script with only options converts to its options; line pairs are for files without a
+// single header line, in which the sectioned form cannot find anything.
+void LegacyScriptReader::readWithoutSections(ByteSource& source) {
+    std::string bytes;
+    if (!readWholeFile(source, bytes, readError)) {
+        yieldNothing();
+        return;
+    }
+    for (std::string_view word : headerLineWords(bytes.data(), bytes.size())) {
+        headerLines += (headerLines.empty() ? "" : ", ") + wxString(word.data(), word.size()) +
+                       (word.back() == ']' ? "" : "]");
+    }
+    emptySections = !headerLines.empty();
+    if (!emptySections) {
+        readAsLinePairs(bytes);
+    }
+    if (binary) {
+        yieldNothing();
+    }
+}
+
+void LegacyScriptReader::readAsLinePairs(const std::string& bytes) {
+    // What the sectioned form noted in a file that is no sectioned script does not count.
+    findings.clear();
+    bool ansiText = false;
+    binary = !readLinePairs(bytes.data(), bytes.size(), ansiCodePage(), expressions, &ansiText);
+    if (expressions.empty()) {
+        return;
+    }
+    findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressions.size()));
+    std::size_t replacements = 0;
+    for (const auto& expression : expressions) {
+        replacements += ansiText ? replacementsIn(expression->searchText) +
+                                       replacementsIn(expression->replaceText)
+                                 : 0;
+    }
+    if (replacements > 0) {
+        findings.add(FindingKind::NotInCodePage, std::to_string(ansiCodePage()), replacements);
     }
 }
 

@@ -9,11 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace qv {
+
+class ByteSource;
 
 // How the block text of a legacy script is decoded.
 enum class TextEncoding {
@@ -41,6 +44,9 @@ public:
     // A file without a byte-order mark that is all well-formed UTF-8 is read as UTF-8, not in
     // the ANSI code page. Set before reading.
     bool readUnmarkedUtf8 = false;
+    // The code page of ANSI text (text without a byte-order mark); 0 for the host's. Set before
+    // reading.
+    unsigned codePage = 0;
 
     // The expressions in the order the script completes them; the reader owns them until a
     // caller moves them out.
@@ -60,10 +66,29 @@ public:
     // or its text holds a NUL, the mark of a binary file (the lists are empty too).
     std::error_code readError;
     bool binary = false;
+    // Files that are no legacy script, and yield nothing: an XML file, and UTF-16 text without
+    // a byte-order mark (whose order of bytes is not told).
+    bool xml = false;
+    bool unmarkedUtf16 = false;
+    // The text has section headers, but its sections yield no expression, folder or options;
+    // the findings say what was passed over. Such a file is never read as line pairs.
+    bool emptySections = false;
+    // Then the headers that begin its lines: "[Options], [End of Quorvane Script]".
+    wxString headerLines;
     // What the file grants to whom, which its output must not exceed.
     FileAccess access;
 
+    // The code page ANSI text is read in.
+    unsigned ansiCodePage() const;
+
 private:
+    // The steps after the sectioned scan: a file that is no script, or could not be read; what
+    // the sections left out; a file in which the sections found nothing.
+    void yieldNothing();
+    void noteWhatTheSectionsLeft(bool endMarkerSeen);
+    void readWithoutSections(ByteSource& source);
+    void readAsLinePairs(const std::string& bytes);
+
     Host& host_;
 };
 

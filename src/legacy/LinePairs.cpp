@@ -104,8 +104,11 @@ bool startsWith(const char* data, std::size_t length, std::string_view mark) {
 } // namespace
 
 bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
-                   ExpressionList& expressions) {
+                   ExpressionList& expressions, bool* ansiTextRead) {
     using namespace std::string_view_literals;
+    if (ansiTextRead != nullptr) {
+        *ansiTextRead = false;
+    }
     // The marks the library's automatic conversion knows, the longer ones first.
     if (startsWith(data, length, "\xFF\xFE\0\0"sv)) {
         return readWideLines(data + 4, length - 4, wxMBConvUTF32LE(), expressions);
@@ -124,6 +127,9 @@ bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
     }
     Utf8Check check;
     check.add(data, length);
+    if (ansiTextRead != nullptr) {
+        *ansiTextRead = !check.isWellFormed();
+    }
     return readByteLines(data, length, check.isWellFormed() ? kCodePageUtf8 : ansiCodePage,
                          expressions);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <wx/datetime.h>
 
 namespace qv {
@@ -25,6 +26,8 @@ struct Text : std::wstring_view {
 // parse. Empty when the value was read as written.
 struct ValueNote {
     wxString readAs;
+    // A date whose day and month could be swapped: how it was read ("4 March 2024").
+    wxString dateReadAs;
 };
 
 // A value to read: the block's text, where the value starts, and the note a reader leaves.
@@ -63,8 +66,14 @@ void noteNumber(const ValueAt& value, const DecimalNumber<wchar_t>& number, bool
     const std::size_t after = offsetOf(text, number.end);
     const bool lineGoesOn = after < text.size() && text[after] != L'\r' && text[after] != L'\n' &&
                             text[after] != L' ' && text[after] != L'\t';
-    if (!number.hasDigits || !fits || lineGoesOn) {
-        value.note.readAs = std::to_string(result);
+    if (!number.hasDigits) {
+        value.note.readAs = std::to_string(result) +
+                            " (no number right after the key and its one separator character)";
+    } else if (!fits) {
+        value.note.readAs = std::to_string(result) + " (out of range)";
+    } else if (lineGoesOn) {
+        value.note.readAs =
+            std::to_string(result) + " (the number ends at \"" + wxString(text[after]) + "\")";
     }
 }
 
@@ -114,6 +123,40 @@ std::size_t readSizeValue(const ValueAt& value, std::int64_t& field) {
 
 enum class DateBound { Lower, Upper };
 
+// "03.04.2024" may mean 3 April or 4 March: the first two numbers of the date are both months
+// and differ, and the first is no year.
+bool dayAndMonthMayBeSwapped(const wxString& date) {
+    const auto isDigit = [&date](std::size_t at) { return date[at] >= '0' && date[at] <= '9'; };
+    unsigned numbers[2] = {0, 0};
+    std::size_t digits[2] = {0, 0};
+    std::size_t found = 0;
+    for (std::size_t at = 0; at < date.length() && found < 2;) {
+        if (!isDigit(at)) {
+            ++at;
+            continue;
+        }
+        for (; at < date.length() && isDigit(at); ++at) {
+            numbers[found] = numbers[found] * 10 + static_cast<unsigned>(date[at].GetValue() - '0');
+            ++digits[found];
+            if (digits[found] > 4) {
+                return false;
+            }
+        }
+        ++found;
+    }
+    return found == 2 && digits[0] <= 2 && numbers[0] >= 1 && numbers[0] <= 12 && numbers[1] >= 1 &&
+           numbers[1] <= 12 && numbers[0] != numbers[1];
+}
+
+// "4 March 2024", whatever the locale.
+wxString dayMonthYear(const wxDateTime& date) {
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    return std::to_string(date.GetDay()) + " " + kMonths[date.GetMonth()] + " " +
+           std::to_string(date.GetYear());
+}
+
 std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bound) {
     const Text text = value.text;
     std::size_t end = text.find_first_of(L"\r\n", value.start);
@@ -127,6 +170,9 @@ std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bou
         wxString::const_iterator parsedEnd;
         if (parsed.ParseDate(date, &parsedEnd) && parsed.IsValid()) {
             field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+            if (dayAndMonthMayBeSwapped(date)) {
+                value.note.dateReadAs = dayMonthYear(parsed);
+            }
         } else {
             value.note.readAs = "no date";
         }
@@ -294,7 +340,13 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text, ReadFindings
                 const std::size_t next = key->read(ValueAt{view, value, note}, options);
                 if (findings != nullptr && !note.readAs.empty()) {
                     findings->add(FindingKind::ValueNotAsWritten,
-                                  lineAt(view, position) + " read as " + note.readAs);
+                                  shortenedText(lineAt(view, position)) + " read as " +
+                                      note.readAs);
+                }
+                if (findings != nullptr && !note.dateReadAs.empty()) {
+                    findings->add(FindingKind::AmbiguousDate,
+                                  shortenedText(lineAt(view, position)) + " read as " +
+                                      note.dateReadAs);
                 }
                 position = next;
                 continue;
@@ -326,6 +378,31 @@ void applyOptionsSection(LegacyScriptReader& reader, const wxString& text) {
     reader.searchSubdir = options->searchSubdir ? 1 : 0;
     reader.scriptLoop = options->scriptLoop;
     reader.options = std::move(options);
+}
+
+wxString fileListSettingsIn(const ScriptOptions& options) {
+    const ScriptOptions defaults;
+    const FilterSettings& filter = options.filter;
+    const FilterSettings& usual = defaults.filter;
+    const std::pair<bool, const char*> settings[] = {
+        {options.searchSubdir != defaults.searchSubdir, "Search_subdir"},
+        {filter.reverse != usual.reverse, "Reverse Filters"},
+        {filter.minSize != usual.minSize, "Min Size Filter"},
+        {filter.maxSize != usual.maxSize, "Max Size Filter"},
+        {filter.minDate.IsValid(), "Min Date Filter"},
+        {filter.maxDate.IsValid(), "Max Date Filter"},
+        {filter.skipFilesMask != usual.skipFilesMask, "Skip Files Mask"},
+        {filter.ignoreAttributes != usual.ignoreAttributes, "Ignore Attributes"},
+        {options.sortFileNames != defaults.sortFileNames, "Sort File Names"},
+        {options.sortAscending != defaults.sortAscending, "Sort Ascending"},
+    };
+    wxString names;
+    for (const auto& [set, name] : settings) {
+        if (set) {
+            names += names.empty() ? wxString(name) : ", " + wxString(name);
+        }
+    }
+    return names;
 }
 
 } // namespace qv

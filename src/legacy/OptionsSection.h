@@ -22,4 +22,9 @@ void applyOptionsSection(LegacyScriptReader& reader, const wxString& text);
 bool parseOptionsText(ScriptOptions& options, const wxString* text,
                       ReadFindings* findings = nullptr);
 
+// The keys of the settings that belong to a script's file list (its filter, sorting and
+// subfolders), among those `options` holds at other than their defaults: "Min Size Filter,
+// Sort File Names". Empty when there is none.
+wxString fileListSettingsIn(const ScriptOptions& options);
+
 } // namespace qv

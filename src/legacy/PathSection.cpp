@@ -194,4 +194,30 @@ void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
     }
 }
 
+std::size_t readPathBlock(const wxString& text, wxArrayString& folderMaskPairs, Host& host) {
+    std::size_t lines = 0;
+    const auto add = [&](wxString folder) {
+        wxString mask;
+        normalizePathBlock(folder, mask, host);
+        folderMaskPairs.Add(folder);
+        folderMaskPairs.Add(mask);
+        ++lines;
+    };
+    std::size_t start = 0;
+    while (start < text.length()) {
+        std::size_t end = text.find_first_of(wxS("\r\n"), start);
+        if (end == wxString::npos) {
+            end = text.length();
+        }
+        if (end > start) {
+            add(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (lines == 0) {
+        add(wxString());
+    }
+    return lines;
+}
+
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include "platform/Host.h"
 
+#include <cstddef>
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 namespace qv {
@@ -11,5 +13,11 @@ namespace qv {
 // special folder "Local Hard Drives" stays as written. `mask` receives the masks, separated
 // by ";". The host's current folder is the same again on return.
 void normalizePathBlock(wxString& folder, wxString& mask, Host& host);
+
+// Reads the text of a [Path block line by line: no Windows folder or mask holds a line break,
+// so each non-empty line is a folder-and-mask text of its own, normalised as above, and adds its
+// folder and mask to `folderMaskPairs`. A block without such a line is one empty text. Returns
+// the number of lines read.
+std::size_t readPathBlock(const wxString& text, wxArrayString& folderMaskPairs, Host& host);
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 #include <wx/string.h>
@@ -8,19 +9,43 @@ namespace qv {
 
 // Kinds of things a script holds that do not reach the XML script as they were written.
 enum class FindingKind {
-    SettingWithoutPlace, // a setting the XML script has no place for, not at its default
-    UnknownOptionKey,    // an options line whose key is not known, skipped
-    ValueNotAsWritten,   // a value that does not parse, or that was clamped
-    UnknownFlagLetter,   // a letter in a header's flag part that sets nothing
-    ReadAsLinePairs,     // no sections: the file was read as search and replacement lines
-    Utf8WithoutMark,     // UTF-8 text without a byte-order mark, read in the ANSI code page
+    SettingWithoutPlace,     // a setting the XML script has no place for, not at its default
+    UnknownOptionKey,        // an options line whose key is not known, skipped
+    ValueNotAsWritten,       // a value that does not parse, or that was clamped
+    UnknownFlagLetter,       // a letter in a header's flag part that sets nothing
+    ReadAsLinePairs,         // no sections: the file was read as search and replacement lines
+    Utf8WithoutMark,         // UTF-8 text without a byte-order mark, read in the ANSI code page
+    NoEndMarker,             // the file ends without the end marker: it may be cut short
+    PathBlockLines,          // a [Path block of several lines, one entry per line (example: lines)
+    ReplaceWithoutSearch,    // a [Replace section without an open expression, passed over
+    OptionsNotFirst,         // an [Options] section after the first body section, passed over
+    HeaderWithoutBlank,      // a "[Search/W]" line: no header without a blank before the flags
+    FlagsWithoutEffect,      // flag letters on a header that takes none
+    AmbiguousDate,           // a date whose day and month could be swapped, and how it was read
+    FileSettingsWithoutPath, // filter or sort settings without a [Path section to go with
+    NotInCodePage, // text the code page does not define (example: the code page; count: chars)
 };
 
-// One kind of finding: the first example of it, as a short text, and how often it occurred.
+// A text of the script for a finding: whole up to 80 characters, a longer one cut at a blank
+// and followed by "...", so that a number or a name is never cut; one without a blank whole.
+inline wxString shortenedText(const wxString& text) {
+    constexpr std::size_t kMostCharacters = 80;
+    if (text.length() <= kMostCharacters) {
+        return text;
+    }
+    const std::size_t blank = text.find_last_of(' ', kMostCharacters - 3);
+    return blank == wxString::npos || blank == 0 ? text : text.Left(blank) + "...";
+}
+
+// One kind of finding: the first example of it, as a short text, how often it occurred, and
+// the first few further examples, so that a summary can name them.
 struct Finding {
+    static constexpr std::size_t kMostOthers = 4;
+
     FindingKind kind;
     wxString example;
     std::size_t count = 1;
+    std::vector<wxString> others;
 };
 
 // The findings of one file, one entry per kind in the order the kinds were first found, so a
@@ -30,16 +55,24 @@ public:
     void add(FindingKind kind, const wxString& example, std::size_t count = 1) {
         for (Finding& finding : findings_) {
             if (finding.kind == kind) {
+                if (finding.others.size() < Finding::kMostOthers) {
+                    finding.others.push_back(example);
+                }
                 finding.count += count;
                 return;
             }
         }
-        findings_.push_back(Finding{kind, example, count});
+        findings_.push_back(Finding{kind, example, count, {}});
     }
 
     void addAll(const ReadFindings& other) {
         for (const Finding& finding : other.findings_) {
-            add(finding.kind, finding.example, finding.count);
+            const std::size_t counted = 1 + finding.others.size();
+            add(finding.kind, finding.example,
+                1 + finding.count - std::min(counted, finding.count));
+            for (const wxString& example : finding.others) {
+                add(finding.kind, example);
+            }
         }
     }
 

@@ -10,6 +10,21 @@
 
 namespace qv {
 
+wxString headerAt(const char* data, std::size_t header, std::size_t limit, unsigned codePage) {
+    constexpr std::size_t kMostHeaderBytes = 40;
+    std::size_t end = header;
+    while (end < limit && end - header < kMostHeaderBytes && data[end] != '\r' &&
+           data[end] != '\n' && data[end] != '\0' && data[end] != ']') {
+        ++end;
+    }
+    if (end < limit && data[end] == ']') {
+        ++end;
+    }
+    wxString text;
+    appendDecodedBytes(data + header, end - header, codePage, text);
+    return text;
+}
+
 namespace {
 
 constexpr std::string_view kBlockEndWords[] = {kSearchWord,  kReplaceWord,    kPathWord,
@@ -27,23 +42,17 @@ bool isMarkerText(const wxString& searchText, const char* longText, const char* 
            sameIgnoringAsciiCase(searchText, shortText);
 }
 
-// "Q in [Search /QW]": the letter and its header, up to the "]" or the end of the line.
+// "Q in [Search /QW]": the letter and its header.
 void noteUnknownLetter(const char* data, std::size_t header, std::size_t limit, std::size_t letter,
                        unsigned codePage, ReadFindings& findings) {
-    constexpr std::size_t kMostHeaderBytes = 40;
-    std::size_t end = header;
-    while (end < limit && end - header < kMostHeaderBytes && data[end] != '\r' &&
-           data[end] != '\n' && data[end] != '\0' && data[end] != ']') {
-        ++end;
-    }
-    if (end < limit && data[end] == ']') {
-        ++end;
-    }
     wxString example;
     appendDecodedBytes(data + letter, 1, codePage, example);
-    example += " in ";
-    appendDecodedBytes(data + header, end - header, codePage, example);
+    example += " in " + headerAt(data, header, limit, codePage);
     findings.add(FindingKind::UnknownFlagLetter, example);
+}
+
+bool isLineStart(const char* data, std::size_t at, std::size_t start) {
+    return at == start || data[at - 1] == '\n' || data[at - 1] == '\r';
 }
 
 } // namespace
@@ -133,6 +142,59 @@ bool startsBodySection(const char* data, std::size_t at, std::size_t limit) {
            startsWithWord(data, at, limit, kPathWord);
 }
 
+std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end) {
+    for (std::size_t at = start; at < end; ++at) {
+        const void* found = std::memchr(data + at, '[', end - at);
+        if (found == nullptr) {
+            return kNoPosition;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        const std::size_t next = at + kSearchWord.size();
+        if (isLineStart(data, at, start) && startsWithWord(data, at, end, kSearchWord) &&
+            next < end && data[next] == '/') {
+            return at;
+        }
+    }
+    return kNoPosition;
+}
+
+void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
+                            ReadFindings& findings) {
+    const std::size_t at = findHeaderWithoutBlank(data, start, end);
+    if (at != kNoPosition) {
+        findings.add(FindingKind::HeaderWithoutBlank, headerAt(data, at, end, codePage));
+    }
+}
+
+std::vector<std::string_view> headerLineWords(const char* data, std::size_t length) {
+    std::vector<std::string_view> words;
+    const std::size_t start = length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    for (std::size_t at = start; at < length; ++at) {
+        const void* found = std::memchr(data + at, '[', length - at);
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (!isLineStart(data, at, start)) {
+            continue;
+        }
+        for (std::string_view word : kBlockEndWords) {
+            if (startsWithWord(data, at, length, word) &&
+                std::find(words.begin(), words.end(), word) == words.end()) {
+                words.push_back(word);
+            }
+        }
+    }
+    // In the order of the header table, whatever the order of the lines.
+    std::vector<std::string_view> ordered;
+    for (std::string_view word : kBlockEndWords) {
+        if (std::find(words.begin(), words.end(), word) != words.end()) {
+            ordered.push_back(word);
+        }
+    }
+    return ordered;
+}
+
 std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t markLength) {
     if (startsBodySection(data, markLength, limit) ||
         startsWithWord(data, markLength, limit, kOptionsWord) ||
@@ -167,12 +229,18 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
         ++at;
     }
     if (at < limit && data[at] == '/') {
+        bool letterNoted = false;
         // The flag part runs to the next "]", over line ends if need be.
         while (at < limit && data[at] != ']') {
             const char letter = lowerAscii(data[at]);
             ++at;
-            if (findings != nullptr && letter >= 'a' && letter <= 'z' &&
-                !std::strchr("bghirtwx", letter)) {
+            const bool isLetter = letter >= 'a' && letter <= 'z';
+            if (findings != nullptr && isLetter && expression == nullptr && !letterNoted) {
+                findings->add(FindingKind::FlagsWithoutEffect,
+                              headerAt(data, header, limit, codePage));
+                letterNoted = true;
+            } else if (findings != nullptr && isLetter && expression != nullptr &&
+                       !std::strchr("bghirtwx", letter)) {
                 noteUnknownLetter(data, header, limit, at - 1, codePage, *findings);
             }
             if (expression == nullptr) {

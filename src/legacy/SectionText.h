@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 #include <wx/string.h>
 
 namespace qv {
@@ -63,7 +64,8 @@ std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limi
 // (none: no letter has an effect), reports the flag B through `blockFlag` (may be null), sets
 // `comment` to the text after the closing "]" decoded from `codePage`, and returns the start
 // of the block (`limit` when the header line is the last thing in the data). Letters of the
-// flag part that are no flag letter go to `findings` when it is given.
+// flag part that are no flag letter, or any letter when there is no expression to set, go to
+// `findings` when it is given.
 std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
                                bool* blockFlag, wxString& comment, Expression* expression,
                                unsigned codePage, ReadFindings* findings = nullptr);
@@ -75,6 +77,23 @@ bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wx
 // Whether the bytes at `at` begin one of the sections the body scan handles: "[Search",
 // "[Replace" or "[Path" (prefixes, as the scan matches them).
 bool startsBodySection(const char* data, std::size_t at, std::size_t limit);
+
+// The first line from `start` to `end` (`start` begins a line) that begins with "[Search" and a
+// "/": a header written without the blank before its flags, which no block ends at.
+// kNoPosition when there is none.
+std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end);
+
+// Adds a HeaderWithoutBlank finding for the first such line from `start` to `end`.
+void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
+                            ReadFindings& findings);
+
+// The header words that begin a line of the text (after a UTF-8 byte-order mark): "[Search",
+// "[Replace", "[Path", "[Options]", "[Expression]" and the end marker, letter case ignored, each
+// once, in this order. A text with any is a sectioned script, never a list of lines.
+std::vector<std::string_view> headerLineWords(const char* data, std::size_t length);
+
+// The header at `header` as written, up to its "]" or its line's end, for a finding.
+wxString headerAt(const char* data, std::size_t header, std::size_t limit, unsigned codePage);
 
 // Where the look for the leading sections begins in the first window (`markLength` is 3 after a
 // UTF-8 byte-order mark, else 0): after the first "]" and the line break behind it (CR LF, LF

@@ -83,6 +83,9 @@ inline std::error_code make_error_code(FileError error) {
 // character.
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target);
 
+// Whether this system decodes the code page (kCodePageUtf8 included).
+bool isKnownCodePage(unsigned codePage);
+
 } // namespace qv
 
 template <> struct std::is_error_code_enum<qv::FileError> : std::true_type {};

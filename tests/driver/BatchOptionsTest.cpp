@@ -11,7 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n";
+const std::string kScript =
+    "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n[End of Quorvane Script]\r\n";
 
 // Every file under `folder`, hidden ones too, with its bytes; links as "-> target".
 std::map<std::string, std::string> folderContents(const std::string& folder) {
@@ -112,7 +113,8 @@ TEST(SeveralMasks, WholeNamesMatchAsMasksDo) {
 // warnings, with "would be" for "was", and the same exit status; it writes nothing at all.
 TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
     TempFolder folder;
-    writeBytes(folder.file("good.txt"), "[Script]\r\n[Search /Q]\r\nold\r\n[Replace]\r\nnew\r\n");
+    writeBytes(folder.file("good.txt"), "[Script]\r\n[Search /Q]\r\nold\r\n[Replace]\r\nnew\r\n"
+                                        "[End of Quorvane Script]\r\n");
     writeBytes(folder.file("empty.txt"), "");
     writeBytes(folder.file("job.txt"), kScript);
     writeBytes(folder.file("job.ini"), kScript);

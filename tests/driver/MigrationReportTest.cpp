@@ -44,7 +44,8 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     const std::string latin1 = "caf\xE9.txt";
     const std::string quoted = "say \"hi\" \\ back\x01.txt";
     writeBytes(folder.file("a.txt"), kScript);
-    writeBytes(folder.file("b.txt"), "[Script]\r\n[Search /Z]\r\nx\r\n[Replace]\r\ny\r\n");
+    writeBytes(folder.file("b.txt"), "[Script]\r\n[Search /Z]\r\nx\r\n[Replace]\r\ny\r\n"
+                                     "[End of Quorvane Script]\r\n");
     writeBytes(folder.file("empty.txt"), "");
     writeBytes(folder.file("done.qvk"), "<kt_qv_script/>");
     writeBytes(folder.file("job.ini"), kScript);

@@ -128,10 +128,13 @@ TEST(Report, WarningsSummariseWhatDidNotCarryOver) {
                                      "[End of Quorvane Script]\r\n");
     writeBytes(folder.file("b.txt"), "");
     const std::string a = "qvconvert: warning: " + folder.file("a.txt") + ": ";
+    const std::string noNumber = " (no number right after the key and its one separator character)";
     const std::vector<std::string> warnings = {
-        a + "options line with an unknown key skipped: Colour=red (and 1 more)",
-        a + "option value not read as written: One hit=yes read as 0 (and 3 more)",
-        a + "unknown flag letter ignored: Q in [Search /WQ] (and 1 more)",
+        a + "options line with an unknown key skipped: Colour=red (and 1 more: Font=Arial)",
+        a + "option value not read as written: One hit=yes read as 0" + noNumber +
+            " (and 3 more: Max Display Chars=1,024 read as 1 (the number ends at \",\"); "
+            "Min Date Filter=someday read as no date; Buffer Size raised to 32768)",
+        a + "unknown flag letter ignored: Q in [Search /WQ] (and 1 more: Z in [Replace /Z])",
         a + "not carried over, the XML script has no place for it: Script Loop=3",
     };
     const std::string reason = "qvconvert: " + folder.file("b.txt") + ": nothing convertible found";

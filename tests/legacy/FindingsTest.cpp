@@ -28,22 +28,28 @@ std::string finding(FindingKind kind, const std::string& example, std::size_t co
 
 TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
     using K = FindingKind;
+    const std::string kNoNumber =
+        " (no number right after the key and its one separator character)";
     const struct {
         const char* text;
         std::vector<std::string> findings;
     } cases[] = {
         {"Show_Files=0\r\nMax Display Chars=300 a remark\r\n\r\n  \r\nOne hit=1", {}},
-        {"Show_Files=no\r\n", {finding(K::ValueNotAsWritten, "Show_Files=no read as 0")}},
-        {"Show_Files=\r\n", {finding(K::ValueNotAsWritten, "Show_Files= read as 0")}},
+        {"Show_Files=no\r\n",
+         {finding(K::ValueNotAsWritten, "Show_Files=no read as 0" + kNoNumber)}},
+        {"Show_Files=\r\n", {finding(K::ValueNotAsWritten, "Show_Files= read as 0" + kNoNumber)}},
         {"Max Display Chars=1,024\r\nOne hit=1\r\n",
-         {finding(K::ValueNotAsWritten, "Max Display Chars=1,024 read as 1")}},
+         {finding(K::ValueNotAsWritten,
+                  "Max Display Chars=1,024 read as 1 (the number ends at \",\")")}},
         {"Prompt_flag=99999999999",
-         {finding(K::ValueNotAsWritten, "Prompt_flag=99999999999 read as 2147483647")}},
+         {finding(K::ValueNotAsWritten,
+                  "Prompt_flag=99999999999 read as 2147483647 (out of range)")}},
         {"Skip Files Mask=-1\r\nIgnore Attributes=4294967295\r\n",
-         {finding(K::ValueNotAsWritten, "Skip Files Mask=-1 read as 4294967295")}},
+         {finding(K::ValueNotAsWritten, "Skip Files Mask=-1 read as 4294967295 (out of range)")}},
         {"Min Size Filter=99999999999999999999",
          {finding(K::ValueNotAsWritten,
-                  "Min Size Filter=99999999999999999999 read as 9223372036854775807")}},
+                  "Min Size Filter=99999999999999999999 read as 9223372036854775807 "
+                  "(out of range)")}},
         {"Min Date Filter=someday\r\nMax Date Filter=0\r\nMin Date Filter=\r\n",
          {finding(K::ValueNotAsWritten, "Min Date Filter=someday read as no date")}},
         {"Buffer Size=1000\r\n", {finding(K::ValueNotAsWritten, "Buffer Size raised to 32768")}},
@@ -52,7 +58,7 @@ TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
         {"Colour=red\r\n show_files=0\r\nShow_Files=0\r\nFont=x",
          {finding(K::UnknownOptionKey, "Colour=red", 3)}},
         {"One hit=x\r\nColour=red\r\nShow_Files=y\r\n",
-         {finding(K::ValueNotAsWritten, "One hit=x read as 0", 2),
+         {finding(K::ValueNotAsWritten, "One hit=x read as 0" + kNoNumber, 2),
           finding(K::UnknownOptionKey, "Colour=red")}},
     };
     for (const auto& c : cases) {
@@ -65,6 +71,72 @@ TEST(OptionFindings, ValuesNotReadAsWrittenAndUnknownKeys) {
     }
 }
 
+// Dates whose day and month could be swapped say how they were read; others do not.
+TEST(OptionFindings, AmbiguousDates) {
+    const struct {
+        const char* line;
+        const char* readAs; // null: no finding
+    } cases[] = {
+        {"Min Date Filter=03.04.2024", "4 March 2024"},
+        {"Max Date Filter=3/4/2024", "4 March 2024"},
+        {"Min Date Filter=12.01.2024", "1 December 2024"},
+        {"Min Date Filter=31.12.2023", nullptr},
+        {"Min Date Filter=12.12.2024", nullptr},
+        {"Min Date Filter=2024-03-04", nullptr},
+        {"Min Date Filter=13.04.2024", nullptr},
+        {"Min Date Filter=today", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptOptions options;
+        ReadFindings findings;
+        const wxString text(c.line);
+        parseOptionsText(options, &text, &findings);
+        const std::vector<std::string> expected =
+            c.readAs == nullptr
+                ? std::vector<std::string>{}
+                : std::vector<std::string>{finding(FindingKind::AmbiguousDate,
+                                                   std::string(c.line) + " read as " + c.readAs)};
+        EXPECT_EQ(findingsOf(findings), expected);
+    }
+}
+
+// A script's text in a finding: whole up to 80 characters, else cut at a blank before the 78th.
+TEST(OptionFindings, ShortenedTexts) {
+    const std::string words79 = std::string(70, 'a') + " bbbbbbbb";
+    EXPECT_EQ(shortenedText(words79), words79);
+    EXPECT_EQ(shortenedText(words79 + "c"), words79 + "c");
+    EXPECT_EQ(shortenedText(words79 + "cc"), std::string(70, 'a') + "...");
+    EXPECT_EQ(shortenedText(std::string(77, 'a') + " b" + std::string(10, 'c')),
+              std::string(77, 'a') + "...");
+    EXPECT_EQ(shortenedText(std::string(78, 'a') + " b" + std::string(10, 'c')),
+              std::string(78, 'a') + " b" + std::string(10, 'c'));
+    const std::string oneWord(200, 'n');
+    EXPECT_EQ(shortenedText(oneWord), oneWord);
+}
+
+// A finding keeps its first further examples, four of them, whatever the count.
+TEST(OptionFindings, FurtherExamplesAreKept) {
+    for (std::size_t count = 1; count <= 7; ++count) {
+        SCOPED_TRACE(count);
+        ReadFindings findings;
+        ReadFindings later;
+        for (std::size_t i = 0; i < count; ++i) {
+            (i < 2 ? findings : later).add(FindingKind::UnknownOptionKey, std::to_string(i));
+        }
+        findings.addAll(later);
+        ASSERT_EQ(findings.list().size(), 1u);
+        const Finding& found = findings.list()[0];
+        EXPECT_EQ(found.count, count);
+        EXPECT_EQ(found.example, "0");
+        std::vector<wxString> others;
+        for (std::size_t i = 1; i < count && others.size() < Finding::kMostOthers; ++i) {
+            others.push_back(std::to_string(i));
+        }
+        EXPECT_EQ(found.others, others);
+    }
+}
+
 using Findings = ReaderTest;
 
 TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
@@ -72,9 +144,12 @@ TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
         read("[Script]\r\n[Search /WIRx3Q] c\r\na\r\n[Replace /BZ]\r\nb\r\n[Path /V]\r\nC:\\\r\n"
              "[Replace /y]\r\n" +
              kEnd);
+    // A [Path header takes no flags, and a [Replace without a [Search is passed over whole.
     EXPECT_EQ(findingsOf(reader.findings),
               (std::vector<std::string>{
-                  finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 4)}));
+                  finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 2),
+                  finding(FindingKind::FlagsWithoutEffect, "[Path /V]"),
+                  finding(FindingKind::ReplaceWithoutSearch, "[Replace /y]")}));
     EXPECT_EQ(read("[Script]\r\n[Search /bghirtwx]\r\na\r\n" + kEnd).findings.list().size(), 0u);
 }
 
@@ -87,11 +162,16 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
             bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
         }
         bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
-                 "\r\n[Path /K]\r\n" + std::string(40000, 'p') + "\r\n" + kEnd;
+                 "\r\n[Search/W] in the text\r\n[Path /K]\r\n" + std::string(40000, 'p') +
+                 "\r\n[Replace]\r\nstray\r\n[Options]\r\n" + kEnd;
         const LegacyScriptReader& reader = read(bytes);
         EXPECT_EQ(findingsOf(reader.findings),
                   (std::vector<std::string>{
-                      finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 3)}));
+                      finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 2),
+                      finding(FindingKind::HeaderWithoutBlank, "[Search/W]"),
+                      finding(FindingKind::FlagsWithoutEffect, "[Path /K]"),
+                      finding(FindingKind::ReplaceWithoutSearch, "[Replace]"),
+                      finding(FindingKind::OptionsNotFirst, "[Options]")}));
     }
 }
 
@@ -118,9 +198,17 @@ TEST_F(Findings, LinePairsAreFound) {
     const LegacyScriptReader& reader = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
     EXPECT_EQ(findingsOf(reader.findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "3")}));
-    // What a failed sectioned read found counts no more.
-    EXPECT_EQ(findingsOf(read("[X]\r\n[Replace /Q]\r\nb\r\n").findings),
+    // What a failed sectioned read found counts no more: a header that begins no line does not
+    // make a sectioned script.
+    EXPECT_EQ(findingsOf(read("[X]\r\n [Replace /Q]\r\nb\r\n").findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "2")}));
+    // A file with a header line is no list of lines: its sections tell why it yields nothing.
+    const LegacyScriptReader& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
+    EXPECT_TRUE(sectioned.emptySections);
+    EXPECT_TRUE(sectioned.expressions.empty());
+    EXPECT_EQ(
+        findingsOf(sectioned.findings),
+        (std::vector<std::string>{finding(FindingKind::ReplaceWithoutSearch, "[Replace /Q]")}));
 }
 
 // Without a mark, a script that is all well-formed UTF-8 is found, and read as UTF-8 when the
@@ -169,6 +257,33 @@ TEST_F(Findings, Utf8WithoutMark) {
                       wellFormed ? std::vector<std::string>{warned} : std::vector<std::string>{});
         }
     }
+}
+
+// Text a code page does not define is counted once, also in sections read again, and in
+// comments and line pairs; not in UTF-8 text.
+TEST_F(Findings, TextNotInTheCodePageIsCounted) {
+    const auto readIn = [&](const std::string& bytes, unsigned codePage) -> LegacyScriptReader& {
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, bytes);
+        reader_ = std::make_unique<LegacyScriptReader>(host_);
+        reader_->codePage = codePage;
+        reader_->readScript(wxString::FromUTF8(path));
+        return *reader_;
+    };
+    // In code page 932, 0xFF starts no character and 0x82 at a block's end is cut.
+    std::string bytes = "[Script]\r\n";
+    while (bytes.size() < kWindow - 200) {
+        bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
+    }
+    bytes +=
+        "[Search]\xFF\r\n\xFF\xFF\r\n[Replace]\r\n" + std::string(500, 'r') + "\x82\r\n" + kEnd;
+    EXPECT_EQ(findingsOf(readIn(bytes, 932).findings),
+              std::vector<std::string>{finding(FindingKind::NotInCodePage, "932", 4)});
+    EXPECT_TRUE(readIn(bytes, 1252).findings.empty());
+    EXPECT_TRUE(readIn("\xEF\xBB\xBF" + bytes, 932).findings.empty());
+    EXPECT_EQ(findingsOf(readIn("a\xFF\r\nb\r\n", 932).findings),
+              (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "1"),
+                                        finding(FindingKind::NotInCodePage, "932")}));
 }
 
 } // namespace

@@ -128,5 +128,37 @@ TEST_F(PathSection, CurrentFolderAtADriveRoot) {
     EXPECT_EQ(mask, "*.txt");
 }
 
+// Each line of a block is a folder and masks of its own; line breaks around them count for
+// nothing, whichever they are.
+TEST_F(PathSection, BlockLineByLine) {
+    const struct {
+        const char* text;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"C:\\Data\\*.txt", {"C:\\Data\\ | *.txt"}},
+        {"C:\\Data\\*.txt\r\n\r\n", {"C:\\Data\\ | *.txt"}},
+        {"\r\n\r\nC:\\Data\\*.txt", {"C:\\Data\\ | *.txt"}},
+        {"\n\r\rC:\\Data\\*.txt\n\r", {"C:\\Data\\ | *.txt"}},
+        // "D:" alone names the current folder of drive D.
+        {"C:\\Data\\*.txt\r\nD:\\*.c;*.h\n\n*.md\r",
+         {"C:\\Data\\ | *.txt", "D:\\Work\\ | *.c;*.h", "D:\\Work\\ | *.md"}},
+        {" \r\n", {"D:\\Work\\ |  "}},
+        {"", {"D:\\Work\\ | "}},
+        {"\r\n\n", {"D:\\Work\\ | "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        wxArrayString pairs;
+        pairs.Add("earlier");
+        pairs.Add("*.old");
+        const std::size_t lines = readPathBlock(c.text, pairs, host_);
+        EXPECT_EQ(lines, c.entries.size());
+        std::vector<std::string> expected = {"earlier | *.old"};
+        expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(foldersOf(pairs), expected);
+        EXPECT_EQ(host_.currentFolder(), "D:\\Work");
+    }
+}
+
 } // namespace
 } // namespace qv::test

@@ -265,19 +265,25 @@ TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
         std::string bytes;
         std::vector<std::string> pairs;
     };
+    // A file with a section header at the start of a line is a sectioned script: when its
+    // sections yield nothing, it yields nothing.
     const Case cases[] = {
         {"no closing bracket in the first window", "old\r\nnew\r\n", {"old -> new"}},
-        {"only an unusable [Options] block",
-         "[X]\r\n[Options]\r\n" + kEnd,
-         {"[X] -> [Options]", "[End of Quorvane Script] -> "}},
-        {"a [Replace without [Search",
-         "[X]\r\n[Replace]\r\nb\r\n" + kEnd,
-         {"[X] -> [Replace]", "b -> [End of Quorvane Script]"}},
+        {"only an unusable [Options] block", "[X]\r\n[Options]\r\n" + kEnd, {}},
+        {"a [Replace without [Search", "[X]\r\n[Replace]\r\nb\r\n" + kEnd, {}},
+        {"a header after a UTF-8 mark", "\xEF\xBB\xBF[options]\r\n", {}},
+        {"a header on a later line, LF", "a\nb\n[SEARCH\n", {}},
+        {"a header on a later line, CR", "a\rb\r[expression]", {}},
+        {"brackets that begin no header",
+         "[X]\r\n[Searc\r\n[Pat\r\n",
+         {"[X] -> [Searc", "[Pat -> "}},
         {"empty file", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pairsOf(read(c.bytes).expressions), c.pairs);
+        const LegacyScriptReader& reader = read(c.bytes);
+        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
+        EXPECT_EQ(reader.emptySections, c.pairs.empty() && !c.bytes.empty());
     }
 }
 

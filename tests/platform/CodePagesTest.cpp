@@ -15,15 +15,11 @@ wxString decode(const std::string& bytes, unsigned codePage) {
     return text;
 }
 
-// Code page 932 bytes that start no character: on Linux each becomes U+FFFD; the conversion of
-// Windows has characters of its own for them.
-#ifdef _WIN32
-constexpr wchar_t kFF932 = 0xF8F3;
-constexpr wchar_t kCut932Lead = 0x30FB;
-#else
+// Code page 932 bytes that start no character: each becomes U+FFFD on both systems (the
+// conversion of Windows would give characters of its own, which no count of text the code page
+// does not hold could tell from real text).
 constexpr wchar_t kFF932 = 0xFFFD;
 constexpr wchar_t kCut932Lead = 0xFFFD;
-#endif
 
 std::wstring wide(const wxString& text) {
     return text.ToStdWstring();

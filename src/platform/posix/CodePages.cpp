@@ -41,6 +41,11 @@ const ByteTable* singleByteTable(unsigned codePage) {
             std::size_t outLeft = sizeof character;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
             std::size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+            // Code pages with combining marks (1255, 1258) hold a letter back in case a mark
+            // follows: the flush gives it.
+            if (done != static_cast<std::size_t>(-1) && outLeft == sizeof character) {
+                done = iconv(converter, nullptr, nullptr, &outPointer, &outLeft);
+            }
             if (done == static_cast<std::size_t>(-1) && errno == EINVAL) {
                 singleByte = false; // a lead byte: this code page has multi-byte characters
             } else if (done == static_cast<std::size_t>(-1) || outLeft != 0) {
@@ -139,6 +144,11 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
         return;
     }
     out.flush();
+}
+
+bool isKnownCodePage(unsigned codePage) {
+    return codePage == kCodePageUtf8 || singleByteTable(codePage) != nullptr ||
+           multiByteConverter(codePage) != nullptr;
 }
 
 } // namespace qv

@@ -30,19 +30,54 @@ std::size_t wholeCharacters(const char* data, std::size_t length, std::size_t mo
     }
 }
 
+// Text with bytes that start no character of the code page, one character at a time: each such
+// byte becomes U+FFFD and decoding goes on with the next byte, as on Linux.
+void appendEachCharacter(const char* data, std::size_t length, unsigned codePage,
+                         WideAppender& out) {
+    std::size_t at = 0;
+    while (at < length) {
+        const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(data[at])) != 0;
+        const int size = lead && at + 1 < length ? 2 : 1;
+        wchar_t units[2];
+        const int count =
+            MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data + at, size, units, 2);
+        if (count <= 0) {
+            out.put(kReplacementCharacter);
+            ++at;
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            out.put(units[i]);
+        }
+        at += static_cast<std::size_t>(size);
+    }
+}
+
 // False when the system does not know the code page.
 bool appendAnsi(const char* data, std::size_t length, unsigned codePage, WideAppender& out) {
+    CPINFO info;
+    const bool multiByte = GetCPInfo(codePage, &info) != 0 && info.MaxCharSize > 1;
     std::wstring units;
     while (length > 0) {
         const std::size_t piece = wholeCharacters(data, length, kLargestPiece, codePage);
         const int bytes = static_cast<int>(piece);
-        const int count = MultiByteToWideChar(codePage, 0, data, bytes, nullptr, 0);
-        if (count <= 0) {
+        // Single-byte code pages give a character for every byte, as on Linux; some code pages
+        // take no flags. Both are converted as the system converts them.
+        DWORD flags = multiByte ? MB_ERR_INVALID_CHARS : 0;
+        int count = MultiByteToWideChar(codePage, flags, data, bytes, nullptr, 0);
+        if (count <= 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+            flags = 0;
+            count = MultiByteToWideChar(codePage, flags, data, bytes, nullptr, 0);
+        }
+        if (count > 0) {
+            units.resize(static_cast<std::size_t>(count));
+            MultiByteToWideChar(codePage, flags, data, bytes, units.data(), count);
+            out.putUnits(units.data(), units.size());
+        } else if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+            appendEachCharacter(data, piece, codePage, out);
+        } else {
             return false;
         }
-        units.resize(static_cast<std::size_t>(count));
-        MultiByteToWideChar(codePage, 0, data, bytes, units.data(), count);
-        out.putUnits(units.data(), units.size());
         data += piece;
         length -= piece;
     }
@@ -67,6 +102,13 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
         appendAnsi(data, length, kWesternCodePage, out);
     }
     out.flush();
+}
+
+bool isKnownCodePage(unsigned codePage) {
+    // Code pages such as 1200 (UTF-16) are installed but convert no bytes.
+    CPINFO info;
+    return codePage == kCodePageUtf8 ||
+           (IsValidCodePage(codePage) != 0 && GetCPInfo(codePage, &info) != 0);
 }
 
 } // namespace qv

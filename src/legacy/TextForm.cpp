@@ -1,0 +1,108 @@
+#include "legacy/TextForm.h"
+
+#include "platform/WideText.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace qv {
+
+namespace {
+
+bool startsWith(const char* data, std::size_t length, std::string_view mark) {
+    return length >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0;
+}
+
+std::uint32_t unitAt(const unsigned char* bytes, std::size_t size, bool bigEndian) {
+    std::uint32_t unit = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t shift = 8 * (bigEndian ? size - 1 - k : k);
+        unit |= static_cast<std::uint32_t>(bytes[k]) << shift;
+    }
+    return unit;
+}
+
+constexpr std::uint32_t kReplacement = 0xFFFD;
+
+bool isSurrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+WideForm wideFormOf(const char* data, std::size_t length) {
+    using namespace std::string_view_literals;
+    if (startsWith(data, length, "\xFF\xFE\0\0"sv)) {
+        return WideForm::Utf32Le;
+    }
+    if (startsWith(data, length, "\0\0\xFE\xFF"sv)) {
+        return WideForm::Utf32Be;
+    }
+    if (startsWith(data, length, "\xFF\xFE"sv)) {
+        return WideForm::Utf16Le;
+    }
+    if (startsWith(data, length, "\xFE\xFF"sv)) {
+        return WideForm::Utf16Be;
+    }
+    return WideForm::None;
+}
+
+std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
+    const bool bigEndian = form == WideForm::Utf16Be || form == WideForm::Utf32Be;
+    const std::size_t unitSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::string out = "\xEF\xBB\xBF";
+    out.reserve(length + length / 2);
+    std::size_t at = unitSize; // after the mark
+    while (at + unitSize <= length) {
+        std::uint32_t point = unitAt(bytes + at, unitSize, bigEndian);
+        at += unitSize;
+        if (unitSize == 2 && point >= 0xD800 && point <= 0xDBFF && at + 2 <= length) {
+            const std::uint32_t low = unitAt(bytes + at, 2, bigEndian);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        appendUtf8(out, isSurrogate(point) || point > 0x10FFFF ? kReplacement : point);
+    }
+    if (at < length) {
+        appendUtf8(out, kReplacement);
+    }
+    return out;
+}
+
+bool looksLikeUnmarkedUtf16(const char* data, std::size_t length, bool whole) {
+    if (whole && length % 2 != 0) {
+        return false;
+    }
+    const std::size_t pairs = length / 2;
+    std::size_t lowZero = 0;  // text and zero: little-endian ASCII
+    std::size_t highZero = 0; // zero and text: big-endian ASCII
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const bool first = data[2 * i] == '\0';
+        const bool second = data[2 * i + 1] == '\0';
+        if (first && second) {
+            return false; // a NUL character: no text
+        }
+        lowZero += !first && second ? 1 : 0;
+        highZero += first && !second ? 1 : 0;
+    }
+    // ASCII markup makes three in four pairs hold a zero at least; a binary file has zeros in
+    // either place, and few characters of other scripts have a zero byte.
+    const auto mostly = [pairs](std::size_t count) { return pairs >= 2 && 4 * count >= 3 * pairs; };
+    const auto few = [pairs](std::size_t count) { return 10 * count <= pairs; };
+    return (mostly(lowZero) && few(highZero)) || (mostly(highZero) && few(lowZero));
+}
+
+bool startsAsXml(const char* data, std::size_t length) {
+    std::size_t at = startsWith(data, length, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < length &&
+           (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')) {
+        ++at;
+    }
+    return startsWith(data + at, length - at, "<?xml");
+}
+
+} // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// The Unicode forms besides UTF-8 that a byte-order mark announces.
+enum class WideForm {
+    None,
+    Utf16Le,
+    Utf16Be,
+    Utf32Le,
+    Utf32Be,
+};
+
+// The form whose mark begins the data (the longer UTF-32 marks before UTF-16's); None for any
+// other data, UTF-8 with its mark included.
+WideForm wideFormOf(const char* data, std::size_t length);
+
+// The text of a file in `form`, mark included, as UTF-8 after the UTF-8 mark: the bytes of the
+// same script saved as UTF-8 with a mark. A unit that is no character (a lone surrogate, a value
+// beyond U+10FFFF, bytes left over at the end) becomes U+FFFD.
+std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form);
+
+// Whether data without a mark is UTF-16 text: nearly every other byte is zero, in one byte
+// order, as ASCII text is in UTF-16. `whole` tells that the data is the whole file.
+bool looksLikeUnmarkedUtf16(const char* data, std::size_t length, bool whole);
+
+// Whether the text begins, after a UTF-8 mark and blanks, with "<?xml": an XML file.
+bool startsAsXml(const char* data, std::size_t length);
+
+} // namespace qv

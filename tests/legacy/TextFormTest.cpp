@@ -1,0 +1,170 @@
+// Unicode forms, UTF-16 without a mark and XML files, from their bytes and through the reader.
+#include "legacy/TextForm.h"
+
+#include "LegacyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t kWindow = 32000;
+
+TEST(TextForm, MarksSelectTheForm) {
+    const struct {
+        std::string bytes;
+        WideForm form;
+    } cases[] = {
+        {"\xFF\xFE"s, WideForm::Utf16Le},
+        {"\xFE\xFF"s, WideForm::Utf16Be},
+        {"\xFF\xFE\0\0"s, WideForm::Utf32Le},
+        {"\0\0\xFE\xFF"s, WideForm::Utf32Be},
+        {"\xFF\xFE\0"s, WideForm::Utf16Le},
+        {"\xEF\xBB\xBF[X]"s, WideForm::None},
+        {"\xFF"s, WideForm::None},
+        {""s, WideForm::None},
+        {"[Script]\r\n"s, WideForm::None},
+        {"\0\0\xFE"s, WideForm::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wideFormOf(c.bytes.data(), c.bytes.size()), c.form) << c.bytes.size();
+    }
+}
+
+// Characters beyond 16 bits come through; what is no character becomes one U+FFFD.
+TEST(TextForm, WideTextBecomesMarkedUtf8) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes;
+        WideForm form;
+        std::string utf8;
+    } cases[] = {
+        {"\xFF\xFE"
+         "a\0\xE9\0"s,
+         WideForm::Utf16Le, "a\xC3\xA9"},
+        {"\xFE\xFF"
+         "\0a\x20\xAC"s,
+         WideForm::Utf16Be, "a\xE2\x82\xAC"},
+        {"\xFF\xFE"
+         "\x3D\xD8\x00\xDE"s,
+         WideForm::Utf16Le, "\xF0\x9F\x98\x80"},
+        {"\xFF\xFE"
+         "\x3D\xD8"
+         "a\0"s,
+         WideForm::Utf16Le, replacement + "a"},
+        {"\xFF\xFE"
+         "\x00\xDE"
+         "a\0"s,
+         WideForm::Utf16Le, replacement + "a"},
+        {"\xFF\xFE"
+         "\x3D\xD8"s,
+         WideForm::Utf16Le, replacement},
+        {"\xFF\xFE"
+         "a\0b"s,
+         WideForm::Utf16Le, "a" + replacement},
+        {"\xFF\xFE\0\0"
+         "\x00\xF6\x01\0"s,
+         WideForm::Utf32Le, "\xF0\x9F\x98\x80"},
+        {"\0\0\xFE\xFF"
+         "\0\0\0a\0\x11\0\0"s,
+         WideForm::Utf32Be, "a" + replacement},
+        {"\0\0\xFE\xFF"
+         "\0\0\xD8\0"
+         "\0\0"s,
+         WideForm::Utf32Be, replacement + replacement},
+        {"\xFF\xFE"s, WideForm::Utf16Le, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toMarkedUtf8(c.bytes.data(), c.bytes.size(), c.form), mark + c.utf8)
+            << c.bytes.size();
+    }
+}
+
+TEST(TextForm, UnmarkedUtf16IsToldFromOtherText) {
+    const auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string out;
+        for (char c : ascii) {
+            out += bigEndian ? "\0"s + c : c + "\0"s;
+        }
+        return out;
+    };
+    const std::string script = "[Script]\r\n[Search]\r\nold\r\n";
+    EXPECT_TRUE(looksLikeUnmarkedUtf16(utf16(script, false).data(), script.size() * 2, true));
+    EXPECT_TRUE(looksLikeUnmarkedUtf16(utf16(script, true).data(), script.size() * 2, true));
+    // Cut anywhere by the end of a window, it is still told.
+    const std::string longText = utf16(std::string(kWindow, 'x'), false);
+    EXPECT_TRUE(looksLikeUnmarkedUtf16(longText.data(), kWindow - 1, false));
+    // A few letters of other scripts among the ASCII.
+    const std::string mixed = utf16(script, false) + "\x14\x04\x00\x04\x30\x04";
+    EXPECT_TRUE(looksLikeUnmarkedUtf16(mixed.data(), mixed.size(), true));
+
+    const std::string others[] = {
+        script,
+        utf16(script, false) + "a",                  // odd length: no UTF-16 file
+        utf16(script, false) + "\0\0"s,              // a NUL character
+        "a\0"s,                                      // too short to tell
+        "MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0"s, // zeros in either place
+        utf16(script, false).substr(1),              // neither order holds throughout
+    };
+    for (const std::string& bytes : others) {
+        EXPECT_FALSE(looksLikeUnmarkedUtf16(bytes.data(), bytes.size(), true)) << bytes.size();
+    }
+}
+
+TEST(TextForm, XmlIsToldByItsDeclaration) {
+    for (const std::string& bytes : {"<?xml version=\"1.0\"?>"s, "\xEF\xBB\xBF<?xml"s,
+                                     " \t\r\n<?xml"s, "\xEF\xBB\xBF\r\n  <?xml ?><a/>"s}) {
+        EXPECT_TRUE(startsAsXml(bytes.data(), bytes.size())) << bytes;
+    }
+    for (const std::string& bytes :
+         {"<?xm"s, "x<?xml"s, "[Script]\r\n<?xml"s, "<kt_qv_script>"s, "\xEF\xBB<?xml"s, ""s}) {
+        EXPECT_FALSE(startsAsXml(bytes.data(), bytes.size())) << bytes;
+    }
+}
+
+using UnicodeScripts = ReaderTest;
+
+// A UTF-16 script of many windows is read as its UTF-8 form, sections cut by the windows' ends
+// included.
+TEST_F(UnicodeScripts, LongUtf16ScriptReadsAsItsUtf8Form) {
+    std::string utf8 = "\xEF\xBB\xBF[Script]\r\n";
+    for (int i = 0; utf8.size() < 5 * kWindow; ++i) {
+        utf8 += "[Search /W]\r\nn\xC3\xA9" + std::to_string(i) + "\r\n[Replace]\r\n" +
+                std::string(static_cast<std::size_t>(i % 700), 'r') + "\r\n";
+    }
+    utf8 += "[Path]\r\nC:\\Data\\*.txt\r\n[End of Quorvane Script]\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 3; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == 0xC3) {
+            utf16 += static_cast<char>(0xC0 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            utf16 += '\0';
+        } else {
+            utf16 += static_cast<char>(byte);
+            utf16 += '\0';
+        }
+    }
+    const std::vector<std::string> expected = pairsOf(read(utf8).expressions);
+    ASSERT_GT(expected.size(), 100u);
+    const LegacyScriptReader& reader = read(utf16);
+    EXPECT_EQ(pairsOf(reader.expressions), expected);
+    EXPECT_EQ(foldersOf(reader.folderMaskPairs), std::vector<std::string>{"C:\\Data\\ | *.txt"});
+    EXPECT_TRUE(reader.findings.empty());
+    EXPECT_EQ(reader.encoding, TextEncoding::Utf8);
+}
+
+TEST_F(UnicodeScripts, XmlAndUnmarkedUtf16YieldNothing) {
+    const LegacyScriptReader& xml = read("\xFF\xFE<\0?\0x\0m\0l\0"s);
+    EXPECT_TRUE(xml.xml);
+    EXPECT_TRUE(xml.expressions.empty());
+    const LegacyScriptReader& utf16 = read("[\0X\0]\0\r\0\n\0a\0\r\0\n\0b\0"s);
+    EXPECT_TRUE(utf16.unmarkedUtf16);
+    EXPECT_FALSE(utf16.binary);
+    EXPECT_TRUE(utf16.expressions.empty());
+}
+
+} // namespace
+} // namespace qv::test

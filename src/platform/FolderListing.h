@@ -3,7 +3,6 @@
 #include "platform/OpenFolder.h"
 
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -36,7 +35,9 @@ public:
     // Opens and lists `folder`; an empty folder is the root (of the current drive on Windows).
     explicit FolderListing(const wxString& folder);
     // Lists a folder already open, a subfolder of a listed one.
-    explicit FolderListing(std::shared_ptr<const OpenFolder> folder);
+    explicit FolderListing(std::shared_ptr<const OpenFolder> folder) : folder_(std::move(folder)) {
+        list();
+    }
 
     ListingFailure failure() const { return failure_; }
     // CannotList: the reason the system gave.

@@ -56,11 +56,6 @@ FolderListing::FolderListing(const wxString& folder) {
     list();
 }
 
-FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
-    : folder_(std::move(folder)) {
-    list();
-}
-
 // Read with readdir directly: the library's listing looks every entry up once more to tell
 // folders from files. The entry's type from the folder itself spares that look-up for plain
 // files and folders; links and file systems that do not give the type are looked up, relative

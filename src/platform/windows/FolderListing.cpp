@@ -32,11 +32,6 @@ FolderListing::FolderListing(const wxString& folder) {
     list();
 }
 
-FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
-    : folder_(std::move(folder)) {
-    list();
-}
-
 // The folder is read once for its subfolders and to learn whether it can be read at all; the
 // files are then asked of the system mask by mask, so that it matches the names as it always
 // does (a name given whole is looked up, not searched).

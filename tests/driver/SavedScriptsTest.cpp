@@ -57,7 +57,7 @@ std::vector<char32_t> codePoints(const std::string& utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        char32_t point = length == 1 ? char32_t{lead} : char32_t{lead} & (0x7Fu >> length);
         for (std::size_t k = 1; k < length; ++k) {
             point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         }

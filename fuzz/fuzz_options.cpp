@@ -139,6 +139,13 @@ std::uint32_t clampedUnsigned(const WrittenNumber& number) {
     return number.negative ? 0u - value : value;
 }
 
+// What a number not read as written was read as, and why.
+std::string readAsNumber(const std::string& value, const WrittenNumber& number) {
+    return value + (number.hasDigits
+                        ? " (out of range)"
+                        : " (no number right after the key and its one separator character)");
+}
+
 wxString writtenDate(InputReader& input) {
     const std::uint8_t shape = input.byte();
     if (shape < 0x20) {
@@ -200,7 +207,7 @@ wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& 
                 if constexpr (std::is_same_v<Value, bool>) {
                     field(expected) = clampedSigned<std::int32_t>(number) != 0;
                     if (!number.hasDigits) {
-                        readAs = "0";
+                        readAs = readAsNumber("0", number);
                     }
                 } else if constexpr (std::is_same_v<Value, std::uint32_t>) {
                     field(expected) = clampedUnsigned(number);
@@ -209,12 +216,12 @@ wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& 
                                       number.magnitude <= std::numeric_limits<Value>::max() &&
                                       !(number.negative && number.magnitude != 0);
                     if (!fits) {
-                        readAs = std::to_string(field(expected));
+                        readAs = readAsNumber(std::to_string(field(expected)), number);
                     }
                 } else {
                     field(expected) = clampedSigned<Value>(number);
                     if (!fitsSigned<Value>(number)) {
-                        readAs = std::to_string(field(expected));
+                        readAs = readAsNumber(std::to_string(field(expected)), number);
                     }
                 }
             }

@@ -302,9 +302,12 @@ void Batch::convertListed() {
 void Batch::convertOne(const FolderEntry& file) {
     const wxString& path = file.path;
     const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
-    // The output being written when the interrupt came was abandoned: it is neither converted
-    // nor a failure of the file.
-    if (stopRequested() && result.failure == ConvertFailure::CannotWrite) {
+    // The file being read, or its output being written, when the interrupt came was abandoned:
+    // it is neither converted nor a failure of the file.
+    const bool abandoned =
+        result.failure == ConvertFailure::CannotWrite ||
+        (result.failure == ConvertFailure::CannotRead && result.error == std::errc::interrupted);
+    if (stopRequested() && abandoned) {
         return;
     }
     ++tried_;

@@ -7,6 +7,7 @@
 #include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
 #include "platform/FileInput.h"
+#include "platform/Interrupts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,20 +47,41 @@ std::error_code readErrorOf(const wxFile& file) {
     return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
 }
 
+// The file as it was when it was opened: one that another process keeps appending to would
+// never end. A file that tells no size (those of /proc) is read to its end. An interrupt stops
+// the reading at the next piece, as it stops a write.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(wxFile& file) : file_(file) {}
+    explicit FileSource(wxFile& file)
+        : file_(file), end_(std::max<wxFileOffset>(file.Length(), 0)) {}
     bool isOpen() const override { return file_.IsOpened(); }
     bool seekBy(wxFileOffset move) override {
         return file_.Seek(move, wxFromCurrent) != wxInvalidOffset;
     }
     bool seekTo(wxFileOffset offset) override { return file_.Seek(offset) != wxInvalidOffset; }
-    ssize_t read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
-    wxFileOffset length() override { return file_.Length(); }
-    std::error_code error() const override { return readErrorOf(file_); }
+    ssize_t read(char* buffer, std::size_t size) override {
+        if (interruptRequested()) {
+            interrupted_ = true;
+            return -1;
+        }
+        const wxFileOffset at = file_.Tell();
+        if (at == wxInvalidOffset) {
+            return -1;
+        }
+        if (end_ > 0) {
+            size = std::min(size, static_cast<std::size_t>(std::max<wxFileOffset>(end_ - at, 0)));
+        }
+        return size == 0 ? 0 : file_.Read(buffer, size);
+    }
+    wxFileOffset length() override { return end_ > 0 ? end_ : file_.Length(); }
+    std::error_code error() const override {
+        return interrupted_ ? std::make_error_code(std::errc::interrupted) : readErrorOf(file_);
+    }
 
 private:
     wxFile& file_;
+    wxFileOffset end_;
+    bool interrupted_ = false;
 };
 
 class MemorySource : public ByteSource {

@@ -1,6 +1,9 @@
 // Whole legacy scripts read through readScript.
 #include "LegacyTestSupport.h"
+#include "platform/Interrupts.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -313,6 +316,23 @@ TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
 
     // Three bytes are too few for the mark to count.
     EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);
+}
+
+// An interrupt stops the reading at its next piece: the file yields nothing and says why. In a
+// child process of its own, since an interrupt cannot be taken back.
+TEST_F(Scanner, AnInterruptStopsTheReading) {
+    const std::string path = drives_.scriptPath("long.txt");
+    writeBytes(path, "[Script]\r\n[Search]\r\n" + std::string(200000, 'x') + "\r\n" + kEnd);
+    EXPECT_EXIT(
+        {
+            catchInterrupts();
+            std::raise(SIGINT);
+            LegacyScriptReader reader(host_);
+            reader.readScript(wxString::FromUTF8(path));
+            std::exit(reader.readError == std::errc::interrupted && reader.expressions.empty() ? 0
+                                                                                               : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Everything a read yields is read again: the first script sets each result away from what the

@@ -70,5 +70,35 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
     }
 }
 
+// A file that another process keeps appending to is read as it was when it was opened: the run
+// ends, and converts what the file held then.
+TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
+    TempFolder folder;
+    const std::string path = folder.file("a.txt");
+    writeBytes(path, "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\n");
+    // Faster than any read, and bounded, so that a run that read to the end would end too, with
+    // an output of about the writer's whole 512 MB.
+    constexpr std::size_t kWrittenAtMost = std::size_t{512} << 20;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const std::string line(65536, 'n');
+        for (std::size_t written = 0; written < kWrittenAtMost; written += line.size()) {
+            if (fd < 0 || ::write(fd, line.data(), line.size()) < 0) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    ASSERT_TRUE(waitUntil([&path] { return fs::file_size(path) > 1000000; }));
+    const RunResult run = runConverter({"*.txt"}, folder.path());
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.out, convertedLine(path) + "\n1 file(s) converted\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(fs::file_size(folder.file("a.qvk")), kWrittenAtMost / 2);
+}
+
 } // namespace
 } // namespace qv::test

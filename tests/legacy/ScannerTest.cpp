@@ -318,8 +318,10 @@ TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
     EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);
 }
 
+#ifndef _WIN32
 // An interrupt stops the reading at its next piece: the file yields nothing and says why. In a
-// child process of its own, since an interrupt cannot be taken back.
+// child process of its own, since an interrupt cannot be taken back. (A Windows program cannot
+// send itself a console's Ctrl-C.)
 TEST_F(Scanner, AnInterruptStopsTheReading) {
     const std::string path = drives_.scriptPath("long.txt");
     writeBytes(path, "[Script]\r\n[Search]\r\n" + std::string(200000, 'x') + "\r\n" + kEnd);
@@ -334,6 +336,7 @@ TEST_F(Scanner, AnInterruptStopsTheReading) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 // Everything a read yields is read again: the first script sets each result away from what the
 // second one gives (options, subfolders, encoding, findings, expressions, folders).

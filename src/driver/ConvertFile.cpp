@@ -103,6 +103,7 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
+    reader.progress = settings.progress;
     reader.readScript(input);
     if (reader.readError) {
         result.failure = ConvertFailure::CannotRead;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ByteSource.h"
 #include "legacy/ReadFindings.h"
 #include "platform/FileOutput.h"
 #include "platform/Host.h"
@@ -51,6 +52,8 @@ struct ConvertSettings {
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;
+    // Told as each input is read (may be empty).
+    ReadProgress progress;
 };
 
 struct ConvertResult {

@@ -128,6 +128,9 @@ wxString warningText(const Finding& finding) {
         return std::to_string(finding.count) + " character" + (finding.count == 1 ? "" : "s") +
                " not valid in code page " + finding.example +
                " became U+FFFD; --codepage N reads the script in the code page it was written in";
+    case FindingKind::ChangedWhileRead:
+        return "the file changed while it was read: converted as far as the size it had when "
+               "opened; convert it again once nothing writes to it";
     }
     return wxString();
 }
@@ -164,6 +167,8 @@ const char* findingKindName(FindingKind kind) {
         return "file settings without path";
     case FindingKind::NotInCodePage:
         return "not in code page";
+    case FindingKind::ChangedWhileRead:
+        return "changed while read";
     }
     return "";
 }

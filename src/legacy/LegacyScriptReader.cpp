@@ -1,5 +1,6 @@
 #include "legacy/LegacyScriptReader.h"
 
+#include "legacy/ByteSource.h"
 #include "legacy/LinePairs.h"
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
@@ -7,7 +8,6 @@
 #include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
 #include "platform/FileInput.h"
-#include "platform/Interrupts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,95 +21,10 @@
 
 namespace qv {
 
-// The bytes a script is read from: the file itself, or the UTF-8 form of a UTF-16 or UTF-32
-// file.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual bool isOpen() const = 0;
-    // Moves the read position by `move` bytes, or to `offset`; false after a failure.
-    virtual bool seekBy(wxFileOffset move) = 0;
-    virtual bool seekTo(wxFileOffset offset) = 0;
-    // Up to `size` bytes from the read position; -1 after a failure.
-    virtual ssize_t read(char* buffer, std::size_t size) = 0;
-    virtual wxFileOffset length() = 0;
-    // Why the last seek or read failed.
-    virtual std::error_code error() const = 0;
-};
-
 namespace {
 
 constexpr std::size_t kWindowSize = kScanWindowSize;
 constexpr std::size_t kPieceSize = kReadPieceSize;
-
-// The library keeps an errno value, also on Windows, where the system's own codes differ.
-std::error_code readErrorOf(const wxFile& file) {
-    return {file.GetLastError() != 0 ? file.GetLastError() : EIO, std::generic_category()};
-}
-
-// The file as it was when it was opened: one that another process keeps appending to would
-// never end. A file that tells no size (those of /proc) is read to its end. An interrupt stops
-// the reading at the next piece, as it stops a write.
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(wxFile& file)
-        : file_(file), end_(std::max<wxFileOffset>(file.Length(), 0)) {}
-    bool isOpen() const override { return file_.IsOpened(); }
-    bool seekBy(wxFileOffset move) override {
-        return file_.Seek(move, wxFromCurrent) != wxInvalidOffset;
-    }
-    bool seekTo(wxFileOffset offset) override { return file_.Seek(offset) != wxInvalidOffset; }
-    ssize_t read(char* buffer, std::size_t size) override {
-        if (interruptRequested()) {
-            interrupted_ = true;
-            return -1;
-        }
-        const wxFileOffset at = file_.Tell();
-        if (at == wxInvalidOffset) {
-            return -1;
-        }
-        if (end_ > 0) {
-            size = std::min(size, static_cast<std::size_t>(std::max<wxFileOffset>(end_ - at, 0)));
-        }
-        return size == 0 ? 0 : file_.Read(buffer, size);
-    }
-    wxFileOffset length() override { return end_ > 0 ? end_ : file_.Length(); }
-    std::error_code error() const override {
-        return interrupted_ ? std::make_error_code(std::errc::interrupted) : readErrorOf(file_);
-    }
-
-private:
-    wxFile& file_;
-    wxFileOffset end_;
-    bool interrupted_ = false;
-};
-
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    bool isOpen() const override { return true; }
-    bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
-    bool seekTo(wxFileOffset offset) override {
-        if (offset < 0 || offset > static_cast<wxFileOffset>(bytes_.size())) {
-            return false;
-        }
-        position_ = offset;
-        return true;
-    }
-    ssize_t read(char* buffer, std::size_t size) override {
-        const std::size_t at = static_cast<std::size_t>(position_);
-        const std::size_t count = std::min(size, bytes_.size() - at);
-        std::memcpy(buffer, bytes_.data() + at, count);
-        position_ += static_cast<wxFileOffset>(count);
-        return static_cast<ssize_t>(count);
-    }
-    wxFileOffset length() override { return static_cast<wxFileOffset>(bytes_.size()); }
-    std::error_code error() const override { return std::make_error_code(std::errc::io_error); }
-
-private:
-    std::string bytes_;
-    wxFileOffset position_ = 0;
-};
 
 // How many characters of `text`, from `from` on, are U+FFFD: bytes the code page does not
 // define.
@@ -692,7 +607,7 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
     if (!opened) {
         return;
     }
-    FileSource fileSource(file);
+    FileSource fileSource(file, progress);
     std::unique_ptr<MemorySource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
     if (const WideForm form = wideFormOfFile(file); form != WideForm::None) {
@@ -711,6 +626,10 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
         noteWhatTheSectionsLeft(scan.endMarkerSeen());
     } else {
         readWithoutSections(source);
+    }
+    if (!readError && fileSource.changedWhileRead() &&
+        (!expressions.empty() || !folderMaskPairs.empty() || options)) {
+        findings.add(FindingKind::ChangedWhileRead, wxString());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ByteSource.h"
 #include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptOptions.h"
@@ -15,8 +16,6 @@
 #include <wx/string.h>
 
 namespace qv {
-
-class ByteSource;
 
 // How the block text of a legacy script is decoded.
 enum class TextEncoding {
@@ -47,6 +46,8 @@ public:
     // The code page of ANSI text (text without a byte-order mark); 0 for the host's. Set before
     // reading.
     unsigned codePage = 0;
+    // Told as the file is read (may be empty). Set before reading.
+    ReadProgress progress;
 
     // The expressions in the order the script completes them; the reader owns them until a
     // caller moves them out.

@@ -24,6 +24,7 @@ enum class FindingKind {
     AmbiguousDate,           // a date whose day and month could be swapped, and how it was read
     FileSettingsWithoutPath, // filter or sort settings without a [Path section to go with
     NotInCodePage, // text the code page does not define (example: the code page; count: chars)
+    ChangedWhileRead, // the file grew or shrank while it was read
 };
 
 // A text of the script for a finding: whole up to 80 characters, a longer one cut at a blank

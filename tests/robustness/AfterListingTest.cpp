@@ -71,7 +71,7 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
 }
 
 // A file that another process keeps appending to is read as it was when it was opened: the run
-// ends, and converts what the file held then.
+// ends, converts what the file held then, and warns that the file changed.
 TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
     TempFolder folder;
     const std::string path = folder.file("a.txt");
@@ -96,6 +96,11 @@ TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
     EXPECT_EQ(run.out, convertedLine(path) + "\n1 file(s) converted\n");
+    EXPECT_EQ(run.err, "qvconvert: warning: " + path +
+                           ": no end marker: the script may be cut short; its last section was "
+                           "read up to the end of the file\nqvconvert: warning: " +
+                           path + ": the file changed while it was read: converted as far as the size it "
+                           "had when opened; convert it again once nothing writes to it\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(fs::file_size(folder.file("a.qvk")), kWrittenAtMost / 2);
 }

@@ -23,7 +23,7 @@ enum class FindingKind {
     FlagsWithoutEffect,      // flag letters on a header that takes none
     AmbiguousDate,           // a date whose day and month could be swapped, and how it was read
     FileSettingsWithoutPath, // filter or sort settings without a [Path section to go with
-    NotInCodePage, // text the code page does not define (example: the code page; count: chars)
+    NotInCodePage,    // text the code page does not define (example: the code page; count: chars)
     ChangedWhileRead, // the file grew or shrank while it was read
 };
 

@@ -99,7 +99,8 @@ TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
     EXPECT_EQ(run.err, "qvconvert: warning: " + path +
                            ": no end marker: the script may be cut short; its last section was "
                            "read up to the end of the file\nqvconvert: warning: " +
-                           path + ": the file changed while it was read: converted as far as the size it "
+                           path +
+                           ": the file changed while it was read: converted as far as the size it "
                            "had when opened; convert it again once nothing writes to it\n");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(fs::file_size(folder.file("a.qvk")), kWrittenAtMost / 2);

@@ -168,6 +168,7 @@ private:
     std::size_t handleReplace(std::size_t header);
     std::size_t handlePath(std::size_t header);
     std::size_t findBlockEnd(std::size_t start) const;
+    bool cutBlockHoldsNul(std::size_t start);
     std::size_t restartPoint() const;
     std::size_t refill(std::size_t restart);
     std::size_t nextBracket(std::size_t from) const;
@@ -386,6 +387,9 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
         const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
                                                      unusedComment, nullptr, codePage_, &notes);
         const std::size_t end = findBlockEnd(start);
+        if (end == kNoPosition && isOptions && cutBlockHoldsNul(start)) {
+            return kNoPosition;
+        }
         if (end != kNoPosition) {
             if (isOptions) {
                 wxString text;
@@ -413,7 +417,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
                                                  open_->comment, open_.get(), codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
-        return refill(openStart_);
+        return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
     }
     noteReplacements(open_->comment, 0, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
@@ -437,7 +441,7 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
     }
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
-        return refill(open_ ? openStart_ : header);
+        return open_ && cutBlockHoldsNul(start) ? kNoPosition : refill(open_ ? openStart_ : header);
     }
     if (open_) {
         noteReplacements(comment, 0, notes);
@@ -463,7 +467,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
                                                  unusedComment, nullptr, codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
-        return refill(header);
+        return cutBlockHoldsNul(start) ? kNoPosition : refill(header);
     }
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     wxString text;
@@ -475,6 +479,16 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     noteHeader(header, notes);
     lastHandledEnd_ = end;
     return nextBracket(end);
+}
+
+// Whether the text of a block that begins at `start`, and that the window's end cuts off, holds a
+// NUL: it does, wherever it ends, so the file is binary without reading the rest of the block.
+bool SectionScan::cutBlockHoldsNul(std::size_t start) {
+    if (start < window_.length() &&
+        std::memchr(window_.data() + start, '\0', window_.length() - start) != nullptr) {
+        reader_.binary = true;
+    }
+    return reader_.binary;
 }
 
 // kNoPosition when the block is cut off by the window's end. At the end of the file a block

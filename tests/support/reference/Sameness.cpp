@@ -114,8 +114,7 @@ std::string differenceFromReference(const std::string& bytes, const wxString& sc
     const ConvertResult actual = convertFile(scriptPath, host, convertSettings);
 
     Conversion expected = convertScript(bytes, host, settings);
-    if (expected.failure == ConvertFailure::EmptySections &&
-        actual.failure == ConvertFailure::Binary && scannedTextHoldsNul(bytes)) {
+    if (expected.failure == ConvertFailure::EmptySections && scannedTextHoldsNul(bytes)) {
         expected = Conversion();
         expected.failure = ConvertFailure::Binary;
     }

@@ -13,9 +13,9 @@ namespace qv::reference {
 // same bytes: the verdict, the findings, the header lines and the bytes of the document, which
 // must be there exactly when the script converts. Returns what differs, empty when nothing does.
 //
-// One difference is deliberate: a file in which the sectioned scan finds nothing may be called
-// binary as soon as its text holds a NUL, also when it has header lines whose sections are empty,
-// which the reference calls EmptySections.
+// One difference is deliberate: a file in which the sectioned scan finds nothing is binary as
+// soon as its text holds a NUL, also when it has header lines whose sections are empty, which the
+// reference calls EmptySections.
 std::string differenceFromReference(const std::string& bytes, const wxString& scriptPath,
                                     Host& host, const Settings& settings);
 

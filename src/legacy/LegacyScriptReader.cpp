@@ -542,34 +542,6 @@ void SectionScan::appendOpenExpression() {
     }
 }
 
-// The whole file from its start; false, with the reason in `error`, when it cannot be read.
-bool readWholeFile(ByteSource& file, std::string& bytes, std::error_code& error) {
-    if (!file.seekTo(0)) {
-        error = file.error();
-        return false;
-    }
-    // One byte more than the file holds, so the read that finds its end needs no more room.
-    const wxFileOffset length = file.length();
-    bytes.resize(length > 0 ? static_cast<std::size_t>(length) + 1 : kPieceSize);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t read = file.read(bytes.data() + used, bytes.size() - used);
-        if (read < 0) {
-            error = file.error();
-            return false;
-        }
-        if (read == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(read);
-    }
-    bytes.resize(used);
-    return true;
-}
-
 // The kind of Unicode text that the first bytes of the file announce; None after a read error,
 // which the scan then meets again.
 WideForm wideFormOfFile(wxFile& file) {
@@ -661,15 +633,10 @@ void LegacyScriptReader::read(ScriptSink& sink) {
     }
     wxLogNull noDiagnostics;
     FileSource fileSource(file_, progress);
-    std::unique_ptr<MemorySource> converted;
+    std::unique_ptr<WideSource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
     if (const WideForm form = wideFormOfFile(file_); form != WideForm::None) {
-        std::string bytes;
-        if (!readWholeFile(fileSource, bytes, readError)) {
-            file_.Close();
-            return;
-        }
-        converted = std::make_unique<MemorySource>(toMarkedUtf8(bytes.data(), bytes.size(), form));
+        converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
     SectionScan scan(*this, source, host_, sink);

@@ -142,6 +142,24 @@ template <class Text> bool isEscapedAmpersand(const Text& text, std::size_t afte
            text[afterAmpersand + 3] == ';';
 }
 
+// The saved form of `c`, a character a text does not keep as it is; `after` is where the text
+// goes on after it.
+template <class Sink, class Text>
+void putEscaped(Sink& sink, char32_t c, TextForm form, const Text& text, std::size_t after) {
+    if (c == '<') {
+        sink.put("&lt;");
+    } else if (c == '>') {
+        sink.put("&gt;");
+    } else if (form == TextForm::CharacterReferences &&
+               (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
+        putCharacterReference(sink, c);
+    } else if (c == '&') {
+        sink.put(isEscapedAmpersand(text, after) ? "&" : "&amp;");
+    } else {
+        putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
+    }
+}
+
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
     const auto keeps = [&kept](wchar_t unit) {
@@ -158,20 +176,152 @@ template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, S
             break;
         }
         const char32_t c = nextCodePoint(units, i);
-        if (c == '<') {
-            sink.put("&lt;");
-        } else if (c == '>') {
-            sink.put("&gt;");
-        } else if (form == TextForm::CharacterReferences &&
-                   (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
-            putCharacterReference(sink, c);
-        } else if (c == '&') {
-            sink.put(isEscapedAmpersand(units, i) ? "&" : "&amp;");
-        } else {
-            putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
-        }
+        putEscaped(sink, c, form, units, i);
     }
 }
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+
+// Whether a word of bytes below 80 holds one below `limit` (at most 80).
+constexpr bool holdsByteBelow(std::uint64_t word, std::uint64_t limit) {
+    return ((word - kEachByte * limit) & ~word & kHighBits) != 0;
+}
+
+// Whether eight bytes are ASCII that both forms keep as it is: no control character (TAB, CR
+// and LF are looked at one by one), no "<", ">" or "&".
+constexpr bool isPlainWord(std::uint64_t word) {
+    return (word & kHighBits) == 0 && !holdsByteBelow(word, 0x20) &&
+           !holdsByteBelow(word ^ (kEachByte * '<'), 1) &&
+           !holdsByteBelow(word ^ (kEachByte * '>'), 1) &&
+           !holdsByteBelow(word ^ (kEachByte * '&'), 1);
+}
+
+constexpr char32_t kIllFormed = 0xFFFFFFFF;
+
+// The character of the sequence that starts with the byte above 7F at `at`, and in `size` its
+// length. A surrogate's three-byte form gives the surrogate; any other ill-formed sequence gives
+// kIllFormed, as long as decoding takes it to be.
+char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t trailCount;
+    char32_t c;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailCount = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailCount = 2;
+        c = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailCount = 3;
+        c = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        size = 1;
+        return kIllFormed;
+    }
+    std::size_t next = at + 1;
+    std::size_t read = 0;
+    for (; read < trailCount && next < text.size(); ++read, ++next) {
+        const auto trail = static_cast<unsigned char>(text[next]);
+        if (trail < low || trail > high) {
+            break;
+        }
+        c = (c << 6) | (trail & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    size = next - at;
+    return read == trailCount ? c : kIllFormed;
+}
+
+// encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
+// as they are go to the sink as pieces of the text, ASCII eight bytes at a time.
+template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
+    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    while (true) {
+        std::uint64_t word;
+        while (at + 8 <= length && (std::memcpy(&word, bytes + at, 8), isPlainWord(word))) {
+            at += 8;
+        }
+        if (at == length) {
+            break;
+        }
+        char32_t c = bytes[at];
+        std::size_t size = 1;
+        if (c < 0x80) {
+            if (kept[c]) {
+                ++at;
+                continue;
+            }
+        } else {
+            c = sequenceAt(text, at, size);
+            if (c != kIllFormed && isXmlCharacter(c)) {
+                at += size;
+                continue;
+            }
+        }
+        sink.put(text.substr(runStart, at - runStart));
+        at += size;
+        runStart = at;
+        if (c == kIllFormed) {
+            putUtf8(sink, kReplacementCharacter);
+        } else {
+            putEscaped(sink, c, form, text, at);
+        }
+    }
+    sink.put(text.substr(runStart));
+}
+
+// Gathers small pieces into a buffer before they go to the caller's sink; long ones go as they
+// are.
+class GatheringSink {
+public:
+    explicit GatheringSink(XmlTextSink& sink) : sink_(sink) {}
+    GatheringSink(const GatheringSink&) = delete;
+    GatheringSink& operator=(const GatheringSink&) = delete;
+
+    void put(std::string_view bytes) {
+        if (bytes.size() >= kDirectSize) {
+            flush();
+            sink_.put(bytes);
+            return;
+        }
+        if (bytes.size() > sizeof buffer_ - used_) {
+            flush();
+        }
+        if (!bytes.empty()) {
+            std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        }
+    }
+
+    void flush() {
+        if (used_ > 0) {
+            sink_.put(std::string_view(buffer_, used_));
+            used_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kDirectSize = 512;
+    XmlTextSink& sink_;
+    char buffer_[8192];
+    std::size_t used_ = 0;
+};
 
 // Attribute values escape the double quotation mark too.
 template <class Sink> void escapeBytes(std::string_view bytes, bool attribute, Sink& sink) {
@@ -287,6 +437,11 @@ XmlText XmlTree::encode(const wxString& text, TextForm form) {
                  [&](ByteWriter& writer) { encodeUnits(units, form, writer); });
 }
 
+XmlText XmlTree::encodeUtf8(std::string_view utf8, TextForm form) {
+    return place(utf8.size() * mostSavedBytesPerUtf8Byte(form),
+                 [&](ByteWriter& writer) { encodeUtf8Text(utf8, form, writer); });
+}
+
 XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
     return place(bytes.size() * kMostBytesPerByte,
                  [&](ByteWriter& writer) { escapeBytes(bytes, attribute, writer); });
@@ -330,6 +485,11 @@ void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elemen
     setText(prependElement(parent, elementName), escape(utf8, false));
 }
 
+void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
+                                     std::string_view utf8, TextForm form) {
+    setText(prependElement(parent, elementName), encodeUtf8(utf8, form));
+}
+
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
                            std::string_view value) {
     XmlAttribute& attribute = make<XmlAttribute>();
@@ -342,6 +502,12 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
         element.lastAttribute->next = &attribute;
     }
     element.lastAttribute = &attribute;
+}
+
+void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink) {
+    GatheringSink gathering(sink);
+    encodeUtf8Text(utf8, form, gathering);
+    gathering.flush();
 }
 
 std::string decimalText(std::int64_t value) {

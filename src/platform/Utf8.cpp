@@ -1,6 +1,7 @@
 #include "platform/Host.h"
 #include "platform/WideText.h"
 
+#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -8,6 +9,8 @@ namespace qv {
 namespace {
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+static_assert(std::endian::native == std::endian::little,
+              "a word's first byte is taken to be its lowest");
 
 std::uint64_t loadWord(const unsigned char* bytes) {
     std::uint64_t word;
@@ -17,8 +20,10 @@ std::uint64_t loadWord(const unsigned char* bytes) {
 
 // The end of the run of bytes below 80 that starts at `at`, eight bytes at a time.
 std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t length) {
-    while (at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {
-        at += 8;
+    for (; at + 8 <= length; at += 8) {
+        if (const std::uint64_t high = loadWord(data + at) & kHighBits) {
+            return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        }
     }
     while (at < length && data[at] < 0x80) {
         ++at;
@@ -138,6 +143,12 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
         at = asciiRunEnd(data, at, length);
         if (at == length) {
             break;
+        }
+        // Two-byte characters, the most common beyond ASCII, need no more than this.
+        const unsigned char lead = data[at];
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < length && (data[at + 1] & 0xC0) == 0x80) {
+            at += 2;
+            continue;
         }
         const std::ptrdiff_t size = sequenceAt(data, at, length);
         if (size > 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <wx/datetime.h>
@@ -182,26 +183,46 @@ template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, S
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+static_assert(std::endian::native == std::endian::little,
+              "a word's first byte is taken to be its lowest");
 
-// Whether a word of bytes below 80 holds one below `limit` (at most 80).
-constexpr bool holdsByteBelow(std::uint64_t word, std::uint64_t limit) {
-    return ((word - kEachByte * limit) & ~word & kHighBits) != 0;
+// The high bit of each byte of `word` that is zero. Exact for the lowest such byte; a byte above
+// it may be marked too.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+    return (word - kEachByte) & ~word & kHighBits;
 }
 
-// Whether eight bytes are ASCII that both forms keep as it is: no control character (TAB, CR
-// and LF are looked at one by one), no "<", ">" or "&".
-constexpr bool isPlainWord(std::uint64_t word) {
-    return (word & kHighBits) == 0 && !holdsByteBelow(word, 0x20) &&
-           !holdsByteBelow(word ^ (kEachByte * '<'), 1) &&
-           !holdsByteBelow(word ^ (kEachByte * '>'), 1) &&
-           !holdsByteBelow(word ^ (kEachByte * '&'), 1);
+// The high bit of each byte of `word` where a run both forms keep as it is must stop: a byte
+// above 7F, a control character (TAB, CR and LF are looked at one by one), "<", ">" or "&".
+// Exact for the lowest such byte.
+constexpr std::uint64_t stopBytes(std::uint64_t word) {
+    return (word & kHighBits) | ((word - kEachByte * 0x20) & ~word & kHighBits) |
+           zeroBytes(word ^ (kEachByte * '<')) | zeroBytes(word ^ (kEachByte * '>')) |
+           zeroBytes(word ^ (kEachByte * '&'));
+}
+
+// Where the run from `at` must stop, eight bytes at a time.
+[[gnu::always_inline]] inline std::size_t plainRunEnd(const unsigned char* bytes, std::size_t at,
+                                                      std::size_t length) {
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if (const std::uint64_t stops = stopBytes(word)) {
+            return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    while (at < length && bytes[at] >= 0x20 && bytes[at] < 0x80 && bytes[at] != '<' &&
+           bytes[at] != '>' && bytes[at] != '&') {
+        ++at;
+    }
+    return at;
 }
 
 constexpr char32_t kIllFormed = 0xFFFFFFFF;
 
 // The character of the sequence that starts with the byte above 7F at `at`, and in `size` its
 // length. A surrogate's three-byte form gives the surrogate; any other ill-formed sequence gives
-// kIllFormed, as long as decoding takes it to be.
+// kIllFormed, `size` being the length of its maximal ill-formed part.
 char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
     const auto lead = static_cast<unsigned char>(text[at]);
     std::size_t trailCount;
@@ -244,22 +265,33 @@ char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
     return read == trailCount ? c : kIllFormed;
 }
 
+// The length of the sequence at `at` when it is a character of two bytes, or of three bytes
+// between U+1000 and U+CFFF or U+E000 and U+EFFF: all of them characters an XML file carries, and
+// most of the letters beyond ASCII. Zero for anything else.
+[[gnu::always_inline]] inline std::size_t commonSequenceAt(const unsigned char* bytes,
+                                                           std::size_t at, std::size_t length) {
+    const unsigned lead = bytes[at];
+    const auto isTrail = [&](std::size_t index) {
+        return index < length && (bytes[index] & 0xC0) == 0x80;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return isTrail(at + 1) ? 2 : 0;
+    }
+    if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE) && isTrail(at + 1) && isTrail(at + 2)) {
+        return 3;
+    }
+    return 0;
+}
+
 // encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
-// as they are go to the sink as pieces of the text, ASCII eight bytes at a time.
+// as they are go to the sink as pieces of the text.
 template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();
     std::size_t runStart = 0;
     std::size_t at = 0;
-    while (true) {
-        std::uint64_t word;
-        while (at + 8 <= length && (std::memcpy(&word, bytes + at, 8), isPlainWord(word))) {
-            at += 8;
-        }
-        if (at == length) {
-            break;
-        }
+    while ((at = plainRunEnd(bytes, at, length)) < length) {
         char32_t c = bytes[at];
         std::size_t size = 1;
         if (c < 0x80) {
@@ -267,6 +299,9 @@ template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, 
                 ++at;
                 continue;
             }
+        } else if (const std::size_t common = commonSequenceAt(bytes, at, length)) {
+            at += common;
+            continue;
         } else {
             c = sequenceAt(text, at, size);
             if (c != kIllFormed && isXmlCharacter(c)) {

@@ -75,10 +75,11 @@ constexpr std::size_t mostSavedBytesPerUtf8Byte(TextForm form) {
 
 // Writes the saved form of the UTF-8 text `utf8` (as appendDecodedUtf8 gives it) in `form`: the
 // bytes that the text as wide characters gives, each character an XML file cannot carry, a
-// surrogate's three-byte form included, treated as in the wide text. Any other ill-formed
-// sequence is taken as decoding takes it: one U+FFFD. Runs that stay as they are reach `sink` as
-// pieces of `utf8` itself and the rest is gathered in a small buffer, so a text of any length
-// needs no second copy.
+// surrogate's three-byte form included, treated as in the wide text. Bytes that are no UTF-8,
+// which appendDecodedUtf8 never gives, become U+FFFD, one for each maximal ill-formed sequence
+// (a cut surrogate form counting as one). Runs that stay as they are reach `sink` as pieces of
+// `utf8` itself and the rest is gathered in a small buffer, so a text of any length needs no
+// second copy.
 void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink);
 
 // A document tree held in large blocks: names, texts, elements and attributes are placed one

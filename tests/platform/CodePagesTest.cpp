@@ -203,13 +203,14 @@ std::string hex(const std::string& bytes) {
            << "(" << wideReplacements << " U+FFFD)";
 }
 
-// The code pages of the program's help, UTF-8, and on Windows UTF-7, whose conversion can spell
-// out a surrogate without its partner; those this system does not know are left out.
+// The code pages of the program's help, UTF-8, two EBCDIC code pages (bytes below 80 that are
+// not ASCII), Johab, and on Windows UTF-7, whose conversion can spell out a surrogate without its
+// partner; those this system does not know are left out.
 std::vector<unsigned> testedCodePages() {
     std::vector<unsigned> codePages;
     for (const unsigned codePage :
-         {1252u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 874u, 437u, 850u, 866u,
-          932u, 936u, 949u, 950u, kCodePageUtf8, 65000u}) {
+         {1252u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 874u,          437u,
+          850u,  866u,  932u,  936u,  949u,  950u,  500u,  875u,  1361u, kCodePageUtf8, 65000u}) {
         if (isKnownCodePage(codePage)) {
             codePages.push_back(codePage);
         }
@@ -313,8 +314,8 @@ TEST(CodePages, Utf8FormAppendsToWhatTheTargetHolds) {
             << codePage;
     }
     // A code page the system does not know reads as the Western one, as in the wide text.
-    EXPECT_TRUE(sameAsWide("\x80\xE9", 1));
-    EXPECT_EQ(decodeUtf8Form("\x80\xE9", 1), "\xE2\x82\xAC\xC3\xA9");
+    EXPECT_TRUE(sameAsWide("\x80\xE9", 99999));
+    EXPECT_EQ(decodeUtf8Form("\x80\xE9", 99999), "\xE2\x82\xAC\xC3\xA9");
 }
 
 TEST(CodePages, ReplacementCharactersAreCounted) {

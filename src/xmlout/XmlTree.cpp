@@ -541,6 +541,13 @@ void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elemen
     setText(prependElement(parent, elementName), encodeUtf8(utf8, form));
 }
 
+void XmlTree::prependUnsavedTextElement(XmlElement& parent, std::string_view elementName,
+                                        const std::string& utf8, TextForm form) {
+    XmlElement& element = prependElement(parent, elementName);
+    element.unsavedText = &utf8;
+    element.unsavedForm = form;
+}
+
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
                            std::string_view value) {
     XmlAttribute& attribute = make<XmlAttribute>();

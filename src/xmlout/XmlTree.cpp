@@ -222,6 +222,22 @@ XmlTree::XmlTree(std::string_view rootName) : nextBlockSize_(kFirstBlockSize) {
     root_->name = name(rootName);
 }
 
+void XmlTree::clear() {
+    const std::string rootName(root_->name->view());
+    // The first block is a block of the first size: the root is the first thing placed.
+    blocks_.resize(1);
+    free_ = blocks_.front().get();
+    left_ = kFirstBlockSize;
+    nextBlockSize_ = std::min(kFirstBlockSize * 2, kLargestBlockSize);
+    names_.clear();
+    if (scratchSize_ > kLargestBlockSize) {
+        scratch_.reset();
+        scratchSize_ = 0;
+    }
+    root_ = &make<XmlElement>();
+    root_->name = name(rootName);
+}
+
 // Elements and attributes hold nothing that needs destroying: the blocks go, and with them
 // the whole tree.
 XmlTree::~XmlTree() = default;

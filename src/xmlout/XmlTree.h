@@ -77,6 +77,10 @@ public:
     XmlTree& operator=(const XmlTree&) = delete;
     ~XmlTree();
 
+    // Takes every element but a new, empty root away, keeping the first block for what comes
+    // next: a writer that holds one element at a time reuses one tree.
+    void clear();
+
     XmlElement& root() { return *root_; }
     const XmlElement& root() const { return *root_; }
 

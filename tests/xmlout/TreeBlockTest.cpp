@@ -156,6 +156,31 @@ TEST(TreeBlocks, TextsAfterTheFirstBlockEndsAtEveryByte) {
     }
 }
 
+// A writer keeps one tree and clears it after each element: whatever the earlier elements left
+// (blocks of every size, a grown scratch buffer), the next one comes back whole, in ascending and
+// descending order of sizes.
+TEST(TreeBlocks, ClearedTreeGivesWhatAFreshTreeGives) {
+    const std::vector<std::size_t> sizes = boundarySizes();
+    for (const bool descending : {false, true}) {
+        XmlTree tree("r");
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::size_t size = sizes[descending ? sizes.size() - 1 - i : i];
+            SCOPED_TRACE(size);
+            for (const Entry entry : kEntries) {
+                // Two texts, so the second may find the first block partly used.
+                add(tree, plainText(entry, 100, i));
+                add(tree, plainText(entry, size, i));
+                XmlTree fresh("r");
+                add(fresh, plainText(entry, 100, i));
+                add(fresh, plainText(entry, size, i));
+                EXPECT_TRUE(renderDocument(tree.root()) == renderDocument(fresh.root()));
+                tree.clear();
+                EXPECT_EQ(renderDocument(tree.root()), kDeclaration + "<r/>\n");
+            }
+        }
+    }
+}
+
 TEST(TreeBlocks, SeededRandomSizesAndOrders) {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);

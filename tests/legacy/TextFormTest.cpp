@@ -169,7 +169,8 @@ TEST(WideSource, GivesTheWholeConversionWhereverThePiecesEnd) {
                                                wideFormOf(c.bytes.data(), c.bytes.size()));
         // Forward in reads of every size around the piece's size, then back to each offset
         // around the first piece's end.
-        for (const std::size_t readSize : {whole.size() + 1, kPiece - 1, kPiece, kPiece + 1, 7ul}) {
+        for (const std::size_t readSize :
+             {whole.size() + 1, kPiece - 1, kPiece, kPiece + 1, std::size_t{7}}) {
             std::string got(whole.size() + 8, '?');
             ASSERT_TRUE(source.seekTo(0));
             std::size_t used = 0;

@@ -1,5 +1,6 @@
 #include "legacy/ByteSource.h"
 
+#include "platform/FileInput.h"
 #include "platform/Interrupts.h"
 
 #include <algorithm>
@@ -9,52 +10,54 @@
 namespace qv {
 
 FileSource::FileSource(wxFile& file, ReadProgress progress)
-    : file_(file), end_(std::max<wxFileOffset>(file.Length(), 0)), progress_(std::move(progress)) {}
-
-bool FileSource::seekBy(wxFileOffset move) {
-    return file_.Seek(move, wxFromCurrent) != wxInvalidOffset;
+    : file_(file), end_(openFileSize(file)), progress_(std::move(progress)) {
+    // Those of /proc tell a size of 0 and still hold text.
+    if (end_ == 0) {
+        end_ = -1;
+    }
 }
 
 bool FileSource::seekTo(wxFileOffset offset) {
-    return file_.Seek(offset) != wxInvalidOffset;
+    if (offset < 0) {
+        error_ = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    position_ = offset;
+    return true;
 }
 
 ssize_t FileSource::read(char* buffer, std::size_t size) {
     if (interruptRequested()) {
-        interrupted_ = true;
+        error_ = std::make_error_code(std::errc::interrupted);
         return -1;
     }
-    const wxFileOffset at = file_.Tell();
-    if (at == wxInvalidOffset) {
+    if (end_ >= 0) {
+        size = std::min(size, static_cast<std::size_t>(std::max<long long>(end_ - position_, 0)));
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const long long read =
+        readFileAt(file_, static_cast<std::uint64_t>(position_), buffer, size, error_);
+    if (read < 0) {
         return -1;
     }
-    if (end_ > 0) {
-        size = std::min(size, static_cast<std::size_t>(std::max<wxFileOffset>(end_ - at, 0)));
-    }
-    const ssize_t read = size == 0 ? 0 : file_.Read(buffer, size);
-    if (read == 0 && size > 0 && end_ > 0) {
+    if (static_cast<std::size_t>(read) < size && end_ >= 0) {
         endedEarly_ = true;
     }
+    position_ += read;
     if (read > 0 && progress_) {
-        const auto reached = static_cast<std::uint64_t>(at + read);
+        const auto reached = static_cast<std::uint64_t>(position_);
         if (reached > furthest_) {
             furthest_ = reached;
-            progress_(furthest_, static_cast<std::uint64_t>(end_));
+            progress_(furthest_, static_cast<std::uint64_t>(std::max<long long>(end_, 0)));
         }
     }
-    return read;
-}
-
-std::error_code FileSource::error() const {
-    if (interrupted_) {
-        return std::make_error_code(std::errc::interrupted);
-    }
-    // The library keeps an errno value, also on Windows, where the system's own codes differ.
-    return {file_.GetLastError() != 0 ? file_.GetLastError() : EIO, std::generic_category()};
+    return static_cast<ssize_t>(read);
 }
 
 bool FileSource::changedWhileRead() {
-    return endedEarly_ || (end_ > 0 && file_.Length() != end_);
+    return endedEarly_ || (end_ >= 0 && openFileSize(file_) != end_);
 }
 
 WideSource::WideSource(ByteSource& file, WideForm form) : file_(file), form_(form) {

@@ -38,10 +38,10 @@ class FileSource : public ByteSource {
 public:
     explicit FileSource(wxFile& file, ReadProgress progress = nullptr);
     bool isOpen() const override { return file_.IsOpened(); }
-    bool seekBy(wxFileOffset move) override;
+    bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
     bool seekTo(wxFileOffset offset) override;
     ssize_t read(char* buffer, std::size_t size) override;
-    std::error_code error() const override;
+    std::error_code error() const override { return error_; }
 
     // Whether the file is no longer as it was opened: it grew beyond the size it had (the part
     // that came later is not read) or the reading met its end early.
@@ -49,8 +49,11 @@ public:
 
 private:
     wxFile& file_;
-    wxFileOffset end_;
-    bool interrupted_ = false;
+    // The size when opened; -1 when the file tells none, and is read to its end.
+    long long end_;
+    // Reads go to an offset, so seeking costs the system nothing.
+    wxFileOffset position_ = 0;
+    std::error_code error_;
     bool endedEarly_ = false;
     ReadProgress progress_;
     std::uint64_t furthest_ = 0;

@@ -577,12 +577,12 @@ void SectionScan::appendOpenExpression() {
 
 // The kind of Unicode text that the first bytes of the file announce; None after a read error,
 // which the scan then meets again.
-WideForm wideFormOfFile(wxFile& file) {
+WideForm wideFormOfFile(ByteSource& file) {
     char head[4];
-    const ssize_t read = file.Read(head, sizeof head);
+    const ssize_t read = file.read(head, sizeof head);
     const WideForm form =
         read > 0 ? wideFormOf(head, static_cast<std::size_t>(read)) : WideForm::None;
-    return file.Seek(0) == wxInvalidOffset ? WideForm::None : form;
+    return file.seekTo(0) ? form : WideForm::None;
 }
 
 } // namespace
@@ -668,7 +668,7 @@ void LegacyScriptReader::read(ScriptSink& sink) {
     FileSource fileSource(file_, progress);
     std::unique_ptr<WideSource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
-    if (const WideForm form = wideFormOfFile(file_); form != WideForm::None) {
+    if (const WideForm form = wideFormOfFile(fileSource); form != WideForm::None) {
         converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;

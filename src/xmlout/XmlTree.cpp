@@ -432,8 +432,8 @@ char* XmlTree::allocate(std::size_t size, std::size_t alignment) {
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         return blocks_.back().get();
     }
-    std::size_t padding =
-        (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) % alignment;
+    // Alignments are powers of two: the padding is a mask, not a division.
+    std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(free_)) & (alignment - 1);
     if (padding + size > left_) {
         // A request below the own-block size can still be larger than the next block while the
         // blocks are small, so the block grows to hold it. new[] aligns for every fundamental

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/Expression.h"
 #include "model/FileListEntry.h"
 #include "model/FilterSettings.h"
 #include "model/ScriptOptions.h"
+#include "reference/Expression.h"
 #include "reference/XmlTree.h"
 
 namespace qv::reference {

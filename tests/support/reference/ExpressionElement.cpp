@@ -30,21 +30,21 @@ bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElem
                             TextForm::CharacterReferences);
     tree.prependTextElement(element, kSearchString, expression.searchText,
                             TextForm::CharacterReferences);
-    if (!expression.comment.empty()) {
-        tree.prependTextElement(element, "comment", expression.comment);
+    if (!expression.model.comment.empty()) {
+        tree.prependTextElement(element, "comment", expression.model.comment);
     }
 
-    addAttributeIf(tree, element, !expression.caseSensitive, kCaseSensitive, "0");
-    addAttributeIf(tree, element, expression.wholeWord, kWholeWord, "1");
-    addAttributeIf(tree, element, expression.regularExpression, kRegularExpression, "1");
-    addAttributeIf(tree, element, expression.ignoreWhitespace, kIgnoreWhitespace, "1");
-    addAttributeIf(tree, element, expression.htmlMode, kHtmlMode, "1");
-    addAttributeIf(tree, element, expression.ignored, "ignored", "1");
-    if (expression.repeatCount > 1) {
-        tree.addAttribute(element, "repeat", decimalText(expression.repeatCount));
+    addAttributeIf(tree, element, !expression.model.caseSensitive, kCaseSensitive, "0");
+    addAttributeIf(tree, element, expression.model.wholeWord, kWholeWord, "1");
+    addAttributeIf(tree, element, expression.model.regularExpression, kRegularExpression, "1");
+    addAttributeIf(tree, element, expression.model.ignoreWhitespace, kIgnoreWhitespace, "1");
+    addAttributeIf(tree, element, expression.model.htmlMode, kHtmlMode, "1");
+    addAttributeIf(tree, element, expression.model.ignored, "ignored", "1");
+    if (expression.model.repeatCount > 1) {
+        tree.addAttribute(element, "repeat", decimalText(expression.model.repeatCount));
     }
-    if (expression.operation > 0) {
-        tree.addAttribute(element, "operation", decimalText(expression.operation));
+    if (expression.model.operation > 0) {
+        tree.addAttribute(element, "operation", decimalText(expression.model.operation));
     }
     return true;
 }

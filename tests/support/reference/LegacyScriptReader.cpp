@@ -429,13 +429,14 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     const char* data = window_.data();
     bool blockFlag = false;
     ReadFindings notes;
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), &blockFlag,
-                                                 open_->comment, open_.get(), codePage_, &notes);
+    const std::size_t start =
+        parseSectionHeader(data, header, window_.length(), &blockFlag, open_->model.comment,
+                           &open_->model, codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return refill(openStart_);
     }
-    noteReplacements(open_->comment, 0, notes);
+    noteReplacements(open_->model.comment, 0, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
@@ -450,10 +451,11 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
     wxString comment;
     ReadFindings notes;
     // Without an open expression the whole section is passed over, its flags with it.
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr, comment,
-                                                 open_.get(), codePage_, open_ ? &notes : nullptr);
+    const std::size_t start =
+        parseSectionHeader(data, header, window_.length(), nullptr, comment,
+                           open_ ? &open_->model : nullptr, codePage_, open_ ? &notes : nullptr);
     if (open_ && !comment.empty()) {
-        joinReplaceComment(*open_, comment);
+        joinReplaceComment(open_->model, comment);
     }
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "legacy/ReadFindings.h"
-#include "model/Expression.h"
 #include "model/ScriptOptions.h"
 #include "platform/Host.h"
+#include "reference/Expression.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Expression.h"
+#include "reference/Expression.h"
 
 #include <cstddef>
 

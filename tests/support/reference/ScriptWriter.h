@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Expression.h"
 #include "model/FileListEntry.h"
 #include "model/ScriptOptions.h"
+#include "reference/Expression.h"
 
 #include <string>
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include "legacy/LegacyScriptReader.h"
 #include "model/FileListEntry.h"
+#include "model/ScriptSink.h"
 #include "xmlout/ScriptWriter.h"
 
 #include <iterator>
@@ -78,6 +79,97 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
 
 namespace {
 
+// The options element's settings, from the reader's options once they are final.
+struct DocumentOptions {
+    ScriptOptions settings;
+    bool present = false;
+};
+
+DocumentOptions documentOptions(const LegacyScriptReader& reader) {
+    DocumentOptions options;
+    options.present = copyOutputOptions(reader.options.get(), options.settings);
+    return options;
+}
+
+// Hands each expression the reader completes to the document, after the options element; with
+// no document, it lets them go.
+class DocumentSink : public ScriptSink {
+public:
+    DocumentSink(const LegacyScriptReader& reader, ScriptDocumentWriter* document)
+        : reader_(reader), document_(document) {}
+
+    void takeExpression(std::unique_ptr<Expression> expression) override {
+        if (document_ != nullptr) {
+            begin();
+            document_->addExpression(*expression);
+        }
+    }
+
+    // The options element comes first, also when it holds only defaults; the reader's options
+    // are final before its first expression.
+    void begin() {
+        if (document_ != nullptr && !begun_) {
+            begun_ = true;
+            document_->addOptions(documentOptions(reader_).settings);
+        }
+    }
+
+private:
+    const LegacyScriptReader& reader_;
+    ScriptDocumentWriter* document_;
+    bool begun_ = false;
+};
+
+// What the whole file yielded besides its expressions, and whether it converts.
+struct ReadOutcome {
+    ConvertFailure failure = ConvertFailure::None;
+    FileList fileList;
+};
+
+// Judges the file once it has been read, moving its findings into `result`.
+ReadOutcome judgeReading(LegacyScriptReader& reader, ConvertResult& result) {
+    ReadOutcome outcome;
+    if (reader.readError) {
+        outcome.failure = ConvertFailure::CannotRead;
+        result.error = reader.readError;
+        return outcome;
+    }
+    if (reader.binary) {
+        outcome.failure = ConvertFailure::Binary;
+        return outcome;
+    }
+    if (reader.xml || reader.unmarkedUtf16) {
+        outcome.failure = reader.xml ? ConvertFailure::XmlFile : ConvertFailure::Utf16WithoutMark;
+        return outcome;
+    }
+    result.findings = std::move(reader.findings);
+    reader.findings.clear();
+    if (reader.emptySections) {
+        outcome.failure = ConvertFailure::EmptySections;
+        result.headerLines = reader.headerLines;
+        return outcome;
+    }
+    const ScriptOptions* readerOptions = reader.options.get();
+    const FilterSettings defaultFilter;
+    for (std::size_t i = 0; i + 1 < reader.folderMaskPairs.size(); i += 2) {
+        outcome.fileList.push_back(std::make_unique<FileListEntry>(
+            readerOptions != nullptr ? readerOptions->filter : defaultFilter,
+            reader.folderMaskPairs[i], reader.folderMaskPairs[i + 1], reader.searchSubdir != 0,
+            readerOptions != nullptr ? readerOptions->sortFileNames : 0,
+            readerOptions != nullptr ? readerOptions->sortAscending : true));
+    }
+    if (readerOptions != nullptr) {
+        if (const wxString unplaced = settingsWithoutPlace(*readerOptions); !unplaced.empty()) {
+            result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
+        }
+    }
+    if (reader.expressionCount == 0 && outcome.fileList.empty() &&
+        !documentOptions(reader).present) {
+        outcome.failure = ConvertFailure::NothingFound;
+    }
+    return outcome;
+}
+
 ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
                            RunOutputs* runOutputs) {
     const wxString& inputPath = input.path;
@@ -104,61 +196,46 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
     reader.progress = settings.progress;
-    reader.readScript(input);
-    if (reader.readError) {
+    if (!reader.open(input)) {
         result.failure = ConvertFailure::CannotRead;
         result.error = reader.readError;
         return result;
     }
-    if (reader.binary) {
-        result.failure = ConvertFailure::Binary;
-        return result;
-    }
-    if (reader.xml || reader.unmarkedUtf16) {
-        result.failure = reader.xml ? ConvertFailure::XmlFile : ConvertFailure::Utf16WithoutMark;
-        return result;
-    }
-    if (reader.emptySections) {
-        result.failure = ConvertFailure::EmptySections;
-        result.findings = std::move(reader.findings);
-        result.headerLines = reader.headerLines;
-        return result;
-    }
-    result.findings = std::move(reader.findings);
-    ScriptOptions writerOptions;
-
-    ExpressionList expressionList = std::move(reader.expressions);
-    reader.expressions.clear();
-
-    const ScriptOptions* readerOptions = reader.options.get();
-    const FilterSettings defaultFilter;
-    FileList fileList;
-    for (std::size_t i = 0; i + 1 < reader.folderMaskPairs.size(); i += 2) {
-        fileList.push_back(std::make_unique<FileListEntry>(
-            readerOptions != nullptr ? readerOptions->filter : defaultFilter,
-            reader.folderMaskPairs[i], reader.folderMaskPairs[i + 1], reader.searchSubdir != 0,
-            readerOptions != nullptr ? readerOptions->sortFileNames : 0,
-            readerOptions != nullptr ? readerOptions->sortAscending : true));
-    }
-    reader.folderMaskPairs.clear();
-
-    if (readerOptions != nullptr) {
-        if (const wxString unplaced = settingsWithoutPlace(*readerOptions); !unplaced.empty()) {
-            result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
+    // The document is written while the file is read; a file that turns out not to convert
+    // leaves nothing, as a failed write leaves nothing.
+    bool read = false;
+    ReadOutcome outcome;
+    const auto produce = [&](const ContentWriter& write) {
+        read = true;
+        ScriptDocumentWriter document(write);
+        DocumentSink sink(reader, &document);
+        reader.read(sink);
+        outcome = judgeReading(reader, result);
+        if (outcome.failure != ConvertFailure::None) {
+            return false;
         }
+        sink.begin();
+        return document.finish(outcome.fileList);
+    };
+    std::error_code writeError;
+    bool written = false;
+    if (!settings.dryRun) {
+        written = replaceFileContents(output, produce, reader.access, writeError);
     }
-    const bool hasOptions = copyOutputOptions(readerOptions, writerOptions);
-    if (expressionList.empty() && fileList.empty() && !hasOptions) {
-        result.failure = ConvertFailure::NothingFound;
+    // A dry run, and an output refused before anything was read, still tell what the file holds.
+    if (!read) {
+        DocumentSink discard(reader, nullptr);
+        reader.read(discard);
+        outcome = judgeReading(reader, result);
+    }
+    if (outcome.failure != ConvertFailure::None) {
+        result.failure = outcome.failure;
         return result;
     }
-    if (settings.dryRun) {
-        if (!canReplaceFile(output, result.error)) {
-            result.failure = ConvertFailure::CannotWrite;
-            return result;
+    if (settings.dryRun ? !canReplaceFile(output, result.error) : !written) {
+        if (!settings.dryRun) {
+            result.error = writeError;
         }
-    } else if (!writeScriptDocument(output, expressionList, fileList, &writerOptions, reader.access,
-                                    &result.error)) {
         result.failure = ConvertFailure::CannotWrite;
         return result;
     }

@@ -7,6 +7,7 @@
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
+#include "model/ScriptSink.h"
 #include "platform/FileInput.h"
 
 #include <algorithm>
@@ -145,8 +146,8 @@ private:
 // window, so the results never depend on where the windows fall.
 class SectionScan {
 public:
-    SectionScan(LegacyScriptReader& reader, ByteSource& file, Host& host)
-        : reader_(reader), host_(host), window_(file) {}
+    SectionScan(LegacyScriptReader& reader, ByteSource& file, Host& host, ScriptSink& sink)
+        : reader_(reader), host_(host), window_(file), sink_(sink) {}
 
     void scanSections();
     // Whether the scan ended at the end marker, not at the end of the data.
@@ -175,6 +176,7 @@ private:
     LegacyScriptReader& reader_;
     Host& host_;
     ScanWindow window_;
+    ScriptSink& sink_;
     unsigned codePage_ = 0;
     bool endMarkerSeen_ = false;
     std::size_t markLength_ = 0;
@@ -224,7 +226,8 @@ void SectionScan::scanBody() {
     if (position == kNoPosition) {
         return;
     }
-    while (position != kNoPosition || !window_.holdsEnd()) {
+    // A NUL in a text makes the file binary: nothing after it is read.
+    while ((position != kNoPosition || !window_.holdsEnd()) && !reader_.binary) {
         if (position == kNoPosition) {
             position = refill(restartPoint());
             continue;
@@ -253,11 +256,13 @@ void SectionScan::scanBody() {
         }
     }
     // The file ended without the end marker: its last expression still counts.
-    appendOpenExpression();
+    if (!reader_.binary) {
+        appendOpenExpression();
+    }
 }
 
 bool SectionScan::foundAnything() const {
-    return !reader_.expressions.empty() || !reader_.folderMaskPairs.empty() || reader_.options;
+    return reader_.expressionCount > 0 || !reader_.folderMaskPairs.empty() || reader_.options;
 }
 
 bool SectionScan::fileIsUtf8WithHighBytes() {
@@ -518,7 +523,8 @@ std::size_t SectionScan::nextBracket(std::size_t from) const {
 
 void SectionScan::appendOpenExpression() {
     if (open_) {
-        reader_.expressions.push_back(std::move(open_));
+        ++reader_.expressionCount;
+        sink_.takeExpression(std::move(open_));
     }
 }
 
@@ -568,6 +574,22 @@ unsigned LegacyScriptReader::ansiCodePage() const {
     return codePage != 0 ? codePage : host_.ansiCodePage();
 }
 
+namespace {
+
+// Collects the expressions in a list.
+class ListSink : public ScriptSink {
+public:
+    explicit ListSink(ExpressionList& expressions) : expressions_(expressions) {}
+    void takeExpression(std::unique_ptr<Expression> expression) override {
+        expressions_.push_back(std::move(expression));
+    }
+
+private:
+    ExpressionList& expressions_;
+};
+
+} // namespace
+
 void LegacyScriptReader::readScript(const wxString& path) {
     FolderEntry input;
     std::error_code error;
@@ -584,6 +606,19 @@ void LegacyScriptReader::readScript(const wxString& path) {
 }
 
 void LegacyScriptReader::readScript(const FolderEntry& input) {
+    if (input.folder) {
+        expressions.clear();
+    }
+    if (open(input)) {
+        ListSink sink(expressions);
+        read(sink);
+        if (readError || binary || xml || unmarkedUtf16 || emptySections) {
+            expressions.clear();
+        }
+    }
+}
+
+bool LegacyScriptReader::open(const FolderEntry& input) {
     options.reset();
     searchSubdir = 2;
     findings.clear();
@@ -594,47 +629,53 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
     emptySections = false;
     headerLines.clear();
     access = FileAccess();
+    expressionCount = 0;
+    file_.Close();
     if (!input.folder) {
-        return;
+        return false;
     }
-    expressions.clear();
     folderMaskPairs.clear();
     // Why a file could not be read is told by readError, not by the library's diagnostics.
     wxLogNull noDiagnostics;
-    wxFile file;
-    const bool opened = openRegularFile(input, file, access, readError);
     // A file that cannot be read yields nothing in either form.
-    if (!opened) {
+    return openRegularFile(input, file_, access, readError);
+}
+
+void LegacyScriptReader::read(ScriptSink& sink) {
+    if (!file_.IsOpened()) {
         return;
     }
-    FileSource fileSource(file, progress);
+    wxLogNull noDiagnostics;
+    FileSource fileSource(file_, progress);
     std::unique_ptr<MemorySource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
-    if (const WideForm form = wideFormOfFile(file); form != WideForm::None) {
+    if (const WideForm form = wideFormOfFile(file_); form != WideForm::None) {
         std::string bytes;
         if (!readWholeFile(fileSource, bytes, readError)) {
+            file_.Close();
             return;
         }
         converted = std::make_unique<MemorySource>(toMarkedUtf8(bytes.data(), bytes.size(), form));
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
-    SectionScan scan(*this, source, host_);
+    SectionScan scan(*this, source, host_, sink);
     scan.scanSections();
     if (readError || binary || xml || unmarkedUtf16) {
         yieldNothing();
-    } else if (!expressions.empty() || !folderMaskPairs.empty() || options) {
+    } else if (expressionCount > 0 || !folderMaskPairs.empty() || options) {
         noteWhatTheSectionsLeft(scan.endMarkerSeen());
     } else {
-        readWithoutSections(source);
+        readWithoutSections(source, sink);
     }
     if (!readError && fileSource.changedWhileRead() &&
-        (!expressions.empty() || !folderMaskPairs.empty() || options)) {
+        (expressionCount > 0 || !folderMaskPairs.empty() || options)) {
         findings.add(FindingKind::ChangedWhileRead, wxString());
     }
+    file_.Close();
 }
 
 void LegacyScriptReader::yieldNothing() {
-    expressions.clear();
+    expressionCount = 0;
     folderMaskPairs.clear();
     options.reset();
     searchSubdir = 2;
@@ -655,43 +696,89 @@ void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
 }
 
 // A script with only options converts to its options; line pairs are for files without a
-// single header line, in which the sectioned form cannot find anything.
-void LegacyScriptReader::readWithoutSections(ByteSource& source) {
-    std::string bytes;
-    if (!readWholeFile(source, bytes, readError)) {
-        yieldNothing();
-        return;
+// single header line, in which the sectioned form cannot find anything. The text is read in
+// pieces; a NUL anywhere makes the file binary at once.
+void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sink) {
+    char head[3];
+    const bool mark =
+        source.seekTo(0) && source.read(head, 3) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    // Without a mark, text that is all well-formed UTF-8 is read as UTF-8.
+    if (mark) {
+        readAsLinePairs(source, 3, kCodePageUtf8, sink);
+    } else if (const bool utf8 = isUtf8WithoutNul(source); !readError && !binary) {
+        readAsLinePairs(source, 0, utf8 ? kCodePageUtf8 : ansiCodePage(), sink);
     }
-    for (std::string_view word : headerLineWords(bytes.data(), bytes.size())) {
-        headerLines += (headerLines.empty() ? "" : ", ") + wxString(word.data(), word.size()) +
-                       (word.back() == ']' ? "" : "]");
-    }
-    emptySections = !headerLines.empty();
-    if (!emptySections) {
-        readAsLinePairs(bytes);
-    }
-    if (binary) {
+    if (readError || binary) {
         yieldNothing();
     }
 }
 
-void LegacyScriptReader::readAsLinePairs(const std::string& bytes) {
-    // What the sectioned form noted in a file that is no sectioned script does not count.
-    findings.clear();
-    bool ansiText = false;
-    binary = !readLinePairs(bytes.data(), bytes.size(), ansiCodePage(), expressions, &ansiText);
-    if (expressions.empty()) {
+// Whether the whole text is well-formed UTF-8; the reading ends at the first byte that is not,
+// and at the first NUL, which makes the file binary.
+bool LegacyScriptReader::isUtf8WithoutNul(ByteSource& source) {
+    if (!source.seekTo(0)) {
+        readError = source.error();
+        return false;
+    }
+    Utf8Check check;
+    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceSize);
+    while (check.mayBeUtf8()) {
+        const ssize_t read = source.read(piece.get(), kReadPieceSize);
+        if (read < 0) {
+            readError = source.error();
+            return false;
+        }
+        if (read == 0) {
+            break;
+        }
+        if (std::memchr(piece.get(), '\0', static_cast<std::size_t>(read)) != nullptr) {
+            binary = true;
+            return false;
+        }
+        check.add(piece.get(), static_cast<std::size_t>(read));
+    }
+    return check.isWellFormed();
+}
+
+void LegacyScriptReader::readAsLinePairs(ByteSource& source, std::size_t markLength,
+                                         unsigned linesCodePage, ScriptSink& sink) {
+    if (!source.seekTo(static_cast<wxFileOffset>(markLength))) {
+        readError = source.error();
         return;
     }
-    findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressions.size()));
-    std::size_t replacements = 0;
-    for (const auto& expression : expressions) {
-        replacements += ansiText ? replacementsIn(expression->searchText) +
-                                       replacementsIn(expression->replaceText)
-                                 : 0;
+    LinePairScanner scanner(linesCodePage, sink);
+    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceSize);
+    for (;;) {
+        const ssize_t read = source.read(piece.get(), kReadPieceSize);
+        if (read < 0) {
+            readError = source.error();
+            return;
+        }
+        if (read == 0) {
+            break;
+        }
+        if (std::memchr(piece.get(), '\0', static_cast<std::size_t>(read)) != nullptr) {
+            binary = true;
+            return;
+        }
+        scanner.add(piece.get(), static_cast<std::size_t>(read));
     }
-    if (replacements > 0) {
-        findings.add(FindingKind::NotInCodePage, std::to_string(ansiCodePage()), replacements);
+    scanner.finish();
+    expressionCount = scanner.pairCount();
+    for (std::string_view word : scanner.headerWords()) {
+        headerLines += (headerLines.empty() ? "" : ", ") + wxString(word.data(), word.size()) +
+                       (word.back() == ']' ? "" : "]");
+    }
+    emptySections = !headerLines.empty();
+    if (emptySections || expressionCount == 0) {
+        return;
+    }
+    // What the sectioned form noted in a file that is no sectioned script does not count.
+    findings.clear();
+    findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressionCount));
+    if (scanner.replacements() > 0) {
+        findings.add(FindingKind::NotInCodePage, std::to_string(linesCodePage),
+                     scanner.replacements());
     }
 }
 

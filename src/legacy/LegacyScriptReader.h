@@ -4,6 +4,7 @@
 #include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptOptions.h"
+#include "model/ScriptSink.h"
 #include "platform/FileInput.h"
 #include "platform/Host.h"
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <wx/arrstr.h>
+#include <wx/file.h>
 #include <wx/string.h>
 
 namespace qv {
@@ -34,8 +36,17 @@ class LegacyScriptReader {
 public:
     explicit LegacyScriptReader(Host& host);
 
-    // Reads the file `input` names in its open folder; afterwards the fields below hold what it
-    // yielded.
+    // Opens the file `input` names in its open folder, to be read by read(); false, with the
+    // reason in readError, when it cannot be opened. Clears what an earlier read yielded.
+    bool open(const FolderEntry& input);
+    // Reads the opened file, handing each expression to `sink` as soon as it is complete;
+    // afterwards the fields below hold the rest of what it yielded. Nothing is read after the
+    // first NUL in a text (binary) or once an interrupt is asked for (readError). When the file
+    // turns out to yield nothing, the expressions handed over do not count.
+    void read(ScriptSink& sink);
+
+    // Opens and reads the file `input` names in its open folder, its expressions collected in
+    // `expressions`.
     void readScript(const FolderEntry& input);
     // The same for the file at `path`, a native path.
     void readScript(const wxString& path);
@@ -49,9 +60,11 @@ public:
     // Told as the file is read (may be empty). Set before reading.
     ReadProgress progress;
 
-    // The expressions in the order the script completes them; the reader owns them until a
-    // caller moves them out.
+    // readScript: the expressions in the order the script completes them; the reader owns them
+    // until a caller moves them out.
     ExpressionList expressions;
+    // How many expressions read() handed over.
+    std::size_t expressionCount = 0;
     // Two texts per [Path section, in file order: the folder, then the mask.
     wxArrayString folderMaskPairs;
     // The script's options, or none when it has no usable [Options] block.
@@ -87,10 +100,12 @@ private:
     // the sections left out; a file in which the sections found nothing.
     void yieldNothing();
     void noteWhatTheSectionsLeft(bool endMarkerSeen);
-    void readWithoutSections(ByteSource& source);
-    void readAsLinePairs(const std::string& bytes);
-
+    void readWithoutSections(ByteSource& source, ScriptSink& sink);
+    bool isUtf8WithoutNul(ByteSource& source);
+    void readAsLinePairs(ByteSource& source, std::size_t markLength, unsigned linesCodePage,
+                         ScriptSink& sink);
     Host& host_;
+    wxFile file_;
 };
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "legacy/LinePairs.h"
 
+#include "legacy/SectionText.h"
 #include "legacy/Utf8Check.h"
 #include "platform/Host.h"
 
@@ -59,6 +60,18 @@ private:
     std::unique_ptr<Expression> open_;
 };
 
+// Collects the pairs of a text read whole.
+class ListSink : public ScriptSink {
+public:
+    explicit ListSink(ExpressionList& expressions) : expressions_(expressions) {}
+    void takeExpression(std::unique_ptr<Expression> expression) override {
+        expressions_.push_back(std::move(expression));
+    }
+
+private:
+    ExpressionList& expressions_;
+};
+
 // Text in a byte code page: each line is decoded on its own, straight into its expression, so
 // the file's text is never held whole as wide characters.
 bool readByteLines(const char* data, std::size_t length, unsigned codePage,
@@ -66,13 +79,10 @@ bool readByteLines(const char* data, std::size_t length, unsigned codePage,
     if (std::memchr(data, '\0', length) != nullptr) {
         return false;
     }
-    PairBuilder pairs(expressions);
-    forEachLine(data, length, [&](std::size_t begin, std::size_t end) {
-        pairs.line(begin == end, [&](wxString& target) {
-            appendDecodedBytes(data + begin, end - begin, codePage, target);
-        });
-    });
-    pairs.finish();
+    ListSink sink(expressions);
+    LinePairScanner scanner(codePage, sink);
+    scanner.add(data, length);
+    scanner.finish();
     return true;
 }
 
@@ -101,7 +111,84 @@ bool startsWith(const char* data, std::size_t length, std::string_view mark) {
     return length >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0;
 }
 
+std::size_t replacementsIn(const wxString& text) {
+    std::size_t count = 0;
+    for (const wxUniChar c : text) {
+        count += c == wxUniChar(0xFFFD) ? 1U : 0U;
+    }
+    return count;
+}
+
 } // namespace
+
+LinePairScanner::LinePairScanner(unsigned codePage, ScriptSink& sink)
+    : codePage_(codePage), sink_(sink) {}
+
+void LinePairScanner::add(const char* data, std::size_t length) {
+    std::size_t at = 0;
+    if (skipLineFeed_ && length > 0) {
+        at = data[0] == '\n' ? 1 : 0;
+        skipLineFeed_ = false;
+    }
+    std::size_t start = at;
+    for (; at < length; ++at) {
+        const char c = data[at];
+        if (c != '\r' && c != '\n') {
+            continue;
+        }
+        if (carry_.empty()) {
+            line(data + start, at - start);
+        } else {
+            carry_.append(data + start, at - start);
+            line(carry_.data(), carry_.size());
+            carry_.clear();
+        }
+        if (c == '\r') {
+            // The LF of a CR LF may be the first byte of the next piece.
+            if (at + 1 == length) {
+                skipLineFeed_ = true;
+            } else if (data[at + 1] == '\n') {
+                ++at;
+            }
+        }
+        start = at + 1;
+    }
+    carry_.append(data + start, length - start);
+}
+
+void LinePairScanner::finish() {
+    if (!carry_.empty()) {
+        line(carry_.data(), carry_.size());
+        carry_.clear();
+    }
+    if (open_) {
+        deliver();
+    }
+}
+
+std::vector<std::string_view> LinePairScanner::headerWords() const {
+    return orderedHeaderWords(headerWords_);
+}
+
+void LinePairScanner::line(const char* data, std::size_t length) {
+    addHeaderLineWord(data, length, headerWords_);
+    if (open_) {
+        // An empty line here is an empty replacement, not a gap.
+        appendDecodedBytes(data, length, codePage_, open_->replaceText);
+        deliver();
+    } else if (length > 0) {
+        open_ = std::make_unique<Expression>();
+        appendDecodedBytes(data, length, codePage_, open_->searchText);
+    }
+}
+
+void LinePairScanner::deliver() {
+    if (codePage_ != kCodePageUtf8) {
+        replacements_ += replacementsIn(open_->searchText) + replacementsIn(open_->replaceText);
+    }
+    ++pairCount_;
+    sink_.takeExpression(std::move(open_));
+}
 
 bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
                    ExpressionList& expressions, bool* ansiTextRead) {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "model/Expression.h"
+#include "model/ScriptSink.h"
 
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -12,6 +17,40 @@ namespace qv {
 // well-formed UTF-8 is read as UTF-8 and any other in `ansiCodePage`. Returns false, adding
 // nothing, when the text holds a NUL character: a binary file is no list of lines.
 // `ansiTextRead` (when given) tells whether the text was read in `ansiCodePage`.
+// Reads a script without sections from its bytes as they come, piece by piece, in the code page
+// the caller chose: each non-empty line in search position and the line after it make one
+// expression, handed to `sink` as soon as its replacement line ends. Lines end at CR LF, LF or
+// CR, also where a piece ends between CR and LF. Only the line being read is held. The header
+// words that begin lines are noted: a text with any is a sectioned script, whose pairs the caller
+// does not use. The pieces hold no NUL (the caller tells a binary file by it).
+class LinePairScanner {
+public:
+    LinePairScanner(unsigned codePage, ScriptSink& sink);
+
+    void add(const char* data, std::size_t length);
+    // The last line, when the text does not end with a line break.
+    void finish();
+
+    // The header words that begin lines, in the order of the header table.
+    std::vector<std::string_view> headerWords() const;
+    std::size_t pairCount() const { return pairCount_; }
+    // The characters that became U+FFFD because the code page does not define their bytes.
+    std::size_t replacements() const { return replacements_; }
+
+private:
+    void line(const char* data, std::size_t length);
+    void deliver();
+
+    unsigned codePage_;
+    ScriptSink& sink_;
+    std::unique_ptr<Expression> open_;
+    std::string carry_;
+    bool skipLineFeed_ = false;
+    std::vector<std::string_view> headerWords_;
+    std::size_t pairCount_ = 0;
+    std::size_t replacements_ = 0;
+};
+
 bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
                    ExpressionList& expressions, bool* ansiTextRead = nullptr);
 

@@ -166,6 +166,28 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
     }
 }
 
+void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words) {
+    if (length == 0 || line[0] != '[') {
+        return;
+    }
+    for (std::string_view word : kBlockEndWords) {
+        if (startsWithWord(line, 0, length, word) &&
+            std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+}
+
+std::vector<std::string_view> orderedHeaderWords(const std::vector<std::string_view>& words) {
+    std::vector<std::string_view> ordered;
+    for (std::string_view word : kBlockEndWords) {
+        if (std::find(words.begin(), words.end(), word) != words.end()) {
+            ordered.push_back(word);
+        }
+    }
+    return ordered;
+}
+
 std::vector<std::string_view> headerLineWords(const char* data, std::size_t length) {
     std::vector<std::string_view> words;
     const std::size_t start = length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
@@ -175,24 +197,12 @@ std::vector<std::string_view> headerLineWords(const char* data, std::size_t leng
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        if (!isLineStart(data, at, start)) {
-            continue;
-        }
-        for (std::string_view word : kBlockEndWords) {
-            if (startsWithWord(data, at, length, word) &&
-                std::find(words.begin(), words.end(), word) == words.end()) {
-                words.push_back(word);
-            }
+        if (isLineStart(data, at, start)) {
+            addHeaderLineWord(data + at, length - at, words);
         }
     }
     // In the order of the header table, whatever the order of the lines.
-    std::vector<std::string_view> ordered;
-    for (std::string_view word : kBlockEndWords) {
-        if (std::find(words.begin(), words.end(), word) != words.end()) {
-            ordered.push_back(word);
-        }
-    }
-    return ordered;
+    return orderedHeaderWords(words);
 }
 
 std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t markLength) {

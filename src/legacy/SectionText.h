@@ -92,6 +92,12 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
 // once, in this order. A text with any is a sectioned script, never a list of lines.
 std::vector<std::string_view> headerLineWords(const char* data, std::size_t length);
 
+// Adds the header word that begins `line` (a line's bytes without its line break) to `words`,
+// when it has one that `words` does not hold yet; headerLineWords for one line.
+void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words);
+// The words in the order of the header table.
+std::vector<std::string_view> orderedHeaderWords(const std::vector<std::string_view>& words);
+
 // The header at `header` as written, up to its "]" or its line's end, for a finding.
 wxString headerAt(const char* data, std::size_t header, std::size_t limit, unsigned codePage);
 

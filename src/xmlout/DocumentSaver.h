@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -13,6 +15,42 @@ using ChunkWriter = std::function<bool(const char* data, std::size_t length)>;
 
 // The size of the buffer the saver fills before handing a piece to the writer.
 inline constexpr std::size_t kSaverBufferSize = 64 * 1024;
+
+// The first line of every document.
+inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
+// After a failed write the rest of the document is dropped: the saving goes on without cost, and
+// finish() tells the failure.
+class DocumentOutput {
+public:
+    explicit DocumentOutput(const ChunkWriter& write);
+    DocumentOutput(const DocumentOutput&) = delete;
+    DocumentOutput& operator=(const DocumentOutput&) = delete;
+    ~DocumentOutput();
+
+    void put(char c) {
+        if (used_ == kSaverBufferSize) {
+            flush();
+        }
+        buffer_[used_++] = c;
+    }
+    void put(std::string_view bytes);
+    // A line break and the indent of `level`, four spaces each.
+    void putIndent(int level);
+    // The element with its attributes and children, its own indent not included.
+    void putElement(const XmlElement& element, int level);
+    // Hands over what the buffer holds; false when any write failed.
+    bool finish();
+
+private:
+    void flush();
+
+    const ChunkWriter& write_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
 
 // Writes the bytes of an XML script file holding the tree under `root` to `write`, in pieces of
 // a fixed buffer's size: the declaration line, the elements indented by four spaces per level,

@@ -19,7 +19,59 @@ char32_t elementNameCharacter(char32_t c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
+constexpr std::string_view kRootName = "kt_qv_script";
+
 } // namespace
+
+ScriptDocumentWriter::ScriptDocumentWriter(const ContentWriter& write)
+    : out_(std::make_unique<DocumentOutput>(write)) {
+    out_->put(kDeclarationLine);
+    out_->put('<');
+    out_->put(kRootName);
+}
+
+ScriptDocumentWriter::~ScriptDocumentWriter() = default;
+
+void ScriptDocumentWriter::putChild() {
+    if (!hasChild_) {
+        out_->put('>');
+        hasChild_ = true;
+    }
+    out_->putIndent(1);
+    out_->putElement(*tree_->root().firstChild, 1);
+    // Each element gets a fresh tree: the blocks of a long text are given back at once.
+    tree_.reset();
+}
+
+void ScriptDocumentWriter::addOptions(const ScriptOptions& options) {
+    tree_ = std::make_unique<XmlTree>(kRootName);
+    writeOptionsElement(options, *tree_, tree_->root());
+    putChild();
+}
+
+void ScriptDocumentWriter::addExpression(const Expression& expression) {
+    tree_ = std::make_unique<XmlTree>(kRootName);
+    writeExpressionElement(expression, *tree_, tree_->root());
+    putChild();
+}
+
+bool ScriptDocumentWriter::finish(const FileList& fileList) {
+    for (const auto& entry : fileList) {
+        tree_ = std::make_unique<XmlTree>(kRootName);
+        writeFileListElement(*entry, *tree_, tree_->root());
+        putChild();
+    }
+    if (hasChild_) {
+        out_->putIndent(0);
+        out_->put("</");
+        out_->put(kRootName);
+        out_->put('>');
+    } else {
+        out_->put("/>");
+    }
+    out_->put('\n');
+    return out_->finish();
+}
 
 bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expressionList,
                          const FileList& fileList, const ScriptOptions* options,
@@ -27,25 +79,19 @@ bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expres
     // Nothing that goes wrong while writing reaches the console: the result and the error say it
     // all.
     wxLogNull noDiagnostics;
-
-    // The element writers prepend, so the last element of the file is added first.
-    XmlTree tree("kt_qv_script");
-    XmlElement& root = tree.root();
-    for (auto entry = fileList.rbegin(); entry != fileList.rend(); ++entry) {
-        writeFileListElement(**entry, tree, root);
-    }
-    for (auto expression = expressionList.rbegin(); expression != expressionList.rend();
-         ++expression) {
-        writeExpressionElement(**expression, tree, root);
-    }
-    if (options != nullptr) {
-        writeOptionsElement(*options, tree, root);
-    }
-    // The tree holds the texts as UTF-8; its bytes go to the file through the saver's buffer,
-    // never as one document text.
     std::error_code reason;
     const bool written = replaceFileContents(
-        output, [&root](const ContentWriter& write) { return renderDocument(root, write); },
+        output,
+        [&](const ContentWriter& write) {
+            ScriptDocumentWriter document(write);
+            if (options != nullptr) {
+                document.addOptions(*options);
+            }
+            for (const auto& expression : expressionList) {
+                document.addExpression(*expression);
+            }
+            return document.finish(fileList);
+        },
         inputAccess, reason);
     if (error != nullptr) {
         *error = reason;

@@ -4,13 +4,42 @@
 #include "model/FileListEntry.h"
 #include "model/ScriptOptions.h"
 #include "platform/FileOutput.h"
+#include "xmlout/DocumentSaver.h"
+#include "xmlout/XmlTree.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <wx/string.h>
 
 namespace qv {
+
+// Writes an XML script document while the script is read: the options element first, then each
+// expression's element as it comes, the file-list elements at the end. Only one element is held
+// at a time, so a script of any size needs the memory of its largest text. After a failed write
+// the rest is dropped without cost, and finish() tells the failure.
+class ScriptDocumentWriter {
+public:
+    explicit ScriptDocumentWriter(const ContentWriter& write);
+    ScriptDocumentWriter(const ScriptDocumentWriter&) = delete;
+    ScriptDocumentWriter& operator=(const ScriptDocumentWriter&) = delete;
+    ~ScriptDocumentWriter();
+
+    // The options element, when the script has options; before the first expression.
+    void addOptions(const ScriptOptions& options);
+    void addExpression(const Expression& expression);
+    // The file-list elements and the end of the document; false when a write failed.
+    bool finish(const FileList& fileList);
+
+private:
+    // Puts the element the tree holds under its root into the document, on a line of its own.
+    void putChild();
+
+    std::unique_ptr<DocumentOutput> out_;
+    std::unique_ptr<XmlTree> tree_;
+    bool hasChild_ = false;
+};
 
 // Writes the script as an XML script file, the file `output` names in its open folder: the
 // options element (when `options` is given), one element per expression and one per file list

@@ -29,29 +29,34 @@ bool makeSparse(const std::string& path, const std::string& start, std::uint64_t
     return true;
 }
 
-// The bytes of a binary verdict are the first ones that hold a NUL: a file of zeros, and one
-// whose only line is a header with nothing to convert, are binary however large they are.
+// A binary verdict is given at the first NUL: a file of zeros, and one whose only line is a
+// header with nothing to convert, are binary however large they are, and are not read through.
 TEST(LargeInput, SparseFilesAreBinaryWithoutBeingReadThrough) {
-    TempFolder folder;
-    if (!makeSparse(folder.file("a.txt"), "", kSparseSize) ||
-        !makeSparse(folder.file("b.txt"), "[Script]\r\n", kSparseSize)) {
-        GTEST_SKIP() << "the temporary folder's file system cannot hold a sparse file of 5 GB";
+    const struct {
+        const char* name;
+        std::string start;
+    } cases[] = {{"zeros", ""}, {"a header line, then zeros", "[Script]\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.file("a.txt");
+        if (!makeSparse(path, c.start, kSparseSize)) {
+            GTEST_SKIP() << "the temporary folder's file system cannot hold a sparse file of 5 GB";
+        }
+        RunOptions options;
+        if (!kAddressSanitizer) {
+            // Holding the file in memory would not fit.
+            options.memoryLimit = rlim_t{1} << 30;
+        }
+        const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+        EXPECT_EQ(run.out, failedLine(path) + "\nNo files were converted!\n");
+        EXPECT_EQ(run.err, "qvconvert: " + path +
+                               ": a binary file, no script (its text holds a NUL character)\n");
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_TRUE(run.bytesRead.has_value()) << "/proc does not tell what a process read";
+        EXPECT_LT(*run.bytesRead, kReadAtMost);
+        EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"a.txt"});
     }
-    RunOptions options;
-    if (!kAddressSanitizer) {
-        // Holding either file in memory would not fit.
-        options.memoryLimit = rlim_t{1} << 30;
-    }
-    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
-    EXPECT_EQ(run.out, failedLine(folder.file("a.txt")) + "\n" + failedLine(folder.file("b.txt")) +
-                           "\nNo files were converted!\n");
-    const std::string reason = ": a binary file, no script (its text holds a NUL character)\n";
-    EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + reason +
-                           "qvconvert: " + folder.file("b.txt") + reason);
-    EXPECT_EQ(run.exitCode, 1);
-    ASSERT_TRUE(run.bytesRead.has_value()) << "/proc does not tell what a process read";
-    EXPECT_LT(*run.bytesRead, kReadAtMost);
-    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 // Whether the input at `path` is open in the running process `pid`; false once it has ended.

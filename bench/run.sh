@@ -14,7 +14,8 @@
 # long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
 # stays under 5 when the work is linear in the unit's size.
 #   bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--windows] [--check]
-#     --runs N    timed runs per workload (default 5)
+#     --runs N    timed runs per workload (default 5; 1 with --windows, where a run of the
+#                 batch takes minutes)
 #     --batch     only the rows of the 10000-file batch
 #     --micro     afterwards run the benchmark of the hot operations (qvbench)
 #     --scaling   only the scaling table; its exit status is 1 when a ratio is 5 or more
@@ -29,7 +30,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=5
+runs=
 check=false
 missed=0
 micro=false
@@ -50,6 +51,11 @@ while (($# > 0)); do
         ;;
     esac
 done
+if [[ -z $runs ]] && $windows; then
+    runs=1
+elif [[ -z $runs ]]; then
+    runs=5
+fi
 
 missing=()
 for package in time libbenchmark-dev; do
@@ -235,7 +241,7 @@ if ! $windows; then
 fi
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
 
-# The medians of "median min max" texts.
+# The median of a "median min max" text.
 median() { echo "${1%% *}"; }
 
 # Prints a target's line: `text` with the measured `value` (printf `format`) where its "|"

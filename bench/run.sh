@@ -299,8 +299,15 @@ finish() {
     fi
     exit "$status"
 }
+runsLine() {
+    local long=""
+    if ! $batchOnly && ((runs != 1)); then
+        long=" (the 1 GiB script: 1)"
+    fi
+    echo "runs per workload: $runs$long; the same files for cp and qvconvert, alternating in each run"
+}
 if $batchOnly; then
-    echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
+    runsLine
     targets
     finish 0
 fi
@@ -325,8 +332,7 @@ longRow() {
 longRow
 
 if $windows; then
-    echo "runs per workload: $runs (the 1 GiB script: 1); the same files for cp and qvconvert," \
-        "alternating in each run"
+    runsLine
     targets
     finish 0
 fi
@@ -353,8 +359,7 @@ echo "memory floor: fresh memory touched page by page, against cp of the large i
 largeBytes=$(inputBytes "$work/large" '*.txt')
 touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
-echo "runs per workload: $runs (the 1 GiB script: 1); the same files for cp and qvconvert," \
-    "alternating in each run"
+runsLine
 targets
 
 echo

@@ -5,9 +5,11 @@
 #include "legacy/LegacyScriptReader.h"
 #include "legacy/OptionsSection.h"
 #include "legacy/SectionText.h"
+#include "platform/Host.h"
 #include "platform/LinuxHost.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
+#include "xmlout/XmlTree.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -83,6 +85,83 @@ void DecodeBlock(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));
 }
 BENCHMARK(DecodeBlock)->Arg(0)->Arg(1)->Arg(2);
+
+// A text of 1 MB decoded and put in its saved form, the way a long search text goes. Arg 0: 0 the
+// wide way (appendDecodedBytes, then the tree's encoding), 1 the UTF-8 way (appendDecodedUtf8,
+// then writeSavedUtf8Text into an output buffer); arg 1: 0 UTF-8, 1 the Western code page;
+// arg 2: 0 as is, 1 with character references; arg 3: 0 the generator's words (a quarter of
+// them with letters beyond ASCII or characters the saved form escapes), 1 the same with each
+// byte above 7F made an "e": ASCII-heavy text.
+void DecodeAndSave(benchmark::State& state) {
+    Random random(13);
+    const Encoding encoding = state.range(1) == 0 ? Encoding::Utf8 : Encoding::Ansi;
+    std::string bytes = qv::bench::blockText(random, encoding, 1 << 20);
+    if (state.range(3) == 1) {
+        for (char& byte : bytes) {
+            byte = static_cast<unsigned char>(byte) < 0x80 ? byte : 'e';
+        }
+    }
+    const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
+    const qv::TextForm form =
+        state.range(2) == 0 ? qv::TextForm::AsIs : qv::TextForm::CharacterReferences;
+    class Output : public qv::XmlTextSink {
+    public:
+        void put(std::string_view piece) override { bytes.append(piece); }
+        std::string bytes;
+    } output;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            wxString text;
+            qv::appendDecodedBytes(bytes.data(), bytes.size(), codePage, text);
+            qv::XmlTree tree("r");
+            tree.prependTextElement(tree.root(), "t", text, form);
+            benchmark::DoNotOptimize(tree.root().firstChild->text.data);
+        } else {
+            std::string text;
+            qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
+            output.bytes.clear();
+            qv::writeSavedUtf8Text(text, form, output);
+            benchmark::DoNotOptimize(output.bytes.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(DecodeAndSave)
+    ->ArgNames({"utf8way", "ansi", "refs", "ascii"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The two steps of the UTF-8 way alone on the same texts: arg 0: 0 decoding, 1 the saved form
+// with character references; arg 1: 0 UTF-8, 1 the Western code page.
+void Utf8WaySteps(benchmark::State& state) {
+    Random random(13);
+    const Encoding encoding = state.range(1) == 0 ? Encoding::Utf8 : Encoding::Ansi;
+    const std::string bytes = qv::bench::blockText(random, encoding, 1 << 20);
+    const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
+    std::string text;
+    qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
+    class Output : public qv::XmlTextSink {
+    public:
+        void put(std::string_view piece) override { bytes.append(piece); }
+        std::string bytes;
+    } output;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            std::string decoded;
+            qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, decoded);
+            benchmark::DoNotOptimize(decoded.data());
+        } else {
+            output.bytes.clear();
+            qv::writeSavedUtf8Text(text, qv::TextForm::CharacterReferences, output);
+            benchmark::DoNotOptimize(output.bytes.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(Utf8WaySteps)
+    ->ArgNames({"save", "ansi"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void ParseOptions(benchmark::State& state) {
     Random random(3);

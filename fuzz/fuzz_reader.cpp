@@ -84,6 +84,10 @@ public:
                 result_.findings.add(FindingKind::FileSettingsWithoutPath, settings);
             }
         }
+        // Without sections found, a NUL anywhere makes the file binary, header lines or not.
+        if (!result_.binary && !foundAnything && std::memchr(data_, '\0', limit_) != nullptr) {
+            result_.binary = true;
+        }
         if (!result_.binary && !foundAnything) {
             result_.emptySections = !headerLineWords(data_, limit_).empty();
         }

@@ -19,7 +19,7 @@ cmake --build "$build_dir" -j "$(nproc)"
 
 corpus=$build_dir/corpus
 findings=$build_dir/findings
-mkdir -p "$corpus"/{reader,options,path,writer} "$findings"
+mkdir -p "$corpus"/{reader,options,path,writer,utf8} "$findings"
 
 # Little-endian 16-bit length as printf escapes.
 u16() {
@@ -70,6 +70,12 @@ printf '\x01\x02\xff\x01\x05\x41\x3c' >"$corpus/writer/long-search"
 printf '\x08\x00\x00\x00\x00\x00\x01\xff\x02\x03\x41\x02\xff\x00\x05\x41\x3c' \
     >"$corpus/writer/long-path"
 
+# Decoding and saving from UTF-8: the code page's selector byte, then the text (UTF-8 with bad
+# sequences; Western; Japanese with a lead byte cut by the end).
+printf '\x00caf\xc3\xa9 <b>&amp;\r\n\xed\xa0\x80\xf0\x9f\x98\x80\xef\xbf\xbf\xc0' >"$corpus/utf8/utf8"
+printf '\x01\x80\xe9 & < \x01\x9f' >"$corpus/utf8/western"
+printf '\x08a\x82\xa0b\xff\x82' >"$corpus/utf8/japanese"
+
 # The writer saves a document per input: a memory-backed temporary folder keeps that cheap.
 if [[ -d /dev/shm && -w /dev/shm ]]; then
     export TMPDIR=/dev/shm
@@ -95,4 +101,5 @@ run_target reader -max_len=20000 -dict=fuzz/reader.dict
 run_target options -dict=fuzz/options.dict
 run_target path
 run_target writer
+run_target utf8
 echo "fuzz: every target ran ${seconds}s without a finding"

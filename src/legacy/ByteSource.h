@@ -1,10 +1,13 @@
 #pragma once
 
+#include "legacy/TextForm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 #include <wx/file.h>
 
 namespace qv {
@@ -18,9 +21,9 @@ public:
     // Moves the read position by `move` bytes, or to `offset`; false after a failure.
     virtual bool seekBy(wxFileOffset move) = 0;
     virtual bool seekTo(wxFileOffset offset) = 0;
-    // Up to `size` bytes from the read position; -1 after a failure.
+    // `size` bytes from the read position, fewer only at the end of the data; -1 after a
+    // failure.
     virtual ssize_t read(char* buffer, std::size_t size) = 0;
-    virtual wxFileOffset length() = 0;
     // Why the last seek or read failed.
     virtual std::error_code error() const = 0;
 };
@@ -35,11 +38,10 @@ class FileSource : public ByteSource {
 public:
     explicit FileSource(wxFile& file, ReadProgress progress = nullptr);
     bool isOpen() const override { return file_.IsOpened(); }
-    bool seekBy(wxFileOffset move) override;
+    bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
     bool seekTo(wxFileOffset offset) override;
     ssize_t read(char* buffer, std::size_t size) override;
-    wxFileOffset length() override;
-    std::error_code error() const override;
+    std::error_code error() const override { return error_; }
 
     // Whether the file is no longer as it was opened: it grew beyond the size it had (the part
     // that came later is not read) or the reading met its end early.
@@ -47,25 +49,49 @@ public:
 
 private:
     wxFile& file_;
-    wxFileOffset end_;
-    bool interrupted_ = false;
+    // The size when opened; -1 when the file tells none, and is read to its end.
+    long long end_;
+    // Reads go to an offset, so seeking costs the system nothing.
+    wxFileOffset position_ = 0;
+    std::error_code error_;
     bool endedEarly_ = false;
     ReadProgress progress_;
     std::uint64_t furthest_ = 0;
 };
 
-class MemorySource : public ByteSource {
+// A UTF-16 or UTF-32 file (`form`, announced by its mark) as the bytes of the same text saved
+// as UTF-8 with a mark, converted piece by piece as it is read: only one piece of the converted
+// text is held. A seek back converts again from the start of the piece that holds the offset;
+// the offsets where pieces start are kept, a few bytes for each piece of the file.
+class WideSource : public ByteSource {
 public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    bool isOpen() const override { return true; }
+    // The size of the pieces of the file converted at once.
+    static constexpr std::size_t kPieceSize = 65536;
+
+    WideSource(ByteSource& file, WideForm form);
+    bool isOpen() const override { return file_.isOpen(); }
     bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
     bool seekTo(wxFileOffset offset) override;
     ssize_t read(char* buffer, std::size_t size) override;
-    wxFileOffset length() override { return static_cast<wxFileOffset>(bytes_.size()); }
-    std::error_code error() const override { return std::make_error_code(std::errc::io_error); }
+    std::error_code error() const override { return file_.error(); }
 
 private:
-    std::string bytes_;
+    // Where a piece begins: in the converted text and in the file.
+    struct PieceStart {
+        wxFileOffset converted;
+        wxFileOffset file;
+    };
+    // Converts the piece `index` (whose start is known); false after a read error.
+    bool load(std::size_t index);
+
+    ByteSource& file_;
+    WideForm form_;
+    std::vector<PieceStart> starts_;
+    // Whether the last piece in starts_ ends the file.
+    bool lastKnown_ = false;
+    std::size_t loaded_ = static_cast<std::size_t>(-1);
+    std::string piece_;
+    std::string raw_;
     wxFileOffset position_ = 0;
 };
 

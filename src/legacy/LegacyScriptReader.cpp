@@ -168,6 +168,9 @@ private:
     std::size_t handleReplace(std::size_t header);
     std::size_t handlePath(std::size_t header);
     std::size_t findBlockEnd(std::size_t start) const;
+    bool cutBlockHoldsNul(std::size_t start);
+    std::size_t finishBlock(std::size_t end);
+    std::size_t skipBlock(std::size_t start);
     std::size_t restartPoint() const;
     std::size_t refill(std::size_t restart);
     std::size_t nextBracket(std::size_t from) const;
@@ -386,6 +389,13 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
         const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
                                                      unusedComment, nullptr, codePage_, &notes);
         const std::size_t end = findBlockEnd(start);
+        if (end == kNoPosition && isOptions && cutBlockHoldsNul(start)) {
+            return kNoPosition;
+        }
+        if (end == kNoPosition && !isOptions && header == 0 && start < window_.length()) {
+            noteHeader(header, notes);
+            return skipBlock(start);
+        }
         if (end != kNoPosition) {
             if (isOptions) {
                 wxString text;
@@ -395,8 +405,7 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
             } else {
                 noteHeader(header, notes);
             }
-            lastHandledEnd_ = end;
-            return nextBracket(end);
+            return finishBlock(end);
         }
         header = refill(header);
     }
@@ -413,7 +422,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
                                                  open_->comment, open_.get(), codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
-        return refill(openStart_);
+        return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
     }
     noteReplacements(open_->comment, 0, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
@@ -436,22 +445,24 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
         joinReplaceComment(*open_, comment);
     }
     const std::size_t end = findBlockEnd(start);
-    if (end == kNoPosition) {
-        return refill(open_ ? openStart_ : header);
+    if (end == kNoPosition && open_) {
+        return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
     }
-    if (open_) {
-        noteReplacements(comment, 0, notes);
-        noteHeaderWithoutBlank(data, start, end, codePage_, notes);
-        decode(data + start, end - start, open_->replaceText, notes);
-        noteHeader(header, notes);
-        appendOpenExpression();
-    } else {
+    if (end == kNoPosition && (header > 0 || start == window_.length())) {
+        return refill(header);
+    }
+    if (!open_) {
         notes.add(FindingKind::ReplaceWithoutSearch,
                   headerAt(data, header, window_.length(), codePage_));
         noteHeader(header, notes);
+        return end == kNoPosition ? skipBlock(start) : finishBlock(end);
     }
-    lastHandledEnd_ = end;
-    return nextBracket(end);
+    noteReplacements(comment, 0, notes);
+    noteHeaderWithoutBlank(data, start, end, codePage_, notes);
+    decode(data + start, end - start, open_->replaceText, notes);
+    noteHeader(header, notes);
+    appendOpenExpression();
+    return finishBlock(end);
 }
 
 std::size_t SectionScan::handlePath(std::size_t header) {
@@ -463,7 +474,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
                                                  unusedComment, nullptr, codePage_, &notes);
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
-        return refill(header);
+        return cutBlockHoldsNul(start) ? kNoPosition : refill(header);
     }
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     wxString text;
@@ -473,8 +484,44 @@ std::size_t SectionScan::handlePath(std::size_t header) {
         notes.add(FindingKind::PathBlockLines, std::to_string(lines));
     }
     noteHeader(header, notes);
+    return finishBlock(end);
+}
+
+// The next position to look at after a block handled up to `end`.
+std::size_t SectionScan::finishBlock(std::size_t end) {
     lastHandledEnd_ = end;
     return nextBracket(end);
+}
+
+// Passes over a block whose text is not used, from `start` to the header after it, without
+// holding it whole: the window moves on over it instead of growing. The next window begins at a
+// header this one's end cuts off, or at a backslash at its end, so that the header behind it is
+// judged as in one window.
+std::size_t SectionScan::skipBlock(std::size_t start) {
+    for (;;) {
+        if (const std::size_t end = findBlockEnd(start); end != kNoPosition) {
+            return finishBlock(end);
+        }
+        const char* data = window_.data();
+        const std::size_t limit = window_.length();
+        std::size_t restart = findCutHeader(data, start, limit, BackslashRule::Escapes);
+        if (restart == limit && data[limit - 1] == '\\') {
+            --restart;
+        }
+        window_.load(window_.start() + static_cast<wxFileOffset>(restart), kWindowSize);
+        lastHandledEnd_ = kNoPosition;
+        start = 0;
+    }
+}
+
+// Whether the text of a block that begins at `start`, and that the window's end cuts off, holds a
+// NUL: it does, wherever it ends, so the file is binary without reading the rest of the block.
+bool SectionScan::cutBlockHoldsNul(std::size_t start) {
+    if (start < window_.length() &&
+        std::memchr(window_.data() + start, '\0', window_.length() - start) != nullptr) {
+        reader_.binary = true;
+    }
+    return reader_.binary;
 }
 
 // kNoPosition when the block is cut off by the window's end. At the end of the file a block
@@ -528,42 +575,14 @@ void SectionScan::appendOpenExpression() {
     }
 }
 
-// The whole file from its start; false, with the reason in `error`, when it cannot be read.
-bool readWholeFile(ByteSource& file, std::string& bytes, std::error_code& error) {
-    if (!file.seekTo(0)) {
-        error = file.error();
-        return false;
-    }
-    // One byte more than the file holds, so the read that finds its end needs no more room.
-    const wxFileOffset length = file.length();
-    bytes.resize(length > 0 ? static_cast<std::size_t>(length) + 1 : kPieceSize);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t read = file.read(bytes.data() + used, bytes.size() - used);
-        if (read < 0) {
-            error = file.error();
-            return false;
-        }
-        if (read == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(read);
-    }
-    bytes.resize(used);
-    return true;
-}
-
 // The kind of Unicode text that the first bytes of the file announce; None after a read error,
 // which the scan then meets again.
-WideForm wideFormOfFile(wxFile& file) {
+WideForm wideFormOfFile(ByteSource& file) {
     char head[4];
-    const ssize_t read = file.Read(head, sizeof head);
+    const ssize_t read = file.read(head, sizeof head);
     const WideForm form =
         read > 0 ? wideFormOf(head, static_cast<std::size_t>(read)) : WideForm::None;
-    return file.Seek(0) == wxInvalidOffset ? WideForm::None : form;
+    return file.seekTo(0) ? form : WideForm::None;
 }
 
 } // namespace
@@ -647,15 +666,10 @@ void LegacyScriptReader::read(ScriptSink& sink) {
     }
     wxLogNull noDiagnostics;
     FileSource fileSource(file_, progress);
-    std::unique_ptr<MemorySource> converted;
+    std::unique_ptr<WideSource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
-    if (const WideForm form = wideFormOfFile(file_); form != WideForm::None) {
-        std::string bytes;
-        if (!readWholeFile(fileSource, bytes, readError)) {
-            file_.Close();
-            return;
-        }
-        converted = std::make_unique<MemorySource>(toMarkedUtf8(bytes.data(), bytes.size(), form));
+    if (const WideForm form = wideFormOfFile(fileSource); form != WideForm::None) {
+        converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
     SectionScan scan(*this, source, host_, sink);

@@ -48,17 +48,20 @@ WideForm wideFormOf(const char* data, std::size_t length) {
     return WideForm::None;
 }
 
-std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
+std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form, bool final,
+                             std::string& out) {
     const bool bigEndian = form == WideForm::Utf16Be || form == WideForm::Utf32Be;
     const std::size_t unitSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    std::string out = "\xEF\xBB\xBF";
-    out.reserve(length + length / 2);
-    std::size_t at = unitSize; // after the mark
+    std::size_t at = 0;
     while (at + unitSize <= length) {
         std::uint32_t point = unitAt(bytes + at, unitSize, bigEndian);
+        const bool high = unitSize == 2 && point >= 0xD800 && point <= 0xDBFF;
+        if (high && at + 4 > length && !final) {
+            break;
+        }
         at += unitSize;
-        if (unitSize == 2 && point >= 0xD800 && point <= 0xDBFF && at + 2 <= length) {
+        if (high && at + 2 <= length) {
             const std::uint32_t low = unitAt(bytes + at, 2, bigEndian);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
@@ -67,8 +70,19 @@ std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
         }
         appendUtf8(out, isSurrogate(point) || point > 0x10FFFF ? kReplacement : point);
     }
-    if (at < length) {
+    if (final && at < length) {
         appendUtf8(out, kReplacement);
+        at = length;
+    }
+    return at;
+}
+
+std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
+    const std::size_t markSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
+    std::string out = "\xEF\xBB\xBF";
+    out.reserve(length + length / 2);
+    if (length > markSize) {
+        appendWideAsUtf8(data + markSize, length - markSize, form, true, out);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "platform/Host.h"
 #include "platform/OpenFolder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <wx/file.h>
@@ -31,5 +32,13 @@ struct FileAccess {
 // regular file; nothing is logged.
 bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
                      std::error_code& error);
+
+// Reads up to `size` bytes from `offset` of an open file without moving its position: fewer only
+// at its end. -1, with the reason in `error`, when the read fails.
+long long readFileAt(wxFile& file, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::error_code& error);
+
+// The size of an open file now; -1 when the system cannot tell it.
+long long openFileSize(wxFile& file);
 
 } // namespace qv

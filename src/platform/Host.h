@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <wx/string.h>
 
@@ -82,6 +83,18 @@ inline std::error_code make_error_code(FileError error) {
 // `target`. Never fails and never drops text: bytes the code page does not define still yield a
 // character.
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target);
+
+// Decodes like appendDecodedBytes and appends the text as UTF-8: for every input and code page
+// exactly the UTF-8 form of what appendDecodedBytes appends in one call, a UTF-16 pair being one
+// character. The text is valid UTF-8 with one exception: a surrogate without its partner, which
+// only some Windows code pages can spell out (65000, UTF-7), keeps its three-byte form
+// (ED A0 80 for U+D800), so that the saved form treats it as it treats the wide character.
+void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
+                       std::string& target);
+
+// How many U+FFFD characters a text from appendDecodedUtf8 holds: as many as the wide text of
+// appendDecodedBytes holds.
+std::size_t countReplacementCharacters(std::string_view utf8);
 
 // Whether this system decodes the code page (kCodePageUtf8 included).
 bool isKnownCodePage(unsigned codePage);

@@ -1,6 +1,76 @@
+#include "platform/Host.h"
 #include "platform/WideText.h"
 
+#include <bit>
+#include <cstring>
+
 namespace qv {
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+static_assert(std::endian::native == std::endian::little,
+              "a word's first byte is taken to be its lowest");
+
+std::uint64_t loadWord(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The end of the run of bytes below 80 that starts at `at`, eight bytes at a time.
+std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t length) {
+    for (; at + 8 <= length; at += 8) {
+        if (const std::uint64_t high = loadWord(data + at) & kHighBits) {
+            return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        }
+    }
+    while (at < length && data[at] < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
+// The length of the well-formed sequence that starts with the byte above 7F at `at`, or, as a
+// negative number, that of the maximal ill-formed subsequence there: the rules of decodeUtf8.
+std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t length) {
+    const unsigned char lead = data[at];
+    std::size_t trailCount;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailCount = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailCount = 2;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        } else if (lead == 0xED) {
+            high = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailCount = 3;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        return -1;
+    }
+    std::size_t next = at + 1;
+    std::size_t read = 0;
+    for (; read < trailCount && next < length; ++read, ++next) {
+        if (data[next] < low || data[next] > high) {
+            break;
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    const auto size = static_cast<std::ptrdiff_t>(next - at);
+    return read == trailCount ? size : -size;
+}
+
+} // namespace
 
 // Runs of ASCII are copied without looking further at each byte.
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
@@ -63,6 +133,129 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
         }
         i = next;
     }
+}
+
+void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::string& target) {
+    target.reserve(target.size() + length);
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    while (true) {
+        at = asciiRunEnd(data, at, length);
+        if (at == length) {
+            break;
+        }
+        // Two-byte characters, the most common beyond ASCII, need no more than this.
+        const unsigned char lead = data[at];
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < length && (data[at + 1] & 0xC0) == 0x80) {
+            at += 2;
+            continue;
+        }
+        const std::ptrdiff_t size = sequenceAt(data, at, length);
+        if (size > 0) {
+            at += static_cast<std::size_t>(size);
+            continue;
+        }
+        target.append(reinterpret_cast<const char*>(data) + runStart, at - runStart);
+        target.append("\xEF\xBF\xBD", 3);
+        at += static_cast<std::size_t>(-size);
+        runStart = at;
+    }
+    target.append(reinterpret_cast<const char*>(data) + runStart, length - runStart);
+}
+
+// "EF BF BD" in valid UTF-8 is always the character itself, as no byte of it can start or end
+// another character.
+std::size_t countReplacementCharacters(std::string_view utf8) {
+    std::size_t count = 0;
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    while (end - at >= 3) {
+        const void* found = std::memchr(at, '\xEF', static_cast<std::size_t>(end - at - 2));
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<const char*>(found);
+        if (at[1] == '\xBF' && at[2] == '\xBD') {
+            ++count;
+            at += 3;
+        } else {
+            ++at;
+        }
+    }
+    return count;
+}
+
+std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
+    auto table = std::make_unique<Utf8ByteTable>();
+    table->keepsAscii = true;
+    std::string expected;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        wxString wide;
+        appendDecodedBytes(&in, 1, codePage, wide);
+        if (wide.length() != 1 && !(wide.length() == 2 && sizeof(wchar_t) == 2)) {
+            return nullptr;
+        }
+        std::string utf8;
+        Utf8Appender out(utf8);
+        out.putUnits(wide.wc_str(), wide.length());
+        out.flush();
+        if (utf8.size() > 4 || (wide.length() == 2 && utf8.size() != 4)) {
+            return nullptr;
+        }
+        table->length[byte] = static_cast<std::uint8_t>(utf8.size());
+        std::memcpy(table->bytes[byte], utf8.data(), utf8.size());
+        if (byte < 0x80 && utf8 != std::string(1, in)) {
+            table->keepsAscii = false;
+        }
+    }
+    // A conversion that looks at the bytes around each one would show it in some pair.
+    std::string pairs;
+    pairs.reserve(2 * 256 * 256);
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            pairs += static_cast<char>(first);
+            pairs += static_cast<char>(second);
+        }
+    }
+    wxString wide;
+    appendDecodedBytes(pairs.data(), pairs.size(), codePage, wide);
+    Utf8Appender out(expected);
+    out.putUnits(wide.wc_str(), wide.length());
+    out.flush();
+    std::string tabled;
+    appendThroughTable(reinterpret_cast<const unsigned char*>(pairs.data()), pairs.size(), *table,
+                       tabled);
+    return tabled == expected ? std::move(table) : nullptr;
+}
+
+// Gathers the text in a buffer on the stack, so each byte costs a copy of four bytes and no
+// call.
+void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
+                        std::string& target) {
+    constexpr std::size_t kBufferSize = 8192;
+    char buffer[kBufferSize + 8];
+    std::size_t used = 0;
+    target.reserve(target.size() + length);
+    std::size_t at = 0;
+    while (at < length) {
+        if (used + 4 * 8 > kBufferSize) {
+            target.append(buffer, used);
+            used = 0;
+        }
+        if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {
+            std::memcpy(buffer + used, data + at, 8);
+            used += 8;
+            at += 8;
+            continue;
+        }
+        const std::size_t end = std::min(length, at + 8);
+        for (; at < end; ++at) {
+            std::memcpy(buffer + used, table.bytes[data[at]], 4);
+            used += table.length[data[at]];
+        }
+    }
+    target.append(buffer, used);
 }
 
 void appendUtf8(std::string& bytes, std::uint32_t c) {

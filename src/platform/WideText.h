@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <wx/string.h>
 
@@ -85,6 +86,114 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
 
 // Appends the code point `c` (at most U+10FFFF) as UTF-8.
 void appendUtf8(std::string& bytes, std::uint32_t c);
+
+// The text decodeUtf8 gives, as UTF-8: valid runs are copied as they are and each maximal
+// ill-formed subsequence becomes U+FFFD.
+void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::string& target);
+
+// Takes the wide units a system conversion gives and appends them to a UTF-8 text, with the
+// interface of WideAppender so that one conversion routine serves both targets. A UTF-16 pair is
+// one character, also when its halves come in two calls. A surrogate without its partner, which
+// only a Windows conversion can give (code page 65000, UTF-7, spells one out), keeps its
+// three-byte form (ED A0 80 for U+D800) rather than becoming U+FFFD: the saved form then gives it
+// the character reference or the U+FFFD the wide text gets, and it does not count as a byte the
+// code page does not define.
+class Utf8Appender {
+public:
+    explicit Utf8Appender(std::string& target) : target_(target) {}
+
+    void put(wchar_t unit) {
+        const auto c = static_cast<std::uint32_t>(unit);
+        if (pendingHigh_ != 0) {
+            const std::uint32_t high = pendingHigh_;
+            pendingHigh_ = 0;
+            if (c >= 0xDC00 && c <= 0xDFFF) {
+                emit(0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+                return;
+            }
+            emit(high);
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            pendingHigh_ = c;
+            return;
+        }
+        emit(c);
+    }
+
+    void putCodePoint(std::uint32_t codePoint) {
+        flush();
+        emit(codePoint);
+    }
+
+    template <typename Map> void putEach(const unsigned char* bytes, std::size_t count, Map map) {
+        for (std::size_t i = 0; i < count; ++i) {
+            put(map(bytes[i]));
+        }
+    }
+
+    void putUnits(const wchar_t* units, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            put(units[i]);
+        }
+    }
+
+    // Ends the text: a high surrogate still waiting for its partner stands alone.
+    void flush() {
+        if (pendingHigh_ != 0) {
+            const std::uint32_t high = pendingHigh_;
+            pendingHigh_ = 0;
+            emit(high);
+        }
+    }
+
+private:
+    // Nothing decodes to more than U+10FFFF: the decoders give Unicode scalar values and byte
+    // values only, so the U+FFFD here is never reached.
+    void emit(std::uint32_t codePoint) {
+        if (codePoint > 0x10FFFF) {
+            codePoint = 0xFFFD;
+        }
+        if (codePoint < 0x80) {
+            target_ += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800) {
+            const char bytes[2] = {static_cast<char>(0xC0 | (codePoint >> 6)),
+                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
+            target_.append(bytes, 2);
+        } else if (codePoint < 0x10000) {
+            // Also a lone surrogate, in the form UTF-8 would give it.
+            const char bytes[3] = {static_cast<char>(0xE0 | (codePoint >> 12)),
+                                   static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
+            target_.append(bytes, 3);
+        } else {
+            const char bytes[4] = {static_cast<char>(0xF0 | (codePoint >> 18)),
+                                   static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)),
+                                   static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
+            target_.append(bytes, 4);
+        }
+    }
+
+    std::string& target_;
+    std::uint32_t pendingHigh_ = 0;
+};
+
+// The UTF-8 form of each byte of a single-byte code page, so that decoding is a look-up a byte.
+struct Utf8ByteTable {
+    std::uint8_t length[256];
+    char bytes[256][4];
+    // Whether bytes 00 to 7F stand for themselves, so runs of them are copied as they are.
+    bool keepsAscii;
+};
+
+// The table of a single-byte code page, made from what appendDecodedBytes gives for each byte.
+// Null when a byte gives more than one character, or when the text of some pair of bytes is not
+// the text of one byte followed by that of the other: the table would not give the same text.
+std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage);
+
+// Appends the UTF-8 form of each byte through `table`.
+void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
+                        std::string& target);
 
 // Calls `visit` with each code point of `text`, whatever the width of wchar_t: a UTF-16 pair
 // (Windows) is one character, and a surrogate without its partner, which a Windows file name may

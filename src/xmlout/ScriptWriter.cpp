@@ -24,7 +24,7 @@ constexpr std::string_view kRootName = "kt_qv_script";
 } // namespace
 
 ScriptDocumentWriter::ScriptDocumentWriter(const ContentWriter& write)
-    : out_(std::make_unique<DocumentOutput>(write)) {
+    : out_(std::make_unique<DocumentOutput>(write)), tree_(std::make_unique<XmlTree>(kRootName)) {
     out_->put(kDeclarationLine);
     out_->put('<');
     out_->put(kRootName);
@@ -39,25 +39,22 @@ void ScriptDocumentWriter::putChild() {
     }
     out_->putIndent(1);
     out_->putElement(*tree_->root().firstChild, 1);
-    // Each element gets a fresh tree: the blocks of a long text are given back at once.
-    tree_.reset();
+    // The blocks of a long text are given back at once.
+    tree_->clear();
 }
 
 void ScriptDocumentWriter::addOptions(const ScriptOptions& options) {
-    tree_ = std::make_unique<XmlTree>(kRootName);
     writeOptionsElement(options, *tree_, tree_->root());
     putChild();
 }
 
 void ScriptDocumentWriter::addExpression(const Expression& expression) {
-    tree_ = std::make_unique<XmlTree>(kRootName);
     writeExpressionElement(expression, *tree_, tree_->root());
     putChild();
 }
 
 bool ScriptDocumentWriter::finish(const FileList& fileList) {
     for (const auto& entry : fileList) {
-        tree_ = std::make_unique<XmlTree>(kRootName);
         writeFileListElement(*entry, *tree_, tree_->root());
         putChild();
     }

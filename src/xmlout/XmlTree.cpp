@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <wx/datetime.h>
@@ -142,6 +143,24 @@ template <class Text> bool isEscapedAmpersand(const Text& text, std::size_t afte
            text[afterAmpersand + 3] == ';';
 }
 
+// The saved form of `c`, a character a text does not keep as it is; `after` is where the text
+// goes on after it.
+template <class Sink, class Text>
+void putEscaped(Sink& sink, char32_t c, TextForm form, const Text& text, std::size_t after) {
+    if (c == '<') {
+        sink.put("&lt;");
+    } else if (c == '>') {
+        sink.put("&gt;");
+    } else if (form == TextForm::CharacterReferences &&
+               (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
+        putCharacterReference(sink, c);
+    } else if (c == '&') {
+        sink.put(isEscapedAmpersand(text, after) ? "&" : "&amp;");
+    } else {
+        putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
+    }
+}
+
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
     const auto keeps = [&kept](wchar_t unit) {
@@ -158,20 +177,186 @@ template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, S
             break;
         }
         const char32_t c = nextCodePoint(units, i);
-        if (c == '<') {
-            sink.put("&lt;");
-        } else if (c == '>') {
-            sink.put("&gt;");
-        } else if (form == TextForm::CharacterReferences &&
-                   (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
-            putCharacterReference(sink, c);
-        } else if (c == '&') {
-            sink.put(isEscapedAmpersand(units, i) ? "&" : "&amp;");
-        } else {
-            putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
-        }
+        putEscaped(sink, c, form, units, i);
     }
 }
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+static_assert(std::endian::native == std::endian::little,
+              "a word's first byte is taken to be its lowest");
+
+// The high bit of each byte of `word` that is zero. Exact for the lowest such byte; a byte above
+// it may be marked too.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) {
+    return (word - kEachByte) & ~word & kHighBits;
+}
+
+// The high bit of each byte of `word` where a run both forms keep as it is must stop: a byte
+// above 7F, a control character (TAB, CR and LF are looked at one by one), "<", ">" or "&".
+// Exact for the lowest such byte.
+constexpr std::uint64_t stopBytes(std::uint64_t word) {
+    return (word & kHighBits) | ((word - kEachByte * 0x20) & ~word & kHighBits) |
+           zeroBytes(word ^ (kEachByte * '<')) | zeroBytes(word ^ (kEachByte * '>')) |
+           zeroBytes(word ^ (kEachByte * '&'));
+}
+
+// Where the run from `at` must stop, eight bytes at a time.
+[[gnu::always_inline]] inline std::size_t plainRunEnd(const unsigned char* bytes, std::size_t at,
+                                                      std::size_t length) {
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        if (const std::uint64_t stops = stopBytes(word)) {
+            return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+        }
+    }
+    while (at < length && bytes[at] >= 0x20 && bytes[at] < 0x80 && bytes[at] != '<' &&
+           bytes[at] != '>' && bytes[at] != '&') {
+        ++at;
+    }
+    return at;
+}
+
+constexpr char32_t kIllFormed = 0xFFFFFFFF;
+
+// The character of the sequence that starts with the byte above 7F at `at`, and in `size` its
+// length. A surrogate's three-byte form gives the surrogate; any other ill-formed sequence gives
+// kIllFormed, `size` being the length of its maximal ill-formed part.
+char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t trailCount;
+    char32_t c;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailCount = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailCount = 2;
+        c = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailCount = 3;
+        c = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90;
+        } else if (lead == 0xF4) {
+            high = 0x8F;
+        }
+    } else {
+        size = 1;
+        return kIllFormed;
+    }
+    std::size_t next = at + 1;
+    std::size_t read = 0;
+    for (; read < trailCount && next < text.size(); ++read, ++next) {
+        const auto trail = static_cast<unsigned char>(text[next]);
+        if (trail < low || trail > high) {
+            break;
+        }
+        c = (c << 6) | (trail & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    size = next - at;
+    return read == trailCount ? c : kIllFormed;
+}
+
+// The length of the sequence at `at` when it is a character of two bytes, or of three bytes
+// between U+1000 and U+CFFF or U+E000 and U+EFFF: all of them characters an XML file carries, and
+// most of the letters beyond ASCII. Zero for anything else.
+[[gnu::always_inline]] inline std::size_t commonSequenceAt(const unsigned char* bytes,
+                                                           std::size_t at, std::size_t length) {
+    const unsigned lead = bytes[at];
+    const auto isTrail = [&](std::size_t index) {
+        return index < length && (bytes[index] & 0xC0) == 0x80;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return isTrail(at + 1) ? 2 : 0;
+    }
+    if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE) && isTrail(at + 1) && isTrail(at + 2)) {
+        return 3;
+    }
+    return 0;
+}
+
+// encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
+// as they are go to the sink as pieces of the text.
+template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
+    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t length = text.size();
+    std::size_t runStart = 0;
+    std::size_t at = 0;
+    while ((at = plainRunEnd(bytes, at, length)) < length) {
+        char32_t c = bytes[at];
+        std::size_t size = 1;
+        if (c < 0x80) {
+            if (kept[c]) {
+                ++at;
+                continue;
+            }
+        } else if (const std::size_t common = commonSequenceAt(bytes, at, length)) {
+            at += common;
+            continue;
+        } else {
+            c = sequenceAt(text, at, size);
+            if (c != kIllFormed && isXmlCharacter(c)) {
+                at += size;
+                continue;
+            }
+        }
+        sink.put(text.substr(runStart, at - runStart));
+        at += size;
+        runStart = at;
+        if (c == kIllFormed) {
+            putUtf8(sink, kReplacementCharacter);
+        } else {
+            putEscaped(sink, c, form, text, at);
+        }
+    }
+    sink.put(text.substr(runStart));
+}
+
+// Gathers small pieces into a buffer before they go to the caller's sink; long ones go as they
+// are.
+class GatheringSink {
+public:
+    explicit GatheringSink(XmlTextSink& sink) : sink_(sink) {}
+    GatheringSink(const GatheringSink&) = delete;
+    GatheringSink& operator=(const GatheringSink&) = delete;
+
+    void put(std::string_view bytes) {
+        if (bytes.size() >= kDirectSize) {
+            flush();
+            sink_.put(bytes);
+            return;
+        }
+        if (bytes.size() > sizeof buffer_ - used_) {
+            flush();
+        }
+        if (!bytes.empty()) {
+            std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        }
+    }
+
+    void flush() {
+        if (used_ > 0) {
+            sink_.put(std::string_view(buffer_, used_));
+            used_ = 0;
+        }
+    }
+
+private:
+    static constexpr std::size_t kDirectSize = 512;
+    XmlTextSink& sink_;
+    char buffer_[8192];
+    std::size_t used_ = 0;
+};
 
 // Attribute values escape the double quotation mark too.
 template <class Sink> void escapeBytes(std::string_view bytes, bool attribute, Sink& sink) {
@@ -218,6 +403,22 @@ std::string paddedDecimal(std::int64_t value, std::size_t width) {
 } // namespace
 
 XmlTree::XmlTree(std::string_view rootName) : nextBlockSize_(kFirstBlockSize) {
+    root_ = &make<XmlElement>();
+    root_->name = name(rootName);
+}
+
+void XmlTree::clear() {
+    const std::string rootName(root_->name->view());
+    // The first block is a block of the first size: the root is the first thing placed.
+    blocks_.resize(1);
+    free_ = blocks_.front().get();
+    left_ = kFirstBlockSize;
+    nextBlockSize_ = std::min(kFirstBlockSize * 2, kLargestBlockSize);
+    names_.clear();
+    if (scratchSize_ > kLargestBlockSize) {
+        scratch_.reset();
+        scratchSize_ = 0;
+    }
     root_ = &make<XmlElement>();
     root_->name = name(rootName);
 }
@@ -287,6 +488,11 @@ XmlText XmlTree::encode(const wxString& text, TextForm form) {
                  [&](ByteWriter& writer) { encodeUnits(units, form, writer); });
 }
 
+XmlText XmlTree::encodeUtf8(std::string_view utf8, TextForm form) {
+    return place(utf8.size() * mostSavedBytesPerUtf8Byte(form),
+                 [&](ByteWriter& writer) { encodeUtf8Text(utf8, form, writer); });
+}
+
 XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
     return place(bytes.size() * kMostBytesPerByte,
                  [&](ByteWriter& writer) { escapeBytes(bytes, attribute, writer); });
@@ -330,6 +536,11 @@ void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elemen
     setText(prependElement(parent, elementName), escape(utf8, false));
 }
 
+void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
+                                     std::string_view utf8, TextForm form) {
+    setText(prependElement(parent, elementName), encodeUtf8(utf8, form));
+}
+
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
                            std::string_view value) {
     XmlAttribute& attribute = make<XmlAttribute>();
@@ -342,6 +553,12 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
         element.lastAttribute->next = &attribute;
     }
     element.lastAttribute = &attribute;
+}
+
+void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink) {
+    GatheringSink gathering(sink);
+    encodeUtf8Text(utf8, form, gathering);
+    gathering.flush();
 }
 
 std::string decimalText(std::int64_t value) {

@@ -58,6 +58,30 @@ enum class TextForm {
     CharacterReferences,
 };
 
+// Receives the saved form of a text a piece at a time.
+class XmlTextSink {
+public:
+    virtual void put(std::string_view bytes) = 0;
+
+protected:
+    ~XmlTextSink() = default;
+};
+
+// The most bytes the saved form of a UTF-8 text can take for each of its bytes: an ampersand is
+// "&amp;" as is, a control character "&amp;#31;" as a reference.
+constexpr std::size_t mostSavedBytesPerUtf8Byte(TextForm form) {
+    return form == TextForm::AsIs ? 5 : 9;
+}
+
+// Writes the saved form of the UTF-8 text `utf8` (as appendDecodedUtf8 gives it) in `form`: the
+// bytes that the text as wide characters gives, each character an XML file cannot carry, a
+// surrogate's three-byte form included, treated as in the wide text. Bytes that are no UTF-8,
+// which appendDecodedUtf8 never gives, become U+FFFD, one for each maximal ill-formed sequence
+// (a cut surrogate form counting as one). Runs that stay as they are reach `sink` as pieces of
+// `utf8` itself and the rest is gathered in a small buffer, so a text of any length needs no
+// second copy.
+void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink);
+
 // A document tree held in large blocks: names, texts, elements and attributes are placed one
 // after the other. Texts are held as the saver writes them: UTF-8 and escaped when they are
 // added, so that saving is copying. A script of a million expressions costs little more than
@@ -77,6 +101,10 @@ public:
     XmlTree& operator=(const XmlTree&) = delete;
     ~XmlTree();
 
+    // Takes every element but a new, empty root away, keeping the first block for what comes
+    // next: a writer that holds one element at a time reuses one tree.
+    void clear();
+
     XmlElement& root() { return *root_; }
     const XmlElement& root() const { return *root_; }
 
@@ -88,6 +116,10 @@ public:
                             TextForm form = TextForm::AsIs);
     // The same with a text of UTF-8 bytes an XML file can carry.
     void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8);
+    // The same with any text of appendDecodedUtf8 in `form`: the bytes prependTextElement gives
+    // for the text as wide characters (see writeSavedUtf8Text).
+    void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8,
+                                TextForm form);
     // A new attribute behind those `element` already has; its value is UTF-8 bytes an XML file
     // can carry, and is escaped like a text and its double quotation marks too.
     void addAttribute(XmlElement& element, std::string_view name, std::string_view value);
@@ -100,6 +132,7 @@ private:
     template <class Encode> XmlText place(std::size_t mostBytes, const Encode& encode);
     XmlText encode(const wxString& text, TextForm form);
     XmlText escape(std::string_view bytes, bool attribute);
+    XmlText encodeUtf8(std::string_view utf8, TextForm form);
     const XmlText* name(std::string_view name);
     // Gives `element` its text node; an empty text still counts as one.
     static void setText(XmlElement& element, XmlText text);

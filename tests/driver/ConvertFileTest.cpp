@@ -144,6 +144,38 @@ TEST_F(ConvertFile, EachFailureSaysWhy) {
     EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory);
 }
 
+// The document is written while the script is read: a verdict that comes only near the end of a
+// long file still leaves the old output as it was and nothing else behind.
+TEST_F(ConvertFile, LateVerdictLeavesTheOldOutputAndNothingElse) {
+    std::string sections = "[Script]\r\n";
+    std::string pairs;
+    while (sections.size() < 300000) {
+        sections += "[Search]\r\nsearch\r\n[Replace]\r\nreplace\r\n";
+        pairs += "search\r\nreplace\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        ConvertFailure failure;
+    } cases[] = {
+        {"nul-in-last-block", sections + "[Search]\r\nx" + std::string(1, '\0'),
+         ConvertFailure::Binary},
+        {"nul-after-pairs", pairs + "x" + std::string(1, '\0'), ConvertFailure::Binary},
+        {"header-line-after-pairs", pairs + "[Replace]\r\n", ConvertFailure::EmptySections},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        writeBytes(folder_.file(name + ".qvk"), "earlier");
+        writeBytes(folder_.file(name + ".txt"), c.bytes);
+        EXPECT_EQ(convertFile(folder_.file(name + ".txt"), host_).failure, c.failure);
+        EXPECT_EQ(output(name + ".qvk"), "earlier");
+    }
+    const auto entries = std::filesystem::directory_iterator(systemPath(folder_.path()));
+    EXPECT_EQ(std::distance(begin(entries), end(entries)),
+              static_cast<std::ptrdiff_t>(2 * std::size(cases)));
+}
+
 // job.txt and job.ini both make job.qvk: within one run only the first is written, also when
 // the second names the output by another path (through a folder link on Linux, in other
 // letters on Windows).

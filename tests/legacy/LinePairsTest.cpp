@@ -100,5 +100,68 @@ TEST(LinePairs, ExpressionsCarryTheDefaults) {
     EXPECT_TRUE(expression.comment.empty());
 }
 
+// A file is read in pieces: a line, a CR LF or a UTF-8 sequence cut by a piece's end reads as
+// in one piece, wherever the cut falls.
+TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
+    struct Collect : ScriptSink {
+        void takeExpression(std::unique_ptr<Expression> expression) override {
+            expressions.push_back(std::move(expression));
+        }
+        ExpressionList expressions;
+    };
+    const std::string texts[] = {
+        "a\r\nb\r\n\r\nc\rd\ne\r\n\r\n\r\nf",
+        "\xC3\xA9t\xC3\xA9\r\n\xF0\x9F\x98\x80\r\r\n\n",
+        "\r\n\r\nsearch only\r",
+    };
+    for (const std::string& text : texts) {
+        ExpressionList whole;
+        readLinePairs(text.data(), text.size(), 1252, whole);
+        for (std::size_t first = 0; first <= text.size(); ++first) {
+            for (std::size_t second = first; second <= text.size(); ++second) {
+                SCOPED_TRACE(testing::Message() << "cut at " << first << " and " << second);
+                Collect sink;
+                LinePairScanner scanner(kCodePageUtf8, sink);
+                scanner.add(text.data(), first);
+                scanner.add(text.data() + first, second - first);
+                scanner.add(text.data() + second, text.size() - second);
+                scanner.finish();
+                EXPECT_EQ(pairsOf(sink.expressions), pairsOf(whole));
+                EXPECT_EQ(scanner.pairCount(), whole.size());
+            }
+        }
+    }
+}
+
+// The reader hands the file to the line reader in pieces of kReadPieceSize bytes: lines that
+// end, or CR LF pairs that are cut, on and around each piece boundary read as in one piece.
+TEST_F(ReaderTest, LinePairsAcrossReadPieces) {
+    for (const std::size_t at : {kReadPieceSize - 2, kReadPieceSize - 1, kReadPieceSize,
+                                 kReadPieceSize + 1, 2 * kReadPieceSize - 1, 2 * kReadPieceSize}) {
+        SCOPED_TRACE(at);
+        // A first search line that fills the file up to `at`, then CR LF and short pairs.
+        std::string bytes(at, 's');
+        bytes += "\r\nr1\r\ns2\r\nr2\r\n";
+        bytes += std::string(kReadPieceSize, 't') + "\r\n\xC3\xA9";
+        ExpressionList whole;
+        readLinePairs(bytes.data(), bytes.size(), 1252, whole);
+        const LegacyScriptReader& reader = read(bytes);
+        EXPECT_EQ(pairsOf(reader.expressions), pairsOf(whole));
+        EXPECT_EQ(reader.expressions.size(), 3u);
+    }
+}
+
+// A NUL anywhere in a file without sections makes it binary, also after many pairs.
+TEST_F(ReaderTest, NulAfterManyPairsYieldsNothing) {
+    std::string bytes;
+    while (bytes.size() < 3 * kReadPieceSize) {
+        bytes += "search\r\nreplace\r\n";
+    }
+    const LegacyScriptReader& reader = read(bytes + std::string("x\0y", 3));
+    EXPECT_TRUE(reader.binary);
+    EXPECT_TRUE(reader.expressions.empty());
+    EXPECT_TRUE(reader.findings.empty());
+}
+
 } // namespace
 } // namespace qv::test

@@ -2,6 +2,7 @@
 #include "legacy/TextForm.h"
 
 #include "LegacyTestSupport.h"
+#include "legacy/ByteSource.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,70 @@ TEST(TextForm, XmlIsToldByItsDeclaration) {
     for (const std::string& bytes :
          {"<?xm"s, "x<?xml"s, "[Script]\r\n<?xml"s, "<kt_qv_script>"s, "\xEF\xBB<?xml"s, ""s}) {
         EXPECT_FALSE(startsAsXml(bytes.data(), bytes.size())) << bytes;
+    }
+}
+
+// A UTF-16 or UTF-32 file is converted piece by piece as it is read: whatever the order of the
+// reads and seeks, and wherever a piece ends (in a surrogate pair, in a unit, with the file), the
+// bytes are those of the file converted whole.
+TEST(WideSource, GivesTheWholeConversionWhereverThePiecesEnd) {
+    constexpr std::size_t kPiece = WideSource::kPieceSize;
+    const auto units16 = [](std::size_t count, bool bigEndian) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char c = static_cast<char>('a' + i % 26);
+            text += bigEndian ? "\0"s + c : c + "\0"s;
+        }
+        return text;
+    };
+    // A pair U+1F600 as D83D DE00.
+    const std::string pairLe = "\x3D\xD8\x00\xDE"s;
+    const std::string pairBe = "\xD8\x3D\xDE\x00"s;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"pair cut by the first piece's end",
+         "\xFF\xFE"s + units16(kPiece / 2 - 1, false) + pairLe + units16(10, false)},
+        {"pair right after the first piece", "\xFF\xFE"s + units16(kPiece / 2, false) + pairLe},
+        {"big-endian pair cut, then a lone high surrogate at the end",
+         "\xFE\xFF"s + units16(kPiece - 1, true) + pairBe + units16(kPiece / 2, true) +
+             "\xD8\x3D"s},
+        {"odd byte at the end of a piece", "\xFF\xFE"s + units16(kPiece / 2 - 1, false) + "x"s},
+        {"file ending with a piece", "\xFF\xFE"s + units16(kPiece / 2, false)},
+        {"UTF-32 beyond U+10FFFF and a cut unit",
+         "\xFF\xFE\0\0"s + std::string(kPiece - 4, 'a') + "\0\0\x11\0"s + "\x41\0\0\0\x42\0"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeBytes(folder.file("wide.txt"), c.bytes);
+        wxFile file(wxString::FromUTF8(folder.file("wide.txt")));
+        ASSERT_TRUE(file.IsOpened());
+        FileSource fileSource(file);
+        WideSource source(fileSource, wideFormOf(c.bytes.data(), c.bytes.size()));
+        const std::string whole = toMarkedUtf8(c.bytes.data(), c.bytes.size(),
+                                               wideFormOf(c.bytes.data(), c.bytes.size()));
+        // Forward in reads of every size around the piece's size, then back to each offset
+        // around the first piece's end.
+        for (const std::size_t readSize :
+             {whole.size() + 1, kPiece - 1, kPiece, kPiece + 1, std::size_t{7}}) {
+            std::string got(whole.size() + 8, '?');
+            ASSERT_TRUE(source.seekTo(0));
+            std::size_t used = 0;
+            for (ssize_t read = 1; read > 0; used += static_cast<std::size_t>(read)) {
+                read = source.read(got.data() + used, std::min(readSize, got.size() - used));
+                ASSERT_GE(read, 0);
+            }
+            got.resize(used);
+            EXPECT_TRUE(got == whole) << readSize;
+        }
+        for (std::size_t at = kPiece - 8; at < std::min(whole.size(), kPiece + 8); ++at) {
+            ASSERT_TRUE(source.seekTo(static_cast<wxFileOffset>(at)));
+            char byte = 0;
+            ASSERT_EQ(source.read(&byte, 1), 1);
+            EXPECT_EQ(byte, whole[at]) << at;
+        }
     }
 }
 

@@ -231,6 +231,44 @@ TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
     }
 }
 
+// A section whose text is not used ([Replace] without [Search], the leading [Expression]) is
+// passed over without being held: its block may be many windows long, and the header after it,
+// cut by a window's end or after a backslash at a window's end, is judged as in one window.
+TEST_F(Windows, UnusedBlocksLongerThanAWindow) {
+    // The windows over the block begin at its header, after "[Script]\r\n", and move on by
+    // whole windows: the block has no bracket that could begin a header.
+    const std::size_t windowEnd = 10 + 3 * kWindow;
+    for (const std::string start : {"[Script]\r\n[Replace]\r\n", "[Script]\r\n[Expression]\r\n"}) {
+        for (std::size_t end = windowEnd - 26; end <= windowEnd + 2; ++end) {
+            for (const std::string before : {"\\", "x"}) {
+                SCOPED_TRACE(testing::Message() << start << end << before);
+                // The block reaches `end`, where the escaped or plain "[Search" stands.
+                std::string filler;
+                while (filler.size() < end - start.size() - 1) {
+                    filler += std::string(60, 'a') + "\r\n";
+                }
+                filler.resize(end - start.size() - 1);
+                ScriptBuilder script(start + filler + before);
+                if (before == "x") {
+                    script.expression("after", "r");
+                } else {
+                    script.raw("[Search] escaped\r\n");
+                    script.expression("after the escaped", "r");
+                }
+                script.fillTo(5 * kWindow);
+                const LegacyScriptReader& reader = read(script.finish());
+                EXPECT_EQ(pairsOf(reader.expressions), script.pairs());
+                const bool replace = start.find("[Replace]") != std::string::npos;
+                ASSERT_EQ(reader.findings.list().size(), replace ? 1u : 0u);
+                if (replace) {
+                    EXPECT_EQ(reader.findings.list()[0].kind, FindingKind::ReplaceWithoutSearch);
+                    EXPECT_EQ(reader.findings.list()[0].count, 1u);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Windows, LeadingSectionsBeyondTheFirstWindow) {
     struct Case {
         const char* name;

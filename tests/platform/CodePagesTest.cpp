@@ -2,9 +2,13 @@
 #include "platform/Host.h"
 #include "platform/LinuxHost.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -129,6 +133,222 @@ TEST(CodePages, MultiByteTextAroundTheDecodingPiece) {
     }
 }
 
+// The UTF-8 form of a wide text: a UTF-16 pair is one character, a surrogate without its partner
+// keeps its three-byte form.
+std::string utf8Of(const wxString& text) {
+    std::vector<std::uint32_t> points;
+    const std::wstring units = wide(text);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        auto c = static_cast<std::uint32_t>(units[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() &&
+            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
+            static_cast<std::uint32_t>(units[i + 1]) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(units[++i]) - 0xDC00);
+        }
+        points.push_back(c);
+    }
+    std::string bytes;
+    for (const std::uint32_t c : points) {
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if (c < 0x800) {
+            bytes += static_cast<char>(0xC0 | (c >> 6));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (c >> 12));
+            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (c >> 18));
+            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+std::string decodeUtf8Form(const std::string& bytes, unsigned codePage) {
+    std::string text;
+    appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
+    return text;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        out += digits[value >> 4];
+        out += digits[value & 15];
+        out += ' ';
+    }
+    return out;
+}
+
+// Whether both ways give the same text for `bytes` and the same count of U+FFFD; a failure names
+// the bytes and both texts.
+::testing::AssertionResult sameAsWide(const std::string& bytes, unsigned codePage) {
+    const wxString wideText = decode(bytes, codePage);
+    const std::string expected = utf8Of(wideText);
+    const std::string actual = decodeUtf8Form(bytes, codePage);
+    const std::size_t wideReplacements =
+        static_cast<std::size_t>(std::count(wideText.begin(), wideText.end(), wxUniChar(0xFFFD)));
+    if (actual == expected && countReplacementCharacters(actual) == wideReplacements) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "code page " << codePage << ", bytes " << hex(bytes) << ": UTF-8 way " << hex(actual)
+           << "(" << countReplacementCharacters(actual) << " U+FFFD), wide way " << hex(expected)
+           << "(" << wideReplacements << " U+FFFD)";
+}
+
+// The code pages of the program's help, UTF-8, two EBCDIC code pages (bytes below 80 that are
+// not ASCII), Johab, and on Windows UTF-7, whose conversion can spell out a surrogate without its
+// partner; those this system does not know are left out.
+std::vector<unsigned> testedCodePages() {
+    std::vector<unsigned> codePages;
+    for (const unsigned codePage :
+         {1252u, 1250u, 1251u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 874u,          437u,
+          850u,  866u,  932u,  936u,  949u,  950u,  500u,  875u,  1361u, kCodePageUtf8, 65000u}) {
+        if (isKnownCodePage(codePage)) {
+            codePages.push_back(codePage);
+        }
+    }
+    return codePages;
+}
+
+TEST(CodePages, Utf8FormIsTheWideTextForEveryByteAndPairOfBytes) {
+    for (const unsigned codePage : testedCodePages()) {
+        // A few failures tell enough; the rest of the code page is left.
+        std::size_t failures = 0;
+        const auto check = [&](const std::string& bytes) {
+            const ::testing::AssertionResult same = sameAsWide(bytes, codePage);
+            if (!same && ++failures <= 5) {
+                ADD_FAILURE() << same.message();
+            }
+        };
+        for (unsigned first = 0; first < 256; ++first) {
+            const std::string one(1, static_cast<char>(first));
+            check(one);
+            for (unsigned second = 0; second < 256; ++second) {
+                check(one + static_cast<char>(second));
+            }
+        }
+    }
+}
+
+TEST(CodePages, Utf8FormIsTheWideTextForBadUtf8AndEveryPlaceInAWord) {
+    const std::string cases[] = {
+        "caf\xC3\xA9",
+        "\xF0\x9F\x98\x80",         // four bytes
+        "\xEF\xBF\xBD",             // U+FFFD itself counts
+        "\xEF\xBF\xBE\xEF\xBF\xBF", // U+FFFE and U+FFFF are characters
+        "\xC0\xAF",                 // overlong
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
+        "\xED\xA0\x80", // surrogates
+        "\xED\xBF\xBF",
+        "\xED\xA0\x80\xED\xB0\x80",
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xE2\x82",         // cut by the end
+        "\xE2\x82z",        // cut by another character
+        "\xF0\x9F\x98",
+        "\xF0\x9F\x98\xE2\x82\xAC",
+        "\x80", // continuation bytes alone
+        "\xBF\x80\x80",
+        "\xC2",
+        "\xF5\x80\x80\x80", // bytes that start nothing
+        "\xF8\x88\x80\x80\x80",
+        "\xFE\xFF",
+        "\xC1\xBF",
+        std::string("a\0b", 3),
+    };
+    for (const std::string& bad : cases) {
+        // Before, after and between runs of ASCII of every length around a word of eight bytes.
+        for (std::size_t before = 0; before < 18; ++before) {
+            for (const std::size_t after : {0u, 1u, 7u, 8u, 9u}) {
+                const std::string bytes =
+                    std::string(before, 'a') + bad + std::string(after, 'z') + bad;
+                for (const unsigned codePage : {kCodePageUtf8, 1252u, 932u}) {
+                    EXPECT_TRUE(sameAsWide(bytes, codePage));
+                }
+            }
+        }
+    }
+}
+
+// Random bytes: mostly ASCII with high bytes and lead bytes mixed in, short texts and texts
+// longer than every buffer the decoders fill (2048 and 1024 units, 8192 bytes).
+TEST(CodePages, Utf8FormIsTheWideTextForRandomBytes) {
+    std::mt19937 random(27);
+    const std::string highBytes = "\x80\x81\x82\x9F\xA0\xA4\xC2\xC3\xE0\xE2\xED\xEF\xF0"
+                                  "\xF4\xF5\xFF\xBF\xBD\x8E\xA1\xFE";
+    for (const unsigned codePage : testedCodePages()) {
+        for (int round = 0; round < 120; ++round) {
+            const std::size_t length = round % 10 == 0 ? 3000 + random() % 20000 : random() % 64;
+            const unsigned highShare = random() % 4;
+            std::string bytes;
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned kind = random() % 8;
+                if (kind < highShare) {
+                    bytes += highBytes[random() % highBytes.size()];
+                } else if (kind == 7) {
+                    bytes += static_cast<char>(random() % 256);
+                } else {
+                    bytes += static_cast<char>(0x20 + random() % 0x5F);
+                }
+            }
+            EXPECT_TRUE(sameAsWide(bytes, codePage));
+        }
+    }
+}
+
+TEST(CodePages, Utf8FormAppendsToWhatTheTargetHolds) {
+    for (const unsigned codePage : {kCodePageUtf8, 1252u, 932u}) {
+        std::string target = "x\xC3\xA9";
+        appendDecodedUtf8("ab", 2, codePage, target);
+        appendDecodedUtf8("", 0, codePage, target);
+        EXPECT_EQ(target, "x\xC3\xA9"
+                          "ab")
+            << codePage;
+    }
+    // A code page the system does not know reads as the Western one, as in the wide text.
+    EXPECT_TRUE(sameAsWide("\x80\xE9", 99999));
+    EXPECT_EQ(decodeUtf8Form("\x80\xE9", 99999), "\xE2\x82\xAC\xC3\xA9");
+}
+
+TEST(CodePages, ReplacementCharactersAreCounted) {
+    const struct {
+        std::string text;
+        std::size_t count;
+    } cases[] = {
+        {"", 0},
+        {"\xEF\xBF", 0},
+        {"\xEF\xBF\xBD", 1},
+        {"a\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD",
+         3},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBB\xBF", 0}, // U+FFFE, U+FFFF, U+FEFF
+        {"\xEF\xEF\xBF\xBD", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countReplacementCharacters(c.text), c.count) << hex(c.text);
+    }
+}
+
+#ifdef _WIN32
+// UTF-7 spells out a surrogate without its partner; the UTF-8 form keeps its three bytes.
+TEST(CodePages, Utf8FormKeepsALoneSurrogate) {
+    if (!isKnownCodePage(65000)) {
+        GTEST_SKIP() << "this system does not convert UTF-7";
+    }
+    EXPECT_TRUE(sameAsWide("a+2AA-b", 65000));
+    EXPECT_TRUE(sameAsWide("+2D3eAA-", 65000)); // a pair
+    EXPECT_TRUE(sameAsWide("+3gDYAA-", 65000)); // low then high
+}
+#endif
+
 TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
     const struct {
         const char* locale;
@@ -145,6 +365,19 @@ TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
 }
 
 #ifndef _WIN32
+// The system's converter for 949 moves past A2 E8 before it rejects the pair: A2 still becomes
+// U+FFFD and decoding goes on with E8 (which starts a character with the next byte or is bad
+// too), the text after it is kept, and nothing is read beyond the data.
+TEST(CodePages, RejectedPairIn949IsTwoBadBytes) {
+    EXPECT_EQ(wide(decode("\xA2\xE8", 949)), L"\uFFFD\uFFFD");
+    EXPECT_EQ(wide(decode("a\xA2\xE8"
+                          "bc",
+                          949)),
+              L"a\uFFFD\uFFFDbc");
+    EXPECT_EQ(wide(decode("\xA2\xE7\xA2\xE8\xA2\xE6", 949)), L"\u00AE\uFFFD\u71AC\uFFFD");
+    EXPECT_EQ(decodeUtf8Form("a\xA2\xE8", 949), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 // Linux takes the code page from the locale variables; Windows has its own (GetACP).
 TEST(CodePages, FirstSetLocaleVariableDecides) {
     const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};

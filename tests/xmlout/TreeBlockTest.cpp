@@ -18,7 +18,7 @@ constexpr std::size_t kFirstBlock = XmlTree::kFirstBlockSize;
 constexpr std::size_t kLargestBlock = XmlTree::kLargestBlockSize;
 
 // How a text enters the tree: each takes its own way to the block.
-enum class Entry { Utf8Text, WideText, Attribute };
+enum class Entry { Utf8Text, WideText, Utf8Form, Attribute };
 
 struct Text {
     Entry entry;
@@ -70,6 +70,9 @@ void add(XmlTree& tree, const Text& text) {
     case Entry::WideText:
         tree.prependTextElement(tree.root(), "t", wxString::FromUTF8(text.bytes));
         break;
+    case Entry::Utf8Form:
+        tree.prependUtf8TextElement(tree.root(), "t", text.bytes, TextForm::AsIs);
+        break;
     case Entry::Attribute:
         tree.addAttribute(tree.prependElement(tree.root(), "a"), "v", text.bytes);
         break;
@@ -113,7 +116,7 @@ std::vector<std::size_t> boundarySizes() {
     return sizes;
 }
 
-const Entry kEntries[] = {Entry::Utf8Text, Entry::WideText, Entry::Attribute};
+const Entry kEntries[] = {Entry::Utf8Text, Entry::WideText, Entry::Utf8Form, Entry::Attribute};
 
 TEST(TreeBlocks, EachBoundarySizeOnAFreshTree) {
     for (const Entry entry : kEntries) {
@@ -156,11 +159,36 @@ TEST(TreeBlocks, TextsAfterTheFirstBlockEndsAtEveryByte) {
     }
 }
 
+// A writer keeps one tree and clears it after each element: whatever the earlier elements left
+// (blocks of every size, a grown scratch buffer), the next one comes back whole, in ascending and
+// descending order of sizes.
+TEST(TreeBlocks, ClearedTreeGivesWhatAFreshTreeGives) {
+    const std::vector<std::size_t> sizes = boundarySizes();
+    for (const bool descending : {false, true}) {
+        XmlTree tree("r");
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::size_t size = sizes[descending ? sizes.size() - 1 - i : i];
+            SCOPED_TRACE(size);
+            for (const Entry entry : kEntries) {
+                // Two texts, so the second may find the first block partly used.
+                add(tree, plainText(entry, 100, i));
+                add(tree, plainText(entry, size, i));
+                XmlTree fresh("r");
+                add(fresh, plainText(entry, 100, i));
+                add(fresh, plainText(entry, size, i));
+                EXPECT_TRUE(renderDocument(tree.root()) == renderDocument(fresh.root()));
+                tree.clear();
+                EXPECT_EQ(renderDocument(tree.root()), kDeclaration + "<r/>\n");
+            }
+        }
+    }
+}
+
 TEST(TreeBlocks, SeededRandomSizesAndOrders) {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        std::uniform_int_distribution<std::size_t> entryOf(0, 2);
+        std::uniform_int_distribution<std::size_t> entryOf(0, std::size(kEntries) - 1);
         // Mostly short texts, as scripts have, with long ones of every size among them.
         std::uniform_int_distribution<std::size_t> shortSize(0, 300);
         std::uniform_int_distribution<std::size_t> longSize(0, kLargestBlock / 3);

@@ -103,7 +103,9 @@ iconv_t multiByteConverter(unsigned codePage) {
 
 // Multi-byte code pages (932, 936, 949, 950): a byte that starts no valid character becomes
 // U+FFFD and decoding goes on with the next byte.
-void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, WideAppender& out) {
+template <class Out>
+void decodeMultiByte(iconv_t converter, unsigned codePage, const char* data, std::size_t length,
+                     Out& out) {
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char* inPointer = const_cast<char*>(data);
     std::size_t inLeft = length;
@@ -117,12 +119,34 @@ void decodeMultiByte(iconv_t converter, const char* data, std::size_t length, Wi
                      static_cast<std::size_t>(outPointer - reinterpret_cast<char*>(buffer)) /
                          sizeof(wchar_t));
         if (done == static_cast<std::size_t>(-1) && error != E2BIG) {
+            // glibc's converter for 949 rejects A2 E8 only after moving past it; taken back, the
+            // pair is two bad bytes like any other, where skipping one byte beyond it would lose
+            // a character or, at the end of the data, run past it.
+            if (codePage == 949 && inPointer - data >= 2 && inPointer[-2] == '\xA2' &&
+                inPointer[-1] == '\xE8') {
+                inPointer -= 2;
+                inLeft += 2;
+            }
             out.put(kReplacementCharacter);
             ++inPointer;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
         }
     }
+}
+
+// Null when the code page is not a single-byte one iconv knows.
+const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+    static std::map<unsigned, std::unique_ptr<Utf8ByteTable>> tables;
+    auto found = tables.find(codePage);
+    if (found == tables.end()) {
+        found = tables
+                    .emplace(codePage, singleByteTable(codePage) == nullptr
+                                           ? nullptr
+                                           : makeUtf8ByteTable(codePage))
+                    .first;
+    }
+    return found->second.get();
 }
 
 } // namespace
@@ -136,7 +160,7 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
     } else if (const ByteTable* table = singleByteTable(codePage)) {
         out.putEach(bytes, length, [table](unsigned char byte) { return (*table)[byte]; });
     } else if (iconv_t converter = multiByteConverter(codePage)) {
-        decodeMultiByte(converter, data, length, out);
+        decodeMultiByte(converter, codePage, data, length, out);
     } else {
         // A code page this system cannot convert: fall back to the Western one.
         out.flush();
@@ -144,6 +168,30 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
         return;
     }
     out.flush();
+}
+
+void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
+                       std::string& target) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (codePage == kCodePageUtf8) {
+        appendCheckedUtf8(bytes, length, target);
+    } else if (const ByteTable* wide = singleByteTable(codePage)) {
+        // Made from the same wide table, the table of UTF-8 forms passes its checks; the wide
+        // way is there should it not.
+        if (const Utf8ByteTable* table = singleByteUtf8Table(codePage)) {
+            appendThroughTable(bytes, length, *table, target);
+        } else {
+            Utf8Appender out(target);
+            out.putEach(bytes, length, [wide](unsigned char byte) { return (*wide)[byte]; });
+            out.flush();
+        }
+    } else if (iconv_t converter = multiByteConverter(codePage)) {
+        Utf8Appender out(target);
+        decodeMultiByte(converter, codePage, data, length, out);
+        out.flush();
+    } else {
+        appendDecodedUtf8(data, length, 1252, target);
+    }
 }
 
 bool isKnownCodePage(unsigned codePage) {

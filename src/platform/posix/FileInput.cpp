@@ -76,4 +76,30 @@ bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
     return true;
 }
 
+long long readFileAt(wxFile& file, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::error_code& error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t read =
+            ::pread(file.fd(), buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            error = systemError(errno);
+            return -1;
+        }
+        if (read == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(read);
+    }
+    return static_cast<long long>(done);
+}
+
+long long openFileSize(wxFile& file) {
+    struct stat info {};
+    return ::fstat(file.fd(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
 } // namespace qv

@@ -45,6 +45,11 @@ mode_t processUmask() {
     return current;
 }
 
+bool runByRoot() {
+    static const bool root = ::geteuid() == 0;
+    return root;
+}
+
 // The name the content gets just before the rename over the output: hidden, and never a name
 // that is already taken.
 std::string temporaryName(int attempt) {
@@ -89,7 +94,7 @@ public:
     // Creates it, private to the process until its mode is set.
     bool create() {
         // Naming an unnamed file goes through /proc (or needs root's privilege to link any file).
-        static const bool canName = ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+        static const bool canName = ::access("/proc/self/fd", X_OK) == 0 || runByRoot();
         if (canName) {
             fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
             if (fd_ >= 0) {
@@ -121,13 +126,13 @@ public:
         // A new output is named at once; one that replaces another has its temporary name only
         // from one call to the next, with signals held, so that only SIGKILL in between could
         // leave it behind (whole).
-        const SignalsHeld held;
         if (link(outputName)) {
             return true;
         }
         if (errno != EEXIST) {
             return false;
         }
+        const SignalsHeld held;
         for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
             const std::string name = temporaryName(attempt);
             if (link(name.c_str())) {
@@ -214,8 +219,8 @@ bool takeInputsOwnership(int fd, const FileAccess& input, std::error_code& error
     if (input.hasOwner) {
         // Root gives the file away; anyone else keeps it and gives it the input's group where
         // they belong to it. A refused group only means the group bits go.
-        const uid_t owner = ::geteuid() == 0 ? input.ownerId : static_cast<uid_t>(-1);
-        if (::fchown(fd, owner, input.groupId) != 0 && ::geteuid() == 0) {
+        const uid_t owner = runByRoot() ? input.ownerId : static_cast<uid_t>(-1);
+        if (::fchown(fd, owner, input.groupId) != 0 && runByRoot()) {
             error = systemError(errno);
             return false;
         }

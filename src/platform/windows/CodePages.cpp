@@ -1,6 +1,8 @@
 #include "platform/Host.h"
 #include "platform/WideText.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <windows.h>
 
@@ -32,8 +34,8 @@ std::size_t wholeCharacters(const char* data, std::size_t length, std::size_t mo
 
 // Text with bytes that start no character of the code page, one character at a time: each such
 // byte becomes U+FFFD and decoding goes on with the next byte, as on Linux.
-void appendEachCharacter(const char* data, std::size_t length, unsigned codePage,
-                         WideAppender& out) {
+template <class Out>
+void appendEachCharacter(const char* data, std::size_t length, unsigned codePage, Out& out) {
     std::size_t at = 0;
     while (at < length) {
         const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(data[at])) != 0;
@@ -54,7 +56,8 @@ void appendEachCharacter(const char* data, std::size_t length, unsigned codePage
 }
 
 // False when the system does not know the code page.
-bool appendAnsi(const char* data, std::size_t length, unsigned codePage, WideAppender& out) {
+template <class Out>
+bool appendAnsi(const char* data, std::size_t length, unsigned codePage, Out& out) {
     CPINFO info;
     const bool multiByte = GetCPInfo(codePage, &info) != 0 && info.MaxCharSize > 1;
     std::wstring units;
@@ -84,6 +87,19 @@ bool appendAnsi(const char* data, std::size_t length, unsigned codePage, WideApp
     return true;
 }
 
+// The UTF-8 forms of the bytes of a single-byte code page, taken from the system's conversion of
+// each byte; null for other code pages and for one whose conversion the table would not match.
+const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+    static std::map<unsigned, std::unique_ptr<Utf8ByteTable>> tables;
+    auto found = tables.find(codePage);
+    if (found == tables.end()) {
+        CPINFO info;
+        const bool singleByte = GetCPInfo(codePage, &info) != 0 && info.MaxCharSize == 1;
+        found = tables.emplace(codePage, singleByte ? makeUtf8ByteTable(codePage) : nullptr).first;
+    }
+    return found->second.get();
+}
+
 } // namespace
 
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target) {
@@ -99,6 +115,27 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
     }
     if (!appendAnsi(data, length, codePage, out) && codePage != kWesternCodePage) {
         // A code page this system cannot convert: fall back to the Western one.
+        appendAnsi(data, length, kWesternCodePage, out);
+    }
+    out.flush();
+}
+
+void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
+                       std::string& target) {
+    if (length == 0) {
+        return;
+    }
+    if (codePage == kCodePageUtf8) {
+        appendCheckedUtf8(reinterpret_cast<const unsigned char*>(data), length, target);
+        return;
+    }
+    if (const Utf8ByteTable* table = singleByteUtf8Table(codePage)) {
+        appendThroughTable(reinterpret_cast<const unsigned char*>(data), length, *table, target);
+        return;
+    }
+    // Multi-byte code pages go the way of the wide text, each unit encoded as it comes.
+    Utf8Appender out(target);
+    if (!appendAnsi(data, length, codePage, out) && codePage != kWesternCodePage) {
         appendAnsi(data, length, kWesternCodePage, out);
     }
     out.flush();

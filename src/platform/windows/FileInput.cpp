@@ -1,5 +1,6 @@
 #include "platform/FileInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
@@ -48,6 +49,40 @@ bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
     }
     CloseHandle(handle);
     return false;
+}
+
+long long readFileAt(wxFile& file, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::error_code& error) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
+    std::size_t done = 0;
+    while (done < size) {
+        // A read at an offset: the file's own position is left alone.
+        OVERLAPPED at{};
+        const std::uint64_t from = offset + done;
+        at.Offset = static_cast<DWORD>(from & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(handle, buffer + done, ask, &read, &at)) {
+            const DWORD reason = GetLastError();
+            if (reason == ERROR_HANDLE_EOF) {
+                break;
+            }
+            error = {static_cast<int>(reason), std::system_category()};
+            return -1;
+        }
+        if (read == 0) {
+            break;
+        }
+        done += read;
+    }
+    return static_cast<long long>(done);
+}
+
+long long openFileSize(wxFile& file) {
+    LARGE_INTEGER size{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.fd()));
+    return GetFileSizeEx(handle, &size) ? static_cast<long long>(size.QuadPart) : -1;
 }
 
 } // namespace qv

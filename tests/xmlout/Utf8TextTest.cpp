@@ -1,0 +1,256 @@
+// The saved form of a text held as UTF-8 is, byte for byte, that of the same text held as wide
+// characters: every class of character in both forms, at every place in a word of eight bytes,
+// and around the sizes at which the writer hands its pieces on.
+#include "XmlOutTest.h"
+#include "platform/Host.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qv {
+namespace {
+
+const TextForm kForms[] = {TextForm::AsIs, TextForm::CharacterReferences};
+
+// A text of these code points as wide characters (a UTF-16 pair where wchar_t has 16 bits) and
+// as UTF-8, a surrogate in its three-byte form.
+struct Text {
+    wxString wide;
+    std::string utf8;
+};
+
+Text textOf(const std::u32string& points) {
+    std::wstring units;
+    std::string utf8;
+    for (const char32_t c : points) {
+        if (sizeof(wchar_t) == 2 && c > 0xFFFF) {
+            units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<wchar_t>(c);
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return {wxString(units), utf8};
+}
+
+std::string savedWide(const wxString& text, TextForm form) {
+    XmlTree tree("r");
+    tree.prependTextElement(tree.root(), "t", text, form);
+    return std::string(tree.root().firstChild->text.view());
+}
+
+std::string savedUtf8(std::string_view utf8, TextForm form) {
+    XmlTree tree("r");
+    tree.prependUtf8TextElement(tree.root(), "t", utf8, form);
+    return std::string(tree.root().firstChild->text.view());
+}
+
+// What writeSavedUtf8Text hands over, piece by piece.
+class Pieces : public XmlTextSink {
+public:
+    void put(std::string_view bytes) override {
+        pieces.push_back(bytes);
+        all.append(bytes);
+    }
+    std::vector<std::string_view> pieces;
+    std::string all;
+};
+
+std::string streamed(std::string_view utf8, TextForm form) {
+    Pieces sink;
+    writeSavedUtf8Text(utf8, form, sink);
+    return sink.all;
+}
+
+// Where two long saved forms first differ, to tell it without printing megabytes.
+std::string firstDifference(const std::string& actual, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    const std::size_t from = at < 20 ? 0 : at - 20;
+    return "at byte " + std::to_string(at) + ": \"" + actual.substr(from, 40) + "\" against \"" +
+           expected.substr(from, 40) + "\"";
+}
+
+// Both ways of the UTF-8 text, the tree and the pieces, give the wide text's bytes.
+void expectSavedAsWide(const Text& text, TextForm form) {
+    const std::string expected = savedWide(text.wide, form);
+    const std::string inTree = savedUtf8(text.utf8, form);
+    const std::string inPieces = streamed(text.utf8, form);
+    EXPECT_TRUE(inTree == expected) << firstDifference(inTree, expected);
+    EXPECT_TRUE(inPieces == expected) << firstDifference(inPieces, expected);
+}
+
+// Every code point, in one text; surrogates stand alone, each between two letters, so none
+// pairs with its neighbour.
+TEST(Utf8Text, EveryCodePointIsSavedAsTheWideTextSavesIt) {
+    std::u32string points;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            points += U'x';
+        }
+        points += c;
+    }
+    const Text text = textOf(points);
+    for (const TextForm form : kForms) {
+        expectSavedAsWide(text, form);
+    }
+}
+
+TEST(Utf8Text, CharactersAnXmlFileCannotCarry) {
+    const struct {
+        std::u32string text;
+        std::string asIs;
+        std::string references;
+    } cases[] = {
+        {U"a\x01"
+         U"b",
+         "a\xEF\xBF\xBD"
+         "b",
+         "a&amp;#1;b"},
+        {U"\t\r\n", "\t\r\n", "\t&amp;#13;&amp;#10;"},
+        {U"\xFFFE\xFFFF", "\xEF\xBF\xBD\xEF\xBF\xBD", "&amp;#65534;&amp;#65535;"},
+        {U"\xD800", "\xEF\xBF\xBD", "&amp;#55296;"},
+        {U"\xFFFD\x10FFFF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
+        {U"<&amp;&>", "&lt;&amp;&amp;&gt;", "&lt;&amp;#38;amp;&amp;#38;&gt;"},
+    };
+    for (const auto& c : cases) {
+        const Text text = textOf(c.text);
+        EXPECT_EQ(savedUtf8(text.utf8, TextForm::AsIs), c.asIs);
+        EXPECT_EQ(savedUtf8(text.utf8, TextForm::CharacterReferences), c.references);
+        for (const TextForm form : kForms) {
+            expectSavedAsWide(text, form);
+        }
+    }
+}
+
+// Each character that is not copied as it is, and some that are, at every place in and around a
+// word of eight bytes; the ampersand followed by "amp;" whole, cut by the end or by another
+// character.
+TEST(Utf8Text, EachCharacterAtEveryPlaceInAWord) {
+    const std::u32string specials[] = {
+        U"<",         U">",      U"&",       U"&amp;",   U"&amp",     U"&am;",
+        U"&amp;amp;", U"\t",     U"\r",      U"\n",      U"\x01",     U"\x1F",
+        U"\x7F",      U"\x80",   U"\xE9",    U"\x7FF",   U"\x800",    U"\xD7FF",
+        U"\xD800",    U"\xDBFF", U"\xDC00",  U"\xDFFF",  U"\xE000",   U"\xFFFD",
+        U"\xFFFE",    U"\xFFFF", U"\x10000", U"\x1F600", U"\x10FFFF",
+    };
+    for (const std::u32string& special : specials) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            for (const std::size_t after : {0u, 1u, 3u, 7u, 8u, 9u}) {
+                const Text text = textOf(std::u32string(before, U'a') + special +
+                                         std::u32string(after, U'b') + special);
+                for (const TextForm form : kForms) {
+                    expectSavedAsWide(text, form);
+                }
+            }
+        }
+    }
+}
+
+// Bytes that appendDecodedUtf8 never gives still come out as U+FFFD, as decoding would take
+// them, and are never read beyond the text's end.
+TEST(Utf8Text, IllFormedBytesBecomeTheReplacementCharacter) {
+    const std::string cases[] = {
+        "\x80",
+        "a\xBF"
+        "b",
+        "\xC3",
+        "\xC3z",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+        "\xF5\x80",
+        "\xFF\xFE",
+        "\xC0\xAF",
+        "\xE0\x80\xAF",
+        "\xF4\x90\x80\x80",
+    };
+    for (const std::string& bytes : cases) {
+        wxString wide;
+        appendDecodedBytes(bytes.data(), bytes.size(), kCodePageUtf8, wide);
+        for (const TextForm form : kForms) {
+            EXPECT_EQ(savedUtf8(bytes, form), savedWide(wide, form));
+            EXPECT_EQ(streamed(bytes, form), savedWide(wide, form));
+        }
+    }
+}
+
+// The writer gathers short pieces in a buffer of 8192 bytes and hands pieces of 512 bytes and
+// more over as they are: escaped characters that fill the buffer exactly, one short of it and
+// one beyond, and runs on either side of the size that goes over directly.
+TEST(Utf8Text, PiecesAroundTheBufferAndTheDirectSize) {
+    for (const std::size_t count : {2046u, 2047u, 2048u, 2049u, 4096u, 4097u}) {
+        for (const std::size_t lead : {0u, 1u, 3u}) {
+            const Text text = textOf(std::u32string(lead, U'a') + std::u32string(count, U'<'));
+            for (const TextForm form : kForms) {
+                expectSavedAsWide(text, form);
+            }
+        }
+    }
+    for (const std::size_t run : {1u, 255u, 510u, 511u, 512u, 513u, 8191u, 8192u, 8193u}) {
+        std::u32string points;
+        for (std::size_t i = 0; i < 40; ++i) {
+            points += std::u32string(run, U'a') + U"&\r" + std::u32string(i, U'b');
+        }
+        const Text text = textOf(points);
+        for (const TextForm form : kForms) {
+            expectSavedAsWide(text, form);
+        }
+    }
+}
+
+// A long run that stays as it is reaches the sink as the caller's bytes, not as a copy.
+TEST(Utf8Text, LongRunsReachTheSinkWithoutACopy) {
+    const std::string text = std::string(100000, 'a') + "<" + std::string(100000, 'b');
+    Pieces sink;
+    writeSavedUtf8Text(text, TextForm::AsIs, sink);
+    EXPECT_EQ(sink.all, std::string(100000, 'a') + "&lt;" + std::string(100000, 'b'));
+    ASSERT_EQ(sink.pieces.size(), 3u);
+    EXPECT_EQ(sink.pieces.front().data(), text.data());
+    EXPECT_EQ(sink.pieces.back().data(), text.data() + 100001);
+}
+
+// The whole way from script bytes to saved bytes, UTF-8 against wide, on random bytes.
+TEST(Utf8Text, DecodedAndSavedAsTheWideWayForRandomBytes) {
+    std::mt19937 random(3);
+    for (const unsigned codePage : {kCodePageUtf8, 1252u, 1251u, 932u}) {
+        if (!isKnownCodePage(codePage)) {
+            continue;
+        }
+        for (int round = 0; round < 100; ++round) {
+            std::string bytes(random() % 200, '\0');
+            for (char& byte : bytes) {
+                const unsigned value = random() % 512;
+                byte = static_cast<char>(value < 256 ? value : 0x20 + value % 0x5F);
+            }
+            wxString wide;
+            appendDecodedBytes(bytes.data(), bytes.size(), codePage, wide);
+            std::string utf8;
+            appendDecodedUtf8(bytes.data(), bytes.size(), codePage, utf8);
+            for (const TextForm form : kForms) {
+                EXPECT_EQ(savedUtf8(utf8, form), savedWide(wide, form)) << codePage;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qv

@@ -37,6 +37,10 @@ public:
         buffer_[used_++] = c;
     }
     void put(std::string_view bytes) override {
+        // An empty piece may have no data at all.
+        if (bytes.empty()) {
+            return;
+        }
         if (bytes.size() <= kSaverBufferSize - used_) {
             std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
             used_ += bytes.size();

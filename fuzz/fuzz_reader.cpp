@@ -117,8 +117,8 @@ private:
                              std::to_string(result_.expressions.size()));
         std::size_t replacements = 0;
         for (const auto& expression : result_.expressions) {
-            replacements += ansiText ? replacementsIn(expression->searchText) +
-                                           replacementsIn(expression->replaceText)
+            replacements += ansiText ? countReplacementCharacters(expression->searchText) +
+                                           countReplacementCharacters(expression->replaceText)
                                      : 0;
         }
         if (replacements > 0) {
@@ -165,6 +165,18 @@ private:
             result_.binary = true;
         }
         noteReplacements(target, before, notes);
+    }
+
+    void decode(std::size_t start, std::size_t end, std::string& target, ReadFindings& notes) {
+        const std::size_t before = target.size();
+        if (!decodeBlockText(data_ + start, end - start, codePage_, target)) {
+            result_.binary = true;
+        }
+        const std::size_t count =
+            countReplacementCharacters(std::string_view(target).substr(before));
+        if (codePage_ != kCodePageUtf8 && count > 0) {
+            notes.add(FindingKind::NotInCodePage, std::to_string(codePage_), count);
+        }
     }
 
     std::size_t leading() {

@@ -154,14 +154,41 @@ QV_FUZZ_NO_COVERAGE void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// A search or replacement text as it reads back, in UTF-8: "&", CR, LF and what XML cannot
-// carry become "&#<decimal>;".
-QV_FUZZ_NO_COVERAGE std::string searchTextRead(const wxString& value) {
+// A search or replacement text of the model as the decoders make it: UTF-8 in which a surrogate
+// without its partner keeps its three-byte form; a unit beyond U+10FFFF, which no decoder gives,
+// is U+FFFD.
+QV_FUZZ_NO_COVERAGE std::string modelText(const wxString& value) {
     const std::wstring_view units = unitsOf(value);
     std::string result;
-    result.reserve(units.size());
     for (std::size_t i = 0; i < units.size();) {
         const char32_t c = nextCodePoint(units, i);
+        appendUtf8(result, c > 0x10FFFF ? 0xFFFD : c);
+    }
+    return result;
+}
+
+// The characters of such a text.
+QV_FUZZ_NO_COVERAGE std::u32string codePointsOf(const std::string& utf8) {
+    std::u32string characters;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        characters += c;
+        i += length;
+    }
+    return characters;
+}
+
+// A search or replacement text as it reads back, in UTF-8: "&", CR, LF and what XML cannot
+// carry become "&#<decimal>;".
+QV_FUZZ_NO_COVERAGE std::string searchTextRead(const std::string& value) {
+    std::string result;
+    result.reserve(value.size());
+    for (const char32_t c : codePointsOf(value)) {
         if (c == '&' || c == '\r' || c == '\n' || !xmlCharacter(c)) {
             char digits[16];
             const auto end = std::to_chars(digits, digits + sizeof digits, std::uint32_t{c}).ptr;
@@ -407,8 +434,8 @@ Element optionsElement(const ScriptOptions& options) {
 
 std::unique_ptr<Expression> makeExpression(InputReader& input) {
     auto expression = std::make_unique<Expression>();
-    expression->searchText = text(input);
-    expression->replaceText = text(input);
+    expression->searchText = modelText(text(input));
+    expression->replaceText = modelText(text(input));
     expression->comment = text(input);
     const std::uint8_t flags = input.byte();
     expression->caseSensitive = (flags & 1) != 0;

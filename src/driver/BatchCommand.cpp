@@ -3,6 +3,7 @@
 #include "driver/CommandLine.h"
 #include "driver/ConvertFile.h"
 #include "driver/FileMessages.h"
+#include "driver/ProgressLine.h"
 #include "driver/RunReport.h"
 #include "platform/CommandForms.h"
 #include "platform/Console.h"
@@ -31,7 +32,7 @@ std::string lineStart(const char* kind, const wxString& inputPath) {
     return line;
 }
 
-void printReason(const wxString& inputPath, const ConvertResult& result, std::FILE* err) {
+std::string reasonLine(const wxString& inputPath, const ConvertResult& result) {
     std::string line = lineStart("", inputPath);
     for (const MessagePiece& piece : reasonMessage(result)) {
         if (piece.isPath) {
@@ -40,13 +41,13 @@ void printReason(const wxString& inputPath, const ConvertResult& result, std::FI
             appendText(line, piece.text);
         }
     }
-    writeLine(err, line);
+    return line;
 }
 
-void printWarning(const wxString& inputPath, const Finding& finding, std::FILE* err) {
+std::string warningLine(const wxString& inputPath, const Finding& finding) {
     std::string line = lineStart("warning: ", inputPath);
     appendText(line, warningText(finding));
-    writeLine(err, line);
+    return line;
 }
 
 // The paths in name order, letter case ignored, as Windows lists a folder of an NTFS drive: two
@@ -74,12 +75,19 @@ wxArrayString inNameOrder(const wxArrayString& paths) {
 // the masks after the first one match.
 class Batch {
 public:
-    Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err)
-        : settings_(settings), host_(host), out_(out), err_(err) {
+    Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err,
+          ProgressSetup progress)
+        : settings_(settings), host_(host), out_(out), err_(err),
+          progress_(std::move(progress), err) {
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
         convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
+        convertSettings_.progress = [this](std::uint64_t done, std::uint64_t size) {
+            progress_.fileRead(done, size);
+        };
     }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
 
     // Lists the files one mask names (and, recursing, those of the subfolders).
     void listMatching(const wxString& fileMask);
@@ -126,11 +134,13 @@ private:
     void addToReport(const wxString& path, const ConvertResult& result);
     // Writes a line on standard output, at once; a line that cannot be written stops the run.
     void printOut(std::string& line);
+    void printErr(std::string& line);
 
     const BatchSettings& settings_;
     Host& host_;
     std::FILE* out_;
     std::FILE* err_;
+    ProgressLine progress_;
     ConvertSettings convertSettings_;
     RunOutputs runOutputs_;
     std::unique_ptr<FolderListing> listing_;
@@ -151,10 +161,16 @@ private:
 };
 
 void Batch::printOut(std::string& line) {
+    progress_.beforeOut();
     errno = 0;
     if ((!writeLine(out_, line) || std::fflush(out_) != 0) && outputError_ == 0) {
         outputError_ = errno != 0 ? errno : EIO;
     }
+}
+
+void Batch::printErr(std::string& line) {
+    progress_.beforeErr();
+    writeLine(err_, line);
 }
 
 const FolderListing& Batch::listingOf(const wxString& folder) {
@@ -279,6 +295,10 @@ void Batch::convertListed() {
     // The listings are not needed any more.
     listing_.reset();
     listed_.clear();
+    progress_.startRun(
+        static_cast<int>(std::count_if(steps_.begin(), steps_.end(), [](const Step& step) {
+            return step.kind == Step::Kind::Convert;
+        })));
     for (Step& step : steps_) {
         if (stopRequested()) {
             return;
@@ -293,15 +313,18 @@ void Batch::convertListed() {
             printOut(step.line);
             break;
         case Step::Kind::PrintErr:
-            writeLine(err_, step.line);
+            printErr(step.line);
             break;
         }
+        progress_.showCount();
     }
 }
 
 void Batch::convertOne(const FolderEntry& file) {
     const wxString& path = file.path;
+    progress_.startFile(path);
     const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
+    progress_.fileDone();
     // The file being read, or its output being written, when the interrupt came was abandoned:
     // it is neither converted nor a failure of the file.
     const bool abandoned =
@@ -324,11 +347,13 @@ void Batch::convertOne(const FolderEntry& file) {
         ++converted_;
         if (!settings_.quiet) {
             for (const Finding& finding : result.findings.list()) {
-                printWarning(path, finding, err_);
+                std::string warning = warningLine(path, finding);
+                printErr(warning);
             }
         }
     } else {
-        printReason(path, result, err_);
+        std::string reason = reasonLine(path, result);
+        printErr(reason);
         allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
     }
     addToReport(path, result);
@@ -345,7 +370,7 @@ void Batch::addToReport(const wxString& path, const ConvertResult& result) {
         appendPath(line, settings_.reportPath);
         line += ": cannot write the report: ";
         appendText(line, error.message());
-        writeLine(err_, line);
+        printErr(line);
         report_.reset();
         allConverted_ = false;
     }
@@ -367,7 +392,7 @@ bool Batch::openReport() {
         appendPath(line, settings_.reportPath);
         line += ": cannot write the report: ";
         appendText(line, refused);
-        writeLine(err_, line);
+        printErr(line);
         return false;
     }
     report_ = std::move(report);
@@ -375,12 +400,13 @@ bool Batch::openReport() {
 }
 
 int Batch::finish() {
+    progress_.finish();
     const std::string count = std::to_string(converted_);
     // Without a signal to tell of it, a broken output says why the run stopped.
     if (outputError_ != 0 && !interrupted_) {
         std::string line = "qvconvert: cannot write to standard output: ";
         appendText(line, std::error_code(outputError_, std::generic_category()).message());
-        writeLine(err_, line);
+        printErr(line);
         return kExitNotAllConverted;
     }
     if (interrupted_) {
@@ -406,7 +432,13 @@ int Batch::finish() {
 
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
              std::FILE* out, std::FILE* err) {
-    Batch batch(settings, host, out, err);
+    return runBatch(fileMasks, settings, host, out, err, terminalProgress(out, err));
+}
+
+int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
+             std::FILE* out, std::FILE* err, ProgressSetup progress) {
+    progress.shown = progress.shown && !settings.quiet;
+    Batch batch(settings, host, out, err, std::move(progress));
     for (const wxString& fileMask : fileMasks) {
         if (batch.stopRequested()) {
             break;

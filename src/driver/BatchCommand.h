@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/ProgressLine.h"
 #include "platform/Host.h"
 
 #include <cstdio>
@@ -38,7 +39,12 @@ struct BatchSettings {
 // that is only passed over does not count), kExitNotAllConverted otherwise, and
 // interruptedExitStatus() when an interrupt stopped the run; kExitUsage when the report cannot
 // be created, and then nothing is converted.
+// While it runs, a progress line on `err` tells how far it has come, when `err` is a terminal and
+// the settings are not quiet (see ProgressLine).
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
              std::FILE* out, std::FILE* err);
+// The same, with the progress line shown as `progress` says.
+int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
+             std::FILE* out, std::FILE* err, ProgressSetup progress);
 
 } // namespace qv

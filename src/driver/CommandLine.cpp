@@ -53,7 +53,8 @@ const CommandOption kOptions[] = {
      "name order; hidden folders and links to folders are left out",
      [](CommandLine& line, const wxString&) { line.settings.recursive = true; }},
     {CommandOption::Kind::Setting, L'q', L"quiet", nullptr,
-     "no warnings (the reasons for failures are still given)",
+     "no warnings and no progress line (the reasons for failures\n"
+     "are still given)",
      [](CommandLine& line, const wxString&) { line.settings.quiet = true; }},
     {CommandOption::Kind::Setting, 0, L"utf8", nullptr,
      "read scripts without a byte-order mark that are all valid\n"
@@ -320,7 +321,9 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
                "One line per file tells whether it was converted, then a count follows (\"No\n"
                "files were converted!\" when none was). For each file that was not converted,\n"
                "standard error tells why; for a converted file, it warns of what did not carry\n"
-               "over as written.\n"
+               "over as written. On a terminal, one line of standard error tells how far a\n"
+               "file of more than 64 MB, or a run of several files that takes more than 2\n"
+               "seconds, has come.\n"
                "\n"
                "Scripts with a byte-order mark are read in the Unicode form it names (UTF-8,\n"
                "UTF-16 or UTF-32); all others in the Windows code page of the locale, or the\n"

@@ -159,7 +159,9 @@ private:
     bool fileIsUtf8WithHighBytes();
     void noteHeader(std::size_t header, const ReadFindings& notes);
     void decode(const char* data, std::size_t length, wxString& target, ReadFindings& notes);
+    void decode(const char* data, std::size_t length, std::string& target, ReadFindings& notes);
     void noteReplacements(const wxString& text, std::size_t from, ReadFindings& notes) const;
+    void noteReplacementCount(std::size_t count, ReadFindings& notes) const;
     std::size_t readLeadingSections();
     std::size_t findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
                                   bool& foundHeader);
@@ -292,12 +294,27 @@ void SectionScan::decode(const char* data, std::size_t length, wxString& target,
     noteReplacements(target, before, notes);
 }
 
+void SectionScan::decode(const char* data, std::size_t length, std::string& target,
+                         ReadFindings& notes) {
+    const std::size_t before = target.size();
+    if (!decodeBlockText(data, length, codePage_, target)) {
+        reader_.binary = true;
+    }
+    if (codePage_ != kCodePageUtf8) {
+        noteReplacementCount(countReplacementCharacters(std::string_view(target).substr(before)),
+                             notes);
+    }
+}
+
 void SectionScan::noteReplacements(const wxString& text, std::size_t from,
                                    ReadFindings& notes) const {
-    if (codePage_ == kCodePageUtf8) {
-        return;
+    if (codePage_ != kCodePageUtf8) {
+        noteReplacementCount(replacementsIn(text, from), notes);
     }
-    if (const std::size_t count = replacementsIn(text, from); count > 0) {
+}
+
+void SectionScan::noteReplacementCount(std::size_t count, ReadFindings& notes) const {
+    if (count > 0) {
         notes.add(FindingKind::NotInCodePage, std::to_string(codePage_), count);
     }
 }

@@ -1,64 +1,17 @@
 #include "legacy/LinePairs.h"
 
 #include "legacy/SectionText.h"
+#include "legacy/TextForm.h"
 #include "legacy/Utf8Check.h"
 #include "platform/Host.h"
 
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <wx/strconv.h>
 
 namespace qv {
 
 namespace {
-
-// Calls `take(begin, end)` for each line of the text; a last line without a line break counts
-// too, an empty text has no lines.
-template <typename Char, typename Take>
-void forEachLine(const Char* text, std::size_t length, Take take) {
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < length; ++at) {
-        if (text[at] == '\r' || text[at] == '\n') {
-            take(start, at);
-            if (text[at] == '\r' && at + 1 < length && text[at + 1] == '\n') {
-                ++at;
-            }
-            start = at + 1;
-        }
-    }
-    if (start < length) {
-        take(start, length);
-    }
-}
-
-// Turns lines into expressions: a search line, then its replacement.
-class PairBuilder {
-public:
-    explicit PairBuilder(ExpressionList& expressions) : expressions_(expressions) {}
-
-    // `appendText` appends the line's text to the string it is given.
-    template <typename AppendText> void line(bool empty, AppendText appendText) {
-        if (open_) {
-            // An empty line here is an empty replacement, not a gap.
-            appendText(open_->replaceText);
-            expressions_.push_back(std::move(open_));
-        } else if (!empty) {
-            open_ = std::make_unique<Expression>();
-            appendText(open_->searchText);
-        }
-    }
-
-    void finish() {
-        if (open_) {
-            expressions_.push_back(std::move(open_));
-        }
-    }
-
-private:
-    ExpressionList& expressions_;
-    std::unique_ptr<Expression> open_;
-};
 
 // Collects the pairs of a text read whole.
 class ListSink : public ScriptSink {
@@ -86,37 +39,8 @@ bool readByteLines(const char* data, std::size_t length, unsigned codePage,
     return true;
 }
 
-// UTF-16 and UTF-32 text, converted whole; text the converter rejects yields nothing.
-bool readWideLines(const char* data, std::size_t length, const wxMBConv& converter,
-                   ExpressionList& expressions) {
-    std::size_t units = 0;
-    const wxWCharBuffer wide = converter.cMB2WC(data, length, &units);
-    if (wide.data() == nullptr) {
-        return true;
-    }
-    const wchar_t* text = wide.data();
-    if (std::wstring_view(text, units).find(L'\0') != std::wstring_view::npos) {
-        return false;
-    }
-    PairBuilder pairs(expressions);
-    forEachLine(text, units, [&](std::size_t begin, std::size_t end) {
-        pairs.line(begin == end,
-                   [&](wxString& target) { target.append(text + begin, end - begin); });
-    });
-    pairs.finish();
-    return true;
-}
-
 bool startsWith(const char* data, std::size_t length, std::string_view mark) {
     return length >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0;
-}
-
-std::size_t replacementsIn(const wxString& text) {
-    std::size_t count = 0;
-    for (const wxUniChar c : text) {
-        count += c == wxUniChar(0xFFFD) ? 1U : 0U;
-    }
-    return count;
 }
 
 } // namespace
@@ -174,17 +98,18 @@ void LinePairScanner::line(const char* data, std::size_t length) {
     addHeaderLineWord(data, length, headerWords_);
     if (open_) {
         // An empty line here is an empty replacement, not a gap.
-        appendDecodedBytes(data, length, codePage_, open_->replaceText);
+        appendDecodedUtf8(data, length, codePage_, open_->replaceText);
         deliver();
     } else if (length > 0) {
         open_ = std::make_unique<Expression>();
-        appendDecodedBytes(data, length, codePage_, open_->searchText);
+        appendDecodedUtf8(data, length, codePage_, open_->searchText);
     }
 }
 
 void LinePairScanner::deliver() {
     if (codePage_ != kCodePageUtf8) {
-        replacements_ += replacementsIn(open_->searchText) + replacementsIn(open_->replaceText);
+        replacements_ += countReplacementCharacters(open_->searchText) +
+                         countReplacementCharacters(open_->replaceText);
     }
     ++pairCount_;
     sink_.takeExpression(std::move(open_));
@@ -192,24 +117,16 @@ void LinePairScanner::deliver() {
 
 bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
                    ExpressionList& expressions, bool* ansiTextRead) {
-    using namespace std::string_view_literals;
     if (ansiTextRead != nullptr) {
         *ansiTextRead = false;
     }
-    // The marks the library's automatic conversion knows, the longer ones first.
-    if (startsWith(data, length, "\xFF\xFE\0\0"sv)) {
-        return readWideLines(data + 4, length - 4, wxMBConvUTF32LE(), expressions);
+    // UTF-16 and UTF-32 text is read as the same text saved as UTF-8 with a mark, as the reader
+    // reads such files.
+    if (const WideForm form = wideFormOf(data, length); form != WideForm::None) {
+        const std::string utf8 = toMarkedUtf8(data, length, form);
+        return readByteLines(utf8.data() + 3, utf8.size() - 3, kCodePageUtf8, expressions);
     }
-    if (startsWith(data, length, "\0\0\xFE\xFF"sv)) {
-        return readWideLines(data + 4, length - 4, wxMBConvUTF32BE(), expressions);
-    }
-    if (startsWith(data, length, "\xFF\xFE"sv)) {
-        return readWideLines(data + 2, length - 2, wxMBConvUTF16LE(), expressions);
-    }
-    if (startsWith(data, length, "\xFE\xFF"sv)) {
-        return readWideLines(data + 2, length - 2, wxMBConvUTF16BE(), expressions);
-    }
-    if (startsWith(data, length, "\xEF\xBB\xBF"sv)) {
+    if (startsWith(data, length, "\xEF\xBB\xBF")) {
         return readByteLines(data + 3, length - 3, kCodePageUtf8, expressions);
     }
     Utf8Check check;

@@ -36,10 +36,16 @@ const char kAddAtTopText[] =
     "This search string will not be used\nThe replace block will be added at the top of the file.";
 
 // The long marker texts count both as the message catalogue gives them and as written.
-bool isMarkerText(const wxString& searchText, const char* longText, const char* shortText) {
+bool isMarkerText(const std::string& searchText, const char* longText, const char* shortText) {
+    // Every form of the markers is short; a long search text is none of them.
+    constexpr std::size_t kLongestMarker = 400;
+    if (searchText.size() > kLongestMarker) {
+        return false;
+    }
+    const wxString search = wxString::FromUTF8(searchText.data(), searchText.size());
     const wxString text(longText);
-    return searchText == wxGetTranslation(text) || searchText == text ||
-           sameIgnoringAsciiCase(searchText, shortText);
+    return search == wxGetTranslation(text) || search == text ||
+           sameIgnoringAsciiCase(search, shortText);
 }
 
 // "Q in [Search /QW]": the letter and its header.
@@ -308,16 +314,26 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
     return at;
 }
 
-bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target) {
-    if (length == 0) {
-        return true;
-    }
+namespace {
+
+// The length of the block's text: up to its first NUL, which has no place in a script's text.
+std::size_t textLength(const char* data, std::size_t length) {
     const void* nul = std::memchr(data, '\0', length);
-    if (nul != nullptr) {
-        length = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
-    }
-    appendDecodedBytes(data, length, codePage, target);
-    return nul == nullptr;
+    return nul == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+}
+
+} // namespace
+
+bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target) {
+    const std::size_t text = textLength(data, length);
+    appendDecodedBytes(data, text, codePage, target);
+    return text == length;
+}
+
+bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, std::string& target) {
+    const std::size_t text = textLength(data, length);
+    appendDecodedUtf8(data, text, codePage, target);
+    return text == length;
 }
 
 void joinReplaceComment(Expression& expression, const wxString& comment) {

@@ -4,6 +4,7 @@
 #include "model/Expression.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 #include <wx/string.h>
@@ -73,6 +74,8 @@ std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t
 // Appends the block's bytes, decoded from `codePage` and cut at the first NUL, to `target`.
 // Returns false when it cut the text: a NUL has no place in a script's text.
 bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, wxString& target);
+// The same as UTF-8 (see appendDecodedUtf8).
+bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, std::string& target);
 
 // Whether the bytes at `at` begin one of the sections the body scan handles: "[Search",
 // "[Replace" or "[Path" (prefixes, as the scan matches them).

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/string.h>
 
@@ -21,8 +22,10 @@ struct Expression {
     Expression(const Expression&) = delete;
     Expression& operator=(const Expression&) = delete;
 
-    wxString replaceText;
-    wxString searchText;
+    // The texts as UTF-8, as decoded from the script: a text may be long, and stays in this form
+    // up to the saved document.
+    std::string replaceText;
+    std::string searchText;
     bool caseSensitive = true;
     bool wholeWord = false;
     bool regularExpression = false;

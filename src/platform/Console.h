@@ -34,4 +34,13 @@ void appendControl(std::string& line, std::uint32_t c);
 // pipe. `line` is left changed. False when the line could not be written whole.
 bool writeLine(std::FILE* out, std::string& line);
 
+// Writes `text` as writeLine writes a line, without adding a line break.
+bool writeText(std::FILE* out, const std::string& text);
+
+// Whether `stream` writes to a terminal (on Windows a console), where someone may be watching.
+bool isTerminal(std::FILE* stream);
+
+// The width in columns of the terminal `stream` writes to; 0 when it cannot be told.
+int terminalColumns(std::FILE* stream);
+
 } // namespace qv

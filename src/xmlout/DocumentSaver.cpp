@@ -45,7 +45,10 @@ void DocumentOutput::putElement(const XmlElement& element, int level) {
         put(attribute->value.view());
         put('"');
     }
-    if (element.hasText()) {
+    if (element.unsavedText != nullptr) {
+        put('>');
+        writeSavedUtf8Text(*element.unsavedText, element.unsavedForm, *this);
+    } else if (element.hasText()) {
         put('>');
         put(element.text.view());
     } else if (element.firstChild == nullptr) {

@@ -22,12 +22,12 @@ inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" enco
 // The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
 // finish() tells the failure.
-class DocumentOutput {
+class DocumentOutput : public XmlTextSink {
 public:
     explicit DocumentOutput(const ChunkWriter& write);
     DocumentOutput(const DocumentOutput&) = delete;
     DocumentOutput& operator=(const DocumentOutput&) = delete;
-    ~DocumentOutput();
+    virtual ~DocumentOutput();
 
     void put(char c) {
         if (used_ == kSaverBufferSize) {
@@ -35,7 +35,7 @@ public:
         }
         buffer_[used_++] = c;
     }
-    void put(std::string_view bytes);
+    void put(std::string_view bytes) override;
     // A line break and the indent of `level`, four spaces each.
     void putIndent(int level);
     // The element with its attributes and children, its own indent not included.

@@ -16,7 +16,8 @@ namespace qv {
 bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent);
 
 // kt_qv_info for one expression; the search and replacement texts get their character
-// references ("&", CR, LF and the characters XML cannot carry become "&#<decimal>;").
+// references ("&", CR, LF and the characters XML cannot carry become "&#<decimal>;"). The tree
+// refers to the expression's texts, which must live until it is saved.
 bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent);
 
 // kt_file_list_info for one folder and mask, with its filter when the filter restricts anything.

@@ -26,10 +26,11 @@ bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElem
     static const std::string kHtmlMode = elementName("HTML Mode");
 
     XmlElement& element = tree.prependElement(parent, "kt_qv_info");
-    tree.prependTextElement(element, kReplaceString, expression.replaceText,
-                            TextForm::CharacterReferences);
-    tree.prependTextElement(element, kSearchString, expression.searchText,
-                            TextForm::CharacterReferences);
+    // The texts are saved from the expression as they are written, not copied into the tree.
+    tree.prependUnsavedTextElement(element, kReplaceString, expression.replaceText,
+                                   TextForm::CharacterReferences);
+    tree.prependUnsavedTextElement(element, kSearchString, expression.searchText,
+                                   TextForm::CharacterReferences);
     if (!expression.comment.empty()) {
         tree.prependTextElement(element, "comment", expression.comment);
     }

@@ -432,8 +432,8 @@ char* XmlTree::allocate(std::size_t size, std::size_t alignment) {
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
         return blocks_.back().get();
     }
-    std::size_t padding =
-        (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) % alignment;
+    // Alignments are powers of two: the padding is a mask, not a division.
+    std::size_t padding = (0 - reinterpret_cast<std::uintptr_t>(free_)) & (alignment - 1);
     if (padding + size > left_) {
         // A request below the own-block size can still be larger than the next block while the
         // blocks are small, so the block grows to hold it. new[] aligns for every fundamental
@@ -539,6 +539,13 @@ void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elemen
 void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
                                      std::string_view utf8, TextForm form) {
     setText(prependElement(parent, elementName), encodeUtf8(utf8, form));
+}
+
+void XmlTree::prependUnsavedTextElement(XmlElement& parent, std::string_view elementName,
+                                        const std::string& utf8, TextForm form) {
+    XmlElement& element = prependElement(parent, elementName);
+    element.unsavedText = &utf8;
+    element.unsavedForm = form;
 }
 
 void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,

@@ -27,6 +27,17 @@ struct XmlAttribute {
     XmlAttribute* next = nullptr;
 };
 
+// How a wide text becomes the bytes of a text node. Both escape "<" and ">", and "&" unless
+// "amp;" follows it.
+enum class TextForm {
+    // Every character as it is; the characters an XML file cannot carry become U+FFFD.
+    AsIs,
+    // Search and replacement texts: "&", CR, LF and the characters XML cannot carry become
+    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again;
+    // saved, each of these is escaped once more ("&amp;#13;").
+    CharacterReferences,
+};
+
 // An element: its name, its attributes in the order they were added, and its children, which
 // are either elements or one text node. Kept small, since a script may have millions of them.
 struct XmlElement {
@@ -40,22 +51,15 @@ struct XmlElement {
     // an element holding an empty text (saved as a start and an end tag) differs from one
     // without children (saved as an empty-element tag).
     XmlText text;
+    // A UTF-8 text outside the tree, saved in `unsavedForm` as it is written: a text of any length
+    // is never held a second time.
+    const std::string* unsavedText = nullptr;
+    TextForm unsavedForm = TextForm::AsIs;
 
-    bool hasText() const { return text.data != nullptr; }
+    bool hasText() const { return text.data != nullptr || unsavedText != nullptr; }
     const XmlAttribute* firstAttribute() const {
         return lastAttribute == nullptr ? nullptr : lastAttribute->next;
     }
-};
-
-// How a wide text becomes the bytes of a text node. Both escape "<" and ">", and "&" unless
-// "amp;" follows it.
-enum class TextForm {
-    // Every character as it is; the characters an XML file cannot carry become U+FFFD.
-    AsIs,
-    // Search and replacement texts: "&", CR, LF and the characters XML cannot carry become
-    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again;
-    // saved, each of these is escaped once more ("&amp;#13;").
-    CharacterReferences,
 };
 
 // Receives the saved form of a text a piece at a time.
@@ -120,6 +124,10 @@ public:
     // for the text as wide characters (see writeSavedUtf8Text).
     void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8,
                                 TextForm form);
+    // A new element holding the UTF-8 text `utf8`, saved in `form` only when the tree is saved:
+    // the text is not copied, and must live until then.
+    void prependUnsavedTextElement(XmlElement& parent, std::string_view name,
+                                   const std::string& utf8, TextForm form);
     // A new attribute behind those `element` already has; its value is UTF-8 bytes an XML file
     // can carry, and is escaped like a text and its double quotation marks too.
     void addAttribute(XmlElement& element, std::string_view name, std::string_view value);

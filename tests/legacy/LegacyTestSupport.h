@@ -60,8 +60,7 @@ protected:
 inline std::vector<std::string> pairsOf(const ExpressionList& expressions) {
     std::vector<std::string> pairs;
     for (const auto& expression : expressions) {
-        pairs.push_back(std::string(expression->searchText.utf8_str()) + " -> " +
-                        std::string(expression->replaceText.utf8_str()));
+        pairs.push_back(expression->searchText + " -> " + expression->replaceText);
     }
     return pairs;
 }

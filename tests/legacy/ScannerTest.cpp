@@ -304,15 +304,15 @@ TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
     const LegacyScriptReader& utf8 = read("\xEF\xBB\xBF" + body);
     EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
     ASSERT_EQ(utf8.expressions.size(), 1u);
-    EXPECT_EQ(utf8.expressions[0]->searchText, wxString(L"\u00E9"));
-    EXPECT_EQ(utf8.expressions[0]->replaceText, wxString(L"\uFFFD"));
+    EXPECT_EQ(utf8.expressions[0]->searchText, "\xC3\xA9");
+    EXPECT_EQ(utf8.expressions[0]->replaceText, "\xEF\xBF\xBD");
     EXPECT_EQ(utf8.expressions[0]->comment, wxString(L" \u00E9"));
 
     const LegacyScriptReader& ansi = read(body);
     EXPECT_EQ(ansi.encoding, TextEncoding::Ansi);
     ASSERT_EQ(ansi.expressions.size(), 1u);
-    EXPECT_EQ(ansi.expressions[0]->searchText, wxString(L"\u00C3\u00A9"));
-    EXPECT_EQ(ansi.expressions[0]->replaceText, wxString(L"\u00E9"));
+    EXPECT_EQ(ansi.expressions[0]->searchText, "\xC3\x83\xC2\xA9");
+    EXPECT_EQ(ansi.expressions[0]->replaceText, "\xC3\xA9");
 
     // Three bytes are too few for the mark to count.
     EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);

@@ -247,10 +247,11 @@ TEST(SpecialSearchText, OnlyTheWholeMarkerTextCounts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.searchText.utf8_str().data());
         Expression expression;
-        expression.searchText = c.searchText;
+        const std::string utf8(c.searchText.utf8_str());
+        expression.searchText = utf8;
         applySpecialSearchText(expression);
         EXPECT_EQ(expression.operation, c.operation);
-        EXPECT_EQ(expression.searchText, c.searchText);
+        EXPECT_EQ(expression.searchText, utf8);
     }
 }
 

@@ -41,6 +41,8 @@ TEST(LongScript, GigabyteOfSkippedBracketsConvertsWithBoundedMemory) {
                                     convertedLine(folder.file("small.txt")),
                                     "2 file(s) converted",
                                 }));
+    // Standard error is a pipe here: no progress, for all the size and the time the run takes.
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(readBytes(folder.file("large.qvk")), readBytes(folder.file("small.qvk")));
     EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
 }

@@ -281,7 +281,7 @@ TEST(OutOfMemory, FileIsNotConvertedAndTheRunGoesOn) {
     writeBytes(folder.file("b.txt"), "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr\r\n");
     writeBytes(folder.file("b.qvk"), kOldOutput);
     RunOptions options;
-    options.memoryLimit = rlim_t{400} * 1024 * 1024;
+    options.memoryLimit = rlim_t{160} * 1024 * 1024;
     const RunResult run = runConverter({"*.txt"}, folder.path(), options);
     EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
                            failedLine(folder.file("b.txt")) + "\n" +

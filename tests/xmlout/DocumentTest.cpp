@@ -8,7 +8,7 @@ namespace {
 
 using test::documentWith;
 
-std::unique_ptr<Expression> expressionFor(const wxString& search, const wxString& replace) {
+std::unique_ptr<Expression> expressionFor(const std::string& search, const std::string& replace) {
     auto expression = std::make_unique<Expression>();
     expression->searchText = search;
     expression->replaceText = replace;

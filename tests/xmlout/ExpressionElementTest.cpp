@@ -9,6 +9,7 @@ namespace {
 using test::documentWith;
 using test::renderRootWith;
 using test::units;
+using test::utf8Units;
 
 std::string renderExpression(const Expression& expression) {
     return renderRootWith(
@@ -95,8 +96,8 @@ TEST(ExpressionElement, SubstitutesCharactersInSearchAndReplacementTexts) {
     };
     for (const Case& c : cases) {
         Expression expression;
-        expression.searchText = units(c.text);
-        expression.replaceText = units(c.text);
+        expression.searchText = utf8Units(c.text);
+        expression.replaceText = utf8Units(c.text);
         EXPECT_EQ(renderExpression(expression), documentWith("\n    <kt_qv_info>"
                                                              "\n        <search_string>" +
                                                              c.saved +

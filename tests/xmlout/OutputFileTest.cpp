@@ -91,7 +91,7 @@ TEST(OutputFile, WriteErrorLeavesTheOldOutputAndNoTemporaryFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ExpressionList expressions;
         expressions.push_back(std::make_unique<Expression>());
-        expressions.back()->searchText = wxString('x', 100000);
+        expressions.back()->searchText = std::string(100000, 'x');
         const ScriptOptions options;
         ::_exit(writeScriptDocument(path, expressions, {}, &options) ? 1 : 0);
     }

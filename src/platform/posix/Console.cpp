@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cwchar>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -49,7 +51,25 @@ void appendPath(std::string& line, const wxString& path) {
 
 bool writeLine(std::FILE* out, std::string& line) {
     line += '\n';
-    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    return writeText(out, line);
+}
+
+bool writeText(std::FILE* out, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+bool isTerminal(std::FILE* stream) {
+    const int fd = ::fileno(stream);
+    return fd >= 0 && ::isatty(fd) == 1;
+}
+
+int terminalColumns(std::FILE* stream) {
+    const int fd = ::fileno(stream);
+    winsize size{};
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 } // namespace qv

@@ -42,12 +42,16 @@ void appendPath(std::string& line, const wxString& path) {
 
 bool writeLine(std::FILE* out, std::string& line) {
     line += '\n';
+    return writeText(out, line);
+}
+
+bool writeText(std::FILE* out, const std::string& text) {
     if (const HANDLE console = consoleOf(out)) {
-        // The line is well-formed UTF-8, so the conversion loses nothing.
+        // The text is well-formed UTF-8, so the conversion loses nothing.
         const int units =
-            MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(units), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                             units);
         // What the C runtime holds goes first, so the lines keep their order.
         std::fflush(out);
@@ -65,7 +69,20 @@ bool writeLine(std::FILE* out, std::string& line) {
         }
         return true;
     }
-    return std::fwrite(line.data(), 1, line.size(), out) == line.size();
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+bool isTerminal(std::FILE* stream) {
+    return consoleOf(stream) != nullptr;
+}
+
+int terminalColumns(std::FILE* stream) {
+    const HANDLE console = consoleOf(stream);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console == nullptr || !GetConsoleScreenBufferInfo(console, &info)) {
+        return 0;
+    }
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 } // namespace qv

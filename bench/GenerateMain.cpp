@@ -94,10 +94,25 @@ int main(int argc, char** argv) {
             return usage();
         }
         Random random(seed);
-        const std::string bytes =
-            qv::bench::sectionedScript(random, Encoding::Ansi, amount, expressions);
-        std::printf("%zu expressions, %zu bytes\n", expressions, bytes.size());
-        return writeFile(target, bytes) ? 0 : 1;
+        // Written a piece at a time: a script of gigabytes is not held in memory.
+        std::FILE* file = std::fopen(target.c_str(), "wb");
+        if (file == nullptr) {
+            std::fprintf(stderr, "qvgenerate: cannot create %s\n", target.c_str());
+            return 1;
+        }
+        std::size_t total = 0;
+        const bool written = qv::bench::writeSectionedScript(
+            random, Encoding::Ansi, amount, expressions, std::size_t{1} << 20,
+            [&](std::string& piece) {
+                total += piece.size();
+                return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+            });
+        if (std::fclose(file) != 0 || !written) {
+            std::fprintf(stderr, "qvgenerate: cannot write %s\n", target.c_str());
+            return 1;
+        }
+        std::printf("%zu expressions, %zu bytes\n", expressions, total);
+        return 0;
     }
     if (kind == "pairs") {
         if (argc > 4 && !parseNumber(argv[4], seed)) {

@@ -1,5 +1,7 @@
 #include "ScriptGenerator.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace qv::bench {
@@ -172,10 +174,12 @@ void appendEndMarker(std::string& out) {
     out += "[End of Quorvane Script]\r\n";
 }
 
-std::string sectionedScript(Random& random, Encoding encoding, std::size_t bytes,
-                            std::size_t expressions) {
+bool writeSectionedScript(Random& random, Encoding encoding, std::size_t bytes,
+                          std::size_t expressions, std::size_t pieceBytes,
+                          const std::function<bool(std::string& piece)>& write) {
     std::string out;
-    out.reserve(bytes + bytes / 8);
+    const std::size_t reserved = std::min(bytes, pieceBytes);
+    out.reserve(reserved + reserved / 8);
     appendScriptStart(out, random, encoding);
     appendOptionsSection(out, random, encoding);
     const std::size_t paths = 1 + random.below(3);
@@ -184,12 +188,29 @@ std::string sectionedScript(Random& random, Encoding encoding, std::size_t bytes
     const std::size_t blockBytes = perExpression > 60 ? (perExpression - 40) / 2 : 10;
     for (std::size_t i = 0; i < expressions; ++i) {
         appendExpression(out, random, encoding, blockBytes);
+        if (out.size() >= pieceBytes) {
+            if (!write(out)) {
+                return false;
+            }
+            out.clear();
+        }
     }
     for (std::size_t i = 0; i < paths; ++i) {
         appendPathSection(out, random);
     }
     appendEndMarker(out);
-    return out;
+    return write(out);
+}
+
+std::string sectionedScript(Random& random, Encoding encoding, std::size_t bytes,
+                            std::size_t expressions) {
+    // One piece: the whole script.
+    std::string script;
+    writeSectionedScript(random, encoding, bytes, expressions, SIZE_MAX, [&](std::string& piece) {
+        script = std::move(piece);
+        return true;
+    });
+    return script;
 }
 
 std::string linePairScript(Random& random, Encoding encoding, std::size_t bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv::bench {
@@ -45,6 +46,12 @@ std::string blockText(Random& random, Encoding encoding, std::size_t bytes);
 // [Path sections.
 std::string sectionedScript(Random& random, Encoding encoding, std::size_t bytes,
                             std::size_t expressions);
+// The same script handed to `write` in pieces of about `pieceBytes` bytes as it is made, so that
+// one of gigabytes takes no more memory than a piece; `write` may move the piece's text away.
+// False as soon as `write` returns false.
+bool writeSectionedScript(Random& random, Encoding encoding, std::size_t bytes,
+                          std::size_t expressions, std::size_t pieceBytes,
+                          const std::function<bool(std::string& piece)>& write);
 
 // Lines for the line-pair reader, alternately search and replacement, with a few empty lines;
 // about `bytes` bytes.

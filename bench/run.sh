@@ -6,37 +6,56 @@
 # and greatest ratio of one run, and qvconvert's peak resident memory. The batch is also converted
 # once more over its existing outputs, which must not take much longer than writing them fresh,
 # and with the names a shell makes of *.txt, which must not take much longer than the quoted mask.
+# The large sectioned script and the large line pairs (64 MB each) must convert within 8 times
+# their cp (4 is the aim) with a peak memory under 64 MB, and a script of 1 GiB of ordinary
+# expressions, timed once, with a peak memory under 64 MB too: the conversion streams.
 # Then, as the floor for building a document in memory, the time to touch fresh memory of the
 # large input's size and of four times it. Last, the scaling table (qvscaling): for each kind of
 # long unit a script may hold, the conversion time at n and at 4n bytes and their ratio, which
 # stays under 5 when the work is linear in the unit's size.
-#   bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--check]
-#     --runs N    timed runs per workload (default 5)
+#   bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--windows] [--check]
+#     --runs N    timed runs per workload (default 5; 1 with --windows, where a run of the
+#                 batch takes minutes)
 #     --batch     only the rows of the 10000-file batch
 #     --micro     afterwards run the benchmark of the hot operations (qvbench)
 #     --scaling   only the scaling table; its exit status is 1 when a ratio is 5 or more
-#     --check     exit status 1 when a row with a target ("1.5 at most", a scaling ratio under 5)
-#                 misses it; each missed row says "MISSED" in any case
+#     --windows   the same workloads converted by the Windows program (build-windows/qvconvert.exe,
+#                 which scripts/windows.sh builds) under Wine, against cp: times and ratios only,
+#                 as peak memory under Wine says nothing about the program; no row from the
+#                 names a shell makes (a Windows command line holds 32767 characters at most),
+#                 no memory floor, no scaling table
+#     --check     exit status 1 when a row with a target ("1.5 at most", "under 64 MB", a scaling
+#                 ratio under 5) misses it; each missed row says "MISSED" in any case
 # Needs root on a machine without GNU time or Google Benchmark, to install them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=5
+runs=
 check=false
 missed=0
 micro=false
 scalingOnly=false
 batchOnly=false
+windows=false
 while (($# > 0)); do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --micro) micro=true; shift ;;
     --scaling) scalingOnly=true; shift ;;
     --batch) batchOnly=true; shift ;;
+    --windows) windows=true; shift ;;
     --check) check=true; shift ;;
-    *) echo "usage: bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--check]" >&2; exit 2 ;;
+    *)
+        echo "usage: bench/run.sh [--runs N] [--batch] [--micro] [--scaling] [--windows] [--check]" >&2
+        exit 2
+        ;;
     esac
 done
+if [[ -z $runs ]] && $windows; then
+    runs=1
+elif [[ -z $runs ]]; then
+    runs=5
+fi
 
 missing=()
 for package in time libbenchmark-dev; do
@@ -58,14 +77,40 @@ if $scalingOnly; then
     cmake --build "$build" -j "$(nproc)" --target qvscaling >/dev/null
     exec "$build/bench/qvscaling"
 fi
-cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench qvtouch qvscaling \
-    >/dev/null
-qvconvert=$PWD/$build/qvconvert
+if $windows; then
+    # The generator is the Linux one; the converter is the Windows build that scripts/windows.sh
+    # configured, brought up to date.
+    if [[ ! -f build-windows/build.ninja ]]; then
+        echo "bench: no Windows build in build-windows: run scripts/windows.sh once first" >&2
+        exit 2
+    fi
+    cmake --build "$build" -j "$(nproc)" --target qvgenerate >/dev/null
+    cmake --build build-windows -j "$(nproc)" --target qvconvert >/dev/null
+    qvconvert=$PWD/build-windows/qvconvert.exe
+    # The Wine set-up of scripts/windows.sh: its prefix, quiet, with a server kept running for
+    # the whole benchmark so that each run does not start one.
+    export WINEPREFIX=$PWD/build-windows/wineprefix
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES=winemenubuilder.exe=d
+    mkdir -p "$WINEPREFIX"
+    wineserver -p 2>/dev/null || true
+    /usr/lib/wine/wine64 cmd /c exit 0 </dev/null >/dev/null 2>&1
+else
+    cmake --build "$build" -j "$(nproc)" --target qvconvert qvgenerate qvbench qvtouch qvscaling \
+        >/dev/null
+    qvconvert=$PWD/$build/qvconvert
+fi
 generate=$PWD/$build/bench/qvgenerate
 touch=$PWD/$build/bench/qvtouch
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+cleanUp() {
+    rm -rf "$work"
+    if $windows; then
+        wineserver -k >/dev/null 2>&1 || true
+    fi
+}
+trap cleanUp EXIT
 # The Western code page for scripts without a byte-order mark, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
@@ -78,6 +123,21 @@ if ! $batchOnly; then
 fi
 
 now() { date +%s%N; }
+
+# Converts the files that `pattern` (a glob in `folder`) names: the quoted mask, or with `expand`
+# "yes" the names the shell makes of it, one argument each. On Linux GNU time writes the peak
+# resident memory to $work/rss; the Windows program runs under Wine in the folder.
+runConverter() {
+    local folder="$1" pattern="$2" expand="${3:-no}"
+    if $windows; then
+        (cd "$folder" && /usr/lib/wine/wine64 "$qvconvert" "$pattern" >/dev/null 2>&1)
+    elif [[ $expand == yes ]]; then
+        (cd "$folder" &&
+            /usr/bin/time -f %M -o "$work/rss" "$qvconvert" $pattern >/dev/null 2>&1)
+    else
+        /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null 2>&1
+    fi
+}
 
 # Prints the median, the minimum and the maximum of the numbers on standard input.
 summary() {
@@ -92,7 +152,7 @@ summary() {
 # it made before, freeing their blocks as the replaced outputs' are freed), and the page cache
 # is written back before each timed command. With `expand` "yes" qvconvert gets the names the shell makes of
 # the pattern in the folder, one argument each, instead of the quoted mask. Sets floor, convert,
-# ratio and peak.
+# ratio and peak (in KB, 0 under Wine).
 measure() {
     local folder="$1" pattern="$2" replace="${3:-no}" expand="${4:-no}"
     local floors=() converts=() ratios=() peakKb=0 start rss
@@ -118,24 +178,20 @@ measure() {
             else
                 if [[ $replace == yes ]]; then
                     if ! compgen -G "$folder/*.qvk" >/dev/null; then
-                        "$qvconvert" "$folder/$pattern" >/dev/null 2>&1 || true
+                        runConverter "$folder" "$pattern" || true
                     fi
                 else
                     rm -f "$folder"/*.qvk
                 fi
                 sync
                 start=$(now)
-                if [[ $expand == yes ]]; then
-                    (cd "$folder" &&
-                        /usr/bin/time -f %M -o "$work/rss" "$qvconvert" $pattern >/dev/null 2>&1)
-                else
-                    /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" \
-                        >/dev/null 2>&1
-                fi
+                runConverter "$folder" "$pattern" "$expand"
                 convertNs=$(($(now) - start))
-                rss=$(tail -n 1 "$work/rss")
-                if ((rss > peakKb)); then
-                    peakKb=$rss
+                if ! $windows; then
+                    rss=$(tail -n 1 "$work/rss")
+                    if ((rss > peakKb)); then
+                        peakKb=$rss
+                    fi
                 fi
             fi
         done
@@ -154,6 +210,9 @@ inputBytes() {
     (cd "$folder" && cat -- $pattern | wc -c)
 }
 
+if $windows; then
+    echo "the Windows program under Wine: $qvconvert"
+fi
 printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s\n' workload "input MB" "cp ms: median [min max]" \
     "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" "peak/in"
 report() {
@@ -162,39 +221,74 @@ report() {
     bytes=$(inputBytes "$folder" "$pattern")
     measure "$folder" "$pattern" "$replace" "$expand"
     awk -v name="$name" -v bytes="$bytes" -v floor="$floor" -v convert="$convert" \
-        -v ratio="$ratio" -v peak="$peak" 'BEGIN {
+        -v ratio="$ratio" -v peak="$peak" -v windows="$windows" 'BEGIN {
         split(floor, f, " "); split(convert, c, " "); split(ratio, r, " ")
-        printf "%-24s %9.1f  %7.1f [%6.1f %7.1f]    %7.1f [%6.1f %7.1f]    %5.2f [%5.2f %5.2f]    %9.1f %9.2f\n",
-            name, bytes / 1048576, f[1], f[2], f[3], c[1], c[2], c[3], r[1], r[2], r[3],
-            peak / 1024, peak * 1024 / bytes }'
+        printf "%-24s %9.1f  %7.1f [%6.1f %7.1f]    %7.1f [%6.1f %7.1f]    %5.2f [%5.2f %5.2f]",
+            name, bytes / 1048576, f[1], f[2], f[3], c[1], c[2], c[3], r[1], r[2], r[3]
+        if (windows == "true") printf "    %9s %9s\n", "-", "-"
+        else printf "    %9.1f %9.2f\n", peak / 1024, peak * 1024 / bytes }'
 }
 
 report "batch 10000 x 2 KB" "$work/batch" '*.txt'
 freshConvert=$convert
+freshRatio=$ratio
 report "batch 10000 replaced" "$work/batch" '*.txt' yes
 replacedConvert=$convert
 replacedRatio=$ratio
-report "batch 10000 expanded" "$work/batch" '*.txt' no yes
-expandedConvert=$convert
+if ! $windows; then
+    report "batch 10000 expanded" "$work/batch" '*.txt' no yes
+    expandedConvert=$convert
+fi
 report "batch 1000 of them" "$work/batch" 'script00*.txt'
-# The ratios with a target; the exit status is 1 when one misses it.
-ratios() {
-    awk -v fresh="$freshConvert" -v replaced="$replacedConvert" -v expanded="$expandedConvert" \
-        -v replacedRatio="$replacedRatio" \
-        'function row(text, ratio, most) {
-            printf "%s %.2f %s (%s; %.1f at most)%s\n", text[1], ratio, text[2], text[3], most,
-                (ratio > most ? ": MISSED" : "")
-            return ratio > most
-        }
-        BEGIN { split(fresh, f, " "); split(replaced, r, " "); split(expanded, e, " ")
-        split(replacedRatio, q, " ")
-        split("replacing the 10000 outputs takes|times cp writing over as many existing files|median", a, "|")
-        split("the 10000 names a shell makes of *.txt take|times the quoted mask|medians", b, "|")
-        missed = row(a, q[1], 1.5)
+
+# The median of a "median min max" text.
+median() { echo "${1%% *}"; }
+
+# Prints a target's line: `text` with the measured `value` (printf `format`) where its "|"
+# stands, and ": MISSED", counted in `missed`, when the value is not `how` ("at most" or
+# "under") `bound`.
+target() {
+    local text="$1" value="$2" format="$3" how="$4" bound="$5"
+    local verdict=""
+    if awk -v v="$value" -v b="$bound" -v how="$how" \
+        'BEGIN { exit !(how == "under" ? v >= b : v > b) }'; then
+        verdict=": MISSED"
+        missed=$((missed + 1))
+    fi
+    printf "%s $format %s%s\n" "${text%%|*}" "$value" "${text#*|}" "$verdict"
+}
+ratioTarget() {
+    local what="$1" ratio="$2" most="$3" aim="${4:-}"
+    target "$what takes|times cp (median; $most at most${aim:+, aim $aim})" "$ratio" %.2f \
+        "at most" "$most"
+}
+memoryTarget() {
+    local what="$1" peakKb="$2"
+    if ! $windows; then
+        target "$what peaks at|MB of memory (under 64 MB)" \
+            "$(awk -v k="$peakKb" 'BEGIN { printf "%.1f", k / 1024 }')" %.1f under 64
+    fi
+}
+# The rows with a target, each counted in `missed` when it misses it.
+targets() {
+    ratioTarget "converting the batch" "$(median "$freshRatio")" 1.1
+    target "replacing the 10000 outputs takes|times cp writing over as many existing files (median; 1.5 at most)" \
+        "$(median "$replacedRatio")" %.2f "at most" 1.5
+    awk -v r="$(median "$replacedConvert")" -v f="$(median "$freshConvert")" 'BEGIN {
         printf "replacing the 10000 outputs of the batch takes %.2f times converting it fresh (medians)\n",
-            r[1] / f[1]
-        missed += row(b, e[1] / f[1], 1.2)
-        exit missed > 0 }'
+            r / f }'
+    if ! $windows; then
+        target "the 10000 names a shell makes of *.txt take|times the quoted mask (medians; 1.2 at most)" \
+            "$(awk -v e="$(median "$expandedConvert")" -v f="$(median "$freshConvert")" \
+                'BEGIN { printf "%.2f", e / f }')" %.2f "at most" 1.2
+    fi
+    if ! $batchOnly; then
+        ratioTarget "converting the large sectioned script" "$(median "$sectionedRatio")" 8 4
+        memoryTarget "converting the large sectioned script" "$sectionedPeak"
+        ratioTarget "converting the large line pairs" "$(median "$pairsRatio")" 8 4
+        memoryTarget "converting the large line pairs" "$pairsPeak"
+        memoryTarget "converting the script of 1 GiB" "$longPeak"
+    fi
 }
 # With --check a missed target fails the run; otherwise the scaling table's status is the run's.
 finish() {
@@ -205,14 +299,43 @@ finish() {
     fi
     exit "$status"
 }
+runsLine() {
+    local long=""
+    if ! $batchOnly && ((runs != 1)); then
+        long=" (the 1 GiB script: 1)"
+    fi
+    echo "runs per workload: $runs$long; the same files for cp and qvconvert, alternating in each run"
+}
 if $batchOnly; then
-    echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
-    ratios || missed=1
+    runsLine
+    targets
     finish 0
 fi
 report "large sectioned 64 MB" "$work/large" '*.txt'
 largeFloor=$floor
+sectionedRatio=$ratio
+sectionedPeak=$peak
 report "large line pairs 64 MB" "$work/pairs" '*.txt'
+pairsRatio=$ratio
+pairsPeak=$peak
+
+# A script of 1 GiB of ordinary expressions (as dense as the large one), converted once: its
+# memory must not grow with it. Its files are removed right after.
+longRow() {
+    local runs=1
+    mkdir "$work/long"
+    "$generate" sectioned "$work/long/long.txt" 1073741824 1600000 4 >/dev/null
+    report "long script 1 GiB" "$work/long" '*.txt'
+    longPeak=$peak
+    rm -rf "$work/long" "$work/floor"
+}
+longRow
+
+if $windows; then
+    runsLine
+    targets
+    finish 0
+fi
 
 # The memory floor: only taking fresh memory and touching each page of it, as much as the large
 # input holds and four times that (its text as the wide characters the model holds), set
@@ -236,8 +359,8 @@ echo "memory floor: fresh memory touched page by page, against cp of the large i
 largeBytes=$(inputBytes "$work/large" '*.txt')
 touchRow "touch 1x large input" "$largeBytes"
 touchRow "touch 4x large input" "$((largeBytes * 4))"
-echo "runs per workload: $runs; the same files for cp and qvconvert, alternating in each run"
-ratios || missed=1
+runsLine
+targets
 
 echo
 scaling=0

@@ -18,6 +18,20 @@
 
 namespace qv::test {
 
+// Whether the tests are built with the address sanitizer, whose shadow memory does not fit a
+// limited address space.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A script the converter always converts, and the XML script it gives.
 inline const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
                                    "[End of Quorvane Script]\r\n";

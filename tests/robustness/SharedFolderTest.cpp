@@ -4,6 +4,7 @@
 #include "RobustnessSupport.h"
 
 #include <csignal>
+#include <fstream>
 #include <grp.h>
 #include <map>
 #include <sys/wait.h>
@@ -261,37 +262,114 @@ TEST(Killed, InTheMiddleOfAWriteLeavesNothing) {
     }
 }
 
-// A file too large for the memory the run may use is not converted, with its reason; the run
-// goes on with the next file.
-TEST(OutOfMemory, FileIsNotConvertedAndTheRunGoesOn) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a limited address space";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit a limited address space";
-#endif
-#endif
-    TempFolder folder;
-    writeBytes(folder.file("a.txt"), kScript);
-    writeBytes(folder.file("c.txt"), kScript);
-    std::string search;
-    while (search.size() < 96 * 1024 * 1024) {
-        search += "search text line\r\n";
+// Writes `head`, `count` times `chunk` and `tail` to `path`, a chunk at a time.
+void writeRepeated(const std::string& path, const std::string& head, const std::string& chunk,
+                   int count, const std::string& tail) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    for (int i = 0; i < count; ++i) {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-    writeBytes(folder.file("b.txt"), "[Script]\r\n[Search]\r\n" + search + "[Replace]\r\nr\r\n");
-    writeBytes(folder.file("b.qvk"), kOldOutput);
-    RunOptions options;
-    options.memoryLimit = rlim_t{160} * 1024 * 1024;
-    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
-    EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
-                           failedLine(folder.file("b.txt")) + "\n" +
-                           convertedLine(folder.file("c.txt")) + "\n2 file(s) converted\n");
-    EXPECT_EQ(run.err,
-              "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
-    EXPECT_EQ(folderNames(folder.path()),
-              (std::vector<std::string>{"a.qvk", "a.txt", "b.qvk", "b.txt", "c.qvk", "c.txt"}));
+    out << tail;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// Whether the file at `path` holds exactly `head`, `count` times `piece` and `tail`; it is
+// compared a piece at a time.
+bool holdsRepeated(const std::string& path, const std::string& head, const std::string& piece,
+                   int count, const std::string& tail) {
+    std::ifstream in(path, std::ios::binary);
+    std::string buffer;
+    const auto next = [&](const std::string& expected) {
+        buffer.resize(expected.size());
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        return in.gcount() == static_cast<std::streamsize>(expected.size()) && buffer == expected;
+    };
+    bool same = next(head);
+    for (int i = 0; same && i < count; ++i) {
+        same = next(piece);
+    }
+    return same && next(tail) && in.peek() == std::ifstream::traits_type::eof();
+}
+
+// A run of three files whose middle one is large, under a limit of the address space. A file
+// whose single text does not fit in it is not converted, with its reason, and the run goes on
+// with the next file. A larger file of ordinary expressions fits, and converts byte for byte as
+// without a limit: its expressions are written while the file is read.
+TEST(OutOfMemory, OnlyAFileWhoseTextDoesNotFitIsLeftOut) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP()
+            << "the address sanitizer's shadow memory does not fit a limited address space";
+    }
+    constexpr rlim_t kLimit = rlim_t{256} << 20;
+    std::string lines;
+    while (lines.size() < (1u << 20)) {
+        lines += "search text line\r\n";
+    }
+    std::string expressions;
+    for (int i = 0; expressions.size() < (1u << 20); ++i) {
+        const std::string number = std::to_string(i);
+        expressions += "[Search]\r\nfind <" + number +
+                       "> & caf\xE9\r\nsecond line\r\n[Replace]\r\n\"" + number + "\"\r\n";
+    }
+    const struct {
+        const char* name;
+        std::string head;
+        const std::string& chunk;
+        int chunks;
+        std::string tail;
+        bool converts;
+    } cases[] = {
+        // One search text of more than the whole limit, held in no form whatever.
+        {"one text larger than the limit", "[Script]\r\n[Search]\r\n", lines, 320,
+         "[Replace]\r\nr\r\n", false},
+        // 200 MB, whose expressions as a whole would not fit in the limit in any form.
+        {"ordinary expressions", "[Script]\r\n[Options]\r\nShow_Files=0\r\n", expressions, 200,
+         "[Path]\r\nC:\\Data\\*.txt\r\n[End of Quorvane Script]\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        writeBytes(folder.file("a.txt"), kScript);
+        writeBytes(folder.file("c.txt"), kScript);
+        writeRepeated(folder.file("b.txt"), c.head, c.chunk, c.chunks, c.tail);
+        writeBytes(folder.file("b.qvk"), kOldOutput);
+        RunOptions options;
+        options.memoryLimit = kLimit;
+        const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+        const std::vector<std::string> names{"a.qvk", "a.txt", "b.qvk", "b.txt", "c.qvk", "c.txt"};
+        EXPECT_EQ(folderNames(folder.path()), names);
+        EXPECT_EQ(readBytes(folder.file("a.qvk")), kConverted);
+        EXPECT_EQ(readBytes(folder.file("c.qvk")), kConverted);
+        if (!c.converts) {
+            EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
+                                   failedLine(folder.file("b.txt")) + "\n" +
+                                   convertedLine(folder.file("c.txt")) + "\n2 file(s) converted\n");
+            EXPECT_EQ(run.err,
+                      "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(readBytes(folder.file("b.qvk")) == kOldOutput) << "b.qvk was replaced";
+            continue;
+        }
+        EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
+                               convertedLine(folder.file("b.txt")) + "\n" +
+                               convertedLine(folder.file("c.txt")) + "\n3 file(s) converted\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exitCode, 0);
+        // The output of one chunk and of two, converted without a limit, tell what the output of
+        // every chunk is: the same elements again.
+        TempFolder reference;
+        writeBytes(reference.file("one.txt"), c.head + c.chunk + c.tail);
+        writeBytes(reference.file("two.txt"), c.head + c.chunk + c.chunk + c.tail);
+        ASSERT_EQ(runConverter({"*.txt"}, reference.path()).exitCode, 0);
+        const std::string one = readBytes(reference.file("one.qvk"));
+        const std::string two = readBytes(reference.file("two.qvk"));
+        const std::string head = one.substr(0, one.find("    <kt_qv_info>\n"));
+        const std::string piece = one.substr(head.size(), two.size() - one.size());
+        const std::string tail = one.substr(head.size() + piece.size());
+        ASSERT_EQ(two, head + piece + piece + tail);
+        EXPECT_TRUE(holdsRepeated(folder.file("b.qvk"), head, piece, c.chunks, tail));
+    }
 }
 
 } // namespace

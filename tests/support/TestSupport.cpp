@@ -331,7 +331,26 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
     return pid;
 }
 
-int waitConverter(pid_t pid, long* peakMemoryKiB) {
+int waitConverter(pid_t pid, long* peakMemoryKiB, std::optional<std::uint64_t>* bytesRead) {
+    if (bytesRead != nullptr) {
+        // The counts of an ended process stay in /proc until it is reaped: wait for its end
+        // without reaping it, read them, and reap it below.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+            if (errno != EINTR) {
+                throw std::runtime_error("cannot wait for the converter");
+            }
+        }
+        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+        std::string key;
+        std::uint64_t count = 0;
+        while (io >> key >> count) {
+            if (key == "rchar:") {
+                *bytesRead = count;
+                break;
+            }
+        }
+    }
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -361,7 +380,7 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
     ::close(errFd);
 
     RunResult result;
-    result.exitCode = waitConverter(pid, &result.peakMemoryKiB);
+    result.exitCode = waitConverter(pid, &result.peakMemoryKiB, &result.bytesRead);
     result.out = readBytes(outPath);
     result.err = readBytes(errPath);
     return result;

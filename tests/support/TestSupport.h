@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -76,6 +77,9 @@ struct RunResult {
     std::string out;
     std::string err;
     long peakMemoryKiB = 0; // the child's peak resident memory
+    // The bytes the child read through its read calls, from files and pipes alike: what it read
+    // of a large input, whatever its speed. Linux only, and only where /proc tells it.
+    std::optional<std::uint64_t> bytesRead;
 };
 
 // How the binary is run besides its arguments and working folder.
@@ -116,9 +120,10 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
 // descriptors; waitConverter collects it.
 pid_t startConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                      const RunOptions& options, int outFd, int errFd);
-// Waits for a started binary: its exit code, or -1 when a signal ended it, and its peak
-// resident memory.
-int waitConverter(pid_t pid, long* peakMemoryKiB = nullptr);
+// Waits for a started binary: its exit code, or -1 when a signal ended it, its peak resident
+// memory and the bytes it read (see RunResult).
+int waitConverter(pid_t pid, long* peakMemoryKiB = nullptr,
+                  std::optional<std::uint64_t>* bytesRead = nullptr);
 
 // Whether the tests run as root, whom permission bits do not stop.
 bool runningAsRoot();

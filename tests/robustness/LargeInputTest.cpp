@@ -29,13 +29,18 @@ bool makeSparse(const std::string& path, const std::string& start, std::uint64_t
     return true;
 }
 
-// A binary verdict is given at the first NUL: a file of zeros, and one whose only line is a
-// header with nothing to convert, are binary however large they are, and are not read through.
+// A binary verdict is given at the first NUL that decides it: a file of zeros (no sections), and
+// one whose search or replacement text holds zeros, are binary however large they are, and are
+// not read through.
 TEST(LargeInput, SparseFilesAreBinaryWithoutBeingReadThrough) {
     const struct {
         const char* name;
         std::string start;
-    } cases[] = {{"zeros", ""}, {"a header line, then zeros", "[Script]\r\n"}};
+    } cases[] = {
+        {"zeros", ""},
+        {"a search text of zeros", "[Script]\r\n[Search]\r\n"},
+        {"a replacement text of zeros", "[Script]\r\n[Search]\r\nx\r\n[Replace]\r\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;

@@ -19,7 +19,7 @@ cmake --build "$build_dir" -j "$(nproc)"
 
 corpus=$build_dir/corpus
 findings=$build_dir/findings
-mkdir -p "$corpus"/{reader,options,path,writer,utf8} "$findings"
+mkdir -p "$corpus"/{reader,options,path,writer,utf8,stream} "$findings"
 
 # Little-endian 16-bit length as printf escapes.
 u16() {
@@ -46,6 +46,30 @@ for script in examples/*.txt tests/fixtures/*/*.txt; do
     { printf "\\x00\\x00$(u16 "$size")\\x00\\x00"; cat "$script"; } >"$corpus/reader/$name"
     { printf '\x00'; cat "$script"; } >"$corpus/options/$name"
 done
+# The stream target reads the settings (bit 0: Japanese code page, bit 1: read as with --utf8),
+# then the file: every input the repository holds, and files past the scan window, the read
+# pieces and the saver's buffer.
+for file in examples/* tests/fixtures/*/*; do
+    { printf '\x00'; cat "$file"; } >"$corpus/stream/$(basename "$(dirname "$file")")-$(basename "$file")"
+done
+stream_seed() {
+    local name=$1 selector=$2
+    { printf "\\x$selector"; cat; } >"$corpus/stream/$name"
+}
+{
+    printf '[Script]\r\n[Options]\r\nOne hit=1\r\n'
+    for i in {1..2500}; do printf '[Search]\r\ns%d\r\n[Replace]\r\nr%d\r\n' "$i" "$i"; done
+    printf '[Path]\r\nC:\\Data\\*.txt\r\n'
+} | stream_seed many-expressions 00
+{
+    printf '[Script]\r\n[Search]\r\n'
+    for i in {1..1500}; do printf 'text of a long search block, line %d [x] \\[Search] & < >\r\n' "$i"; done
+    printf '[Replace]\r\nr\r\n[End of Quorvane Script]\r\n'
+} | stream_seed long-search 00
+for i in {1..2600}; do printf 'search line %d \x82\xa0\r\nreplacement %d\r\n\r\n' "$i" "$i"; done |
+    stream_seed line-pairs-932 01
+for i in {1..4400}; do printf 'search %d caf\xc3\xa9\nreplacement\n' "$i"; done |
+    stream_seed line-pairs-utf8 02
 # Units longer than a window, and a long run of unrecognised brackets between sections: each
 # middle part is repeated 256 times.
 line=$(printf 'text of a long block [x] \\[Search] more%.0s' {1..4})$'\r\n'
@@ -102,4 +126,5 @@ run_target options -dict=fuzz/options.dict
 run_target path
 run_target writer
 run_target utf8
+run_target stream -max_len=140000 -dict=fuzz/reader.dict
 echo "fuzz: every target ran ${seconds}s without a finding"

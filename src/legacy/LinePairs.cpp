@@ -5,6 +5,7 @@
 #include "legacy/Utf8Check.h"
 #include "platform/Host.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -43,6 +44,27 @@ bool startsWith(const char* data, std::size_t length, std::string_view mark) {
     return length >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0;
 }
 
+// The first CR or LF at or after `at`, `length` when there is none. Lines are long next to a
+// word, so eight bytes are looked at at once.
+std::size_t nextLineBreak(const char* data, std::size_t at, std::size_t length) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        // A byte of either XOR is zero exactly where the word holds that byte.
+        const std::uint64_t lineFeeds = word ^ (kOnes * '\n');
+        const std::uint64_t returns = word ^ (kOnes * '\r');
+        if ((((lineFeeds - kOnes) & ~lineFeeds) | ((returns - kOnes) & ~returns)) & kHighBits) {
+            break;
+        }
+    }
+    while (at < length && data[at] != '\r' && data[at] != '\n') {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
 
 LinePairScanner::LinePairScanner(unsigned codePage, ScriptSink& sink)
@@ -55,11 +77,8 @@ void LinePairScanner::add(const char* data, std::size_t length) {
         skipLineFeed_ = false;
     }
     std::size_t start = at;
-    for (; at < length; ++at) {
+    for (; (at = nextLineBreak(data, at, length)) < length; ++at) {
         const char c = data[at];
-        if (c != '\r' && c != '\n') {
-            continue;
-        }
         if (carry_.empty()) {
             line(data + start, at - start);
         } else {

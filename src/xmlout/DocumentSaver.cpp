@@ -12,7 +12,7 @@ DocumentOutput::DocumentOutput(const ChunkWriter& write)
 
 DocumentOutput::~DocumentOutput() = default;
 
-void DocumentOutput::put(std::string_view bytes) {
+void DocumentOutput::putAcross(std::string_view bytes) {
     while (!bytes.empty()) {
         if (used_ == kSaverBufferSize) {
             flush();
@@ -25,11 +25,16 @@ void DocumentOutput::put(std::string_view bytes) {
 }
 
 void DocumentOutput::putIndent(int level) {
-    static constexpr std::string_view kSpaces = "                                ";
-    put('\n');
-    for (std::size_t left = static_cast<std::size_t>(level) * 4; left > 0;) {
-        const std::size_t length = std::min(left, kSpaces.size());
-        put(kSpaces.substr(0, length));
+    static constexpr std::string_view kLineAndSpaces = "\n                                ";
+    const std::size_t spaces = static_cast<std::size_t>(level) * 4;
+    if (spaces < kLineAndSpaces.size()) {
+        put(kLineAndSpaces.substr(0, 1 + spaces));
+        return;
+    }
+    put(kLineAndSpaces);
+    for (std::size_t left = spaces - (kLineAndSpaces.size() - 1); left > 0;) {
+        const std::size_t length = std::min(left, kLineAndSpaces.size() - 1);
+        put(kLineAndSpaces.substr(1, length));
         left -= length;
     }
 }

@@ -3,6 +3,7 @@
 #include "xmlout/XmlTree.h"
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,14 @@ public:
         }
         buffer_[used_++] = c;
     }
-    void put(std::string_view bytes) override;
+    void put(std::string_view bytes) override {
+        if (bytes.size() <= kSaverBufferSize - used_) {
+            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        } else {
+            putAcross(bytes);
+        }
+    }
     // A line break and the indent of `level`, four spaces each.
     void putIndent(int level);
     // The element with its attributes and children, its own indent not included.
@@ -45,6 +53,8 @@ public:
 
 private:
     void flush();
+    // Bytes that fill the buffer: it is handed over as often as they need.
+    void putAcross(std::string_view bytes);
 
     const ChunkWriter& write_;
     std::unique_ptr<char[]> buffer_;

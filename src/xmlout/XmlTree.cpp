@@ -408,19 +408,18 @@ XmlTree::XmlTree(std::string_view rootName) : nextBlockSize_(kFirstBlockSize) {
 }
 
 void XmlTree::clear() {
-    const std::string rootName(root_->name->view());
+    const XmlText* rootName = root_->name;
     // The first block is a block of the first size: the root is the first thing placed.
     blocks_.resize(1);
     free_ = blocks_.front().get();
     left_ = kFirstBlockSize;
     nextBlockSize_ = std::min(kFirstBlockSize * 2, kLargestBlockSize);
-    names_.clear();
     if (scratchSize_ > kLargestBlockSize) {
         scratch_.reset();
         scratchSize_ = 0;
     }
     root_ = &make<XmlElement>();
-    root_->name = name(rootName);
+    root_->name = rootName;
 }
 
 // Elements and attributes hold nothing that needs destroying: the blocks go, and with them
@@ -500,15 +499,16 @@ XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
 
 const XmlText* XmlTree::name(std::string_view name) {
     // A document uses a few dozen names, most of them again and again.
-    for (const XmlText* known : names_) {
-        if (known->view() == name) {
-            return known;
+    for (const auto& known : names_) {
+        if (known->bytes == name) {
+            return &known->text;
         }
     }
-    XmlText& stored = make<XmlText>();
-    stored = copy(name);
-    names_.push_back(&stored);
-    return &stored;
+    auto stored = std::make_unique<StoredName>();
+    stored->bytes = name;
+    stored->text = {stored->bytes.data(), stored->bytes.size()};
+    names_.push_back(std::move(stored));
+    return &names_.back()->text;
 }
 
 void XmlTree::setText(XmlElement& element, XmlText text) {

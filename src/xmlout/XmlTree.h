@@ -152,7 +152,12 @@ private:
     // Where a text too long for the rest of the current block is encoded before it is placed.
     std::unique_ptr<char[]> scratch_;
     std::size_t scratchSize_ = 0;
-    std::vector<const XmlText*> names_;
+    // Names live outside the blocks, so that a cleared tree keeps them.
+    struct StoredName {
+        std::string bytes;
+        XmlText text;
+    };
+    std::vector<std::unique_ptr<StoredName>> names_;
     XmlElement* root_;
 };
 

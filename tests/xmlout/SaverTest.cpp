@@ -51,6 +51,29 @@ TEST(Saver, EscapesTextAndAttributeValues) {
 }
 
 // Texts enter the tree as wide characters and are held as UTF-8.
+// Indents are four spaces a level, also below the levels a document of this format reaches: the
+// saver writes them from a run of spaces that holds eight levels, so levels on and around its
+// multiples come out whole.
+TEST(Saver, IndentOfEveryDepth) {
+    for (const int depth : {7, 8, 9, 10, 16, 17, 25}) {
+        SCOPED_TRACE(depth);
+        XmlTree tree("kt_qv_script");
+        XmlElement* parent = &tree.root();
+        for (int level = 1; level <= depth; ++level) {
+            parent = &tree.prependElement(*parent, "e");
+        }
+        std::string expected;
+        for (int level = 1; level <= depth; ++level) {
+            expected += "\n" + std::string(static_cast<std::size_t>(level) * 4, ' ') +
+                        (level == depth ? "<e/>" : "<e>");
+        }
+        for (int level = depth - 1; level >= 1; --level) {
+            expected += "\n" + std::string(static_cast<std::size_t>(level) * 4, ' ') + "</e>";
+        }
+        EXPECT_EQ(renderDocument(tree.root()), documentWith(expected));
+    }
+}
+
 TEST(Saver, WritesTextsAsUtf8AndCharactersXmlCannotCarryAsReplacementCharacters) {
     const std::string replacement = "\xEF\xBF\xBD";
     struct Case {

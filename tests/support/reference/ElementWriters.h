@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/FileListEntry.h"
+#include "model/FilterSettings.h"
+#include "model/ScriptOptions.h"
+#include "reference/Expression.h"
+#include "reference/XmlTree.h"
+
+namespace qv::reference {
+
+// Each writer puts one new element of `tree` in front of the children `parent` already has, so
+// the document writer calls them in reverse order. Settings that hold their defaults are left
+// out. They always succeed and return true.
+
+// kt_qv_options: text settings as child elements, flags and numbers as attributes.
+bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent);
+
+// kt_qv_info for one expression; the search and replacement texts get their character
+// references ("&", CR, LF and the characters XML cannot carry become "&#<decimal>;").
+bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent);
+
+// kt_file_list_info for one folder and mask, with its filter when the filter restricts anything.
+bool writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent);
+
+// The filter child of a kt_file_list_info element, or nothing when the dates, sizes and ignored
+// attributes all hold their defaults.
+bool writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement);
+
+} // namespace qv::reference

@@ -1,0 +1,78 @@
+#include "reference/ElementWriters.h"
+#include "reference/ScriptWriter.h"
+#include "reference/XmlTree.h"
+
+namespace qv::reference {
+
+namespace {
+
+constexpr std::uint32_t kDefaultIgnoreAttributes = 55;
+
+// The masks are stored unsigned and written as signed 32-bit numbers: 4294967295 gives "-1".
+std::string maskText(std::uint32_t mask) {
+    return decimalText(static_cast<std::int32_t>(mask));
+}
+
+} // namespace
+
+bool writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement) {
+    // reverse and skip_files_mask alone restrict nothing, so they do not make a filter.
+    if (!filter.minDate.IsValid() && !filter.maxDate.IsValid() &&
+        filter.ignoreAttributes == kDefaultIgnoreAttributes && filter.minSize == 0 &&
+        filter.maxSize == 0) {
+        return true;
+    }
+    XmlElement& element = tree.prependElement(fileListElement, "filter");
+    if (filter.minDate.IsValid()) {
+        tree.prependUtf8TextElement(element, "min_date", dateText(filter.minDate));
+    }
+    if (filter.maxDate.IsValid()) {
+        // The stored value is the first instant after the last day let through.
+        const wxDateTime lastDay = filter.maxDate.Subtract(wxTimeSpan::Milliseconds(86400000));
+        tree.prependUtf8TextElement(element, "max_date", dateText(lastDay));
+    }
+    if (filter.minSize != 0) {
+        tree.prependUtf8TextElement(element, "min_size", sizeText(filter.minSize));
+    }
+    if (filter.maxSize != 0) {
+        tree.prependUtf8TextElement(element, "max_size", sizeText(filter.maxSize));
+    }
+    if (filter.reverse) {
+        tree.addAttribute(element, "reverse", "1");
+    }
+    if (filter.skipFilesMask != 0) {
+        tree.addAttribute(element, "skip_files_mask", maskText(filter.skipFilesMask));
+    }
+    if (filter.ignoreAttributes != kDefaultIgnoreAttributes) {
+        tree.addAttribute(element, "ignore_attributes", maskText(filter.ignoreAttributes));
+    }
+    return true;
+}
+
+bool writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent) {
+    XmlElement& element = tree.prependElement(parent, "kt_file_list_info");
+    tree.prependTextElement(element, elementName("Path"), entry.folderPath);
+    tree.prependTextElement(element, elementName("Mask"), entry.fileMask);
+    writeFilterElement(entry.filter, tree, element);
+
+    if (entry.searchSubdir) {
+        tree.addAttribute(element, elementName("Search_subdir"), "1");
+    }
+    if (entry.searchArchives) {
+        tree.addAttribute(element, elementName("Search Archives"), "1");
+    }
+    // A negative sort mode means unsorted, and then the direction means nothing either.
+    if (entry.sortFileNames >= 0) {
+        tree.addAttribute(element, elementName("Sort File Names"),
+                          decimalText(entry.sortFileNames));
+        if (entry.sortAscending) {
+            tree.addAttribute(element, elementName("Sort Ascending"), "1");
+        }
+    }
+    if (entry.ignored) {
+        tree.addAttribute(element, "ignored", "1");
+    }
+    return true;
+}
+
+} // namespace qv::reference

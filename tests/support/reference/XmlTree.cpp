@@ -1,0 +1,364 @@
+#include "reference/XmlTree.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <wx/datetime.h>
+
+namespace qv::reference {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char kEmptyText[] = "";
+
+bool isHighSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The code units of `text`, without a copy.
+std::wstring_view unitsOf(const wxString& text) {
+    return std::wstring_view(text.wc_str(), text.length());
+}
+
+// The character at `index`, a surrogate pair counting as one; moves `index` past it. A
+// surrogate without its partner is returned as it is.
+char32_t nextCodePoint(std::wstring_view text, std::size_t& index) {
+    const auto c = static_cast<char32_t>(text[index++]);
+    if (isHighSurrogate(c) && index < text.size() &&
+        isLowSurrogate(static_cast<char32_t>(text[index]))) {
+        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[index++]) - 0xDC00);
+    }
+    return c;
+}
+
+// Whether an XML 1.0 document can hold `c`.
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The ASCII characters each form copies as they are: those an XML file can carry, less the
+// ones the saved form escapes.
+constexpr std::array<bool, 128> keptAsciiTable(TextForm form) {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0x20; c < 128; ++c) {
+        table[c] = true;
+    }
+    table['\t'] = true;
+    table['<'] = table['>'] = table['&'] = false;
+    if (form == TextForm::AsIs) {
+        table['\r'] = table['\n'] = true;
+    }
+    return table;
+}
+
+constexpr std::array<bool, 128> kKeptAsIs = keptAsciiTable(TextForm::AsIs);
+constexpr std::array<bool, 128> kKeptWithReferences = keptAsciiTable(TextForm::CharacterReferences);
+
+// The most bytes one code unit can become: "&amp;" as is, "&amp;#4294967295;" as a reference.
+constexpr std::size_t mostBytesPerUnit(TextForm form) {
+    return form == TextForm::AsIs ? 5 : 17;
+}
+// "&quot;"
+constexpr std::size_t kMostBytesPerByte = 6;
+
+class ByteWriter {
+public:
+    explicit ByteWriter(char* out) : start_(out), out_(out) {}
+    void put(std::string_view bytes) {
+        std::memcpy(out_, bytes.data(), bytes.size());
+        out_ += bytes.size();
+    }
+    void putAscii(const wchar_t* units, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            out_[i] = static_cast<char>(units[i]);
+        }
+        out_ += length;
+    }
+    std::size_t count() const { return static_cast<std::size_t>(out_ - start_); }
+
+private:
+    char* start_;
+    char* out_;
+};
+
+template <class Sink> void putUtf8(Sink& sink, char32_t c) {
+    char bytes[4];
+    std::size_t length;
+    if (c < 0x80) {
+        bytes[0] = static_cast<char>(c);
+        length = 1;
+    } else if (c < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 2;
+    } else if (c < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+        length = 4;
+    }
+    sink.put(std::string_view(bytes, length));
+}
+
+// "&#<decimal>;" as it is saved, its ampersand escaped.
+template <class Sink> void putCharacterReference(Sink& sink, char32_t c) {
+    switch (c) {
+    case '\r':
+        sink.put("&amp;#13;");
+        return;
+    case '\n':
+        sink.put("&amp;#10;");
+        return;
+    case '&':
+        sink.put("&amp;#38;");
+        return;
+    default:
+        break;
+    }
+    char reference[24] = {'&', 'a', 'm', 'p', ';', '#'};
+    const auto result = std::to_chars(reference + 6, reference + sizeof reference - 1,
+                                      static_cast<std::uint32_t>(c));
+    *result.ptr = ';';
+    sink.put(std::string_view(reference, static_cast<std::size_t>(result.ptr + 1 - reference)));
+}
+
+// An ampersand is saved as it is when "amp;" follows it: the text is taken as escaped already.
+template <class Text> bool isEscapedAmpersand(const Text& text, std::size_t afterAmpersand) {
+    return afterAmpersand + 4 <= text.size() && text[afterAmpersand] == 'a' &&
+           text[afterAmpersand + 1] == 'm' && text[afterAmpersand + 2] == 'p' &&
+           text[afterAmpersand + 3] == ';';
+}
+
+template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
+    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    const auto keeps = [&kept](wchar_t unit) {
+        return static_cast<char32_t>(unit) < 128 && kept[static_cast<char32_t>(unit)];
+    };
+    for (std::size_t i = 0; i < units.size();) {
+        // Most of a text is runs of ASCII that stand for themselves.
+        const std::size_t runStart = i;
+        while (i < units.size() && keeps(units[i])) {
+            ++i;
+        }
+        sink.putAscii(units.data() + runStart, i - runStart);
+        if (i == units.size()) {
+            break;
+        }
+        const char32_t c = nextCodePoint(units, i);
+        if (c == '<') {
+            sink.put("&lt;");
+        } else if (c == '>') {
+            sink.put("&gt;");
+        } else if (form == TextForm::CharacterReferences &&
+                   (c == '&' || c == '\r' || c == '\n' || !isXmlCharacter(c))) {
+            putCharacterReference(sink, c);
+        } else if (c == '&') {
+            sink.put(isEscapedAmpersand(units, i) ? "&" : "&amp;");
+        } else {
+            putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
+        }
+    }
+}
+
+// Attribute values escape the double quotation mark too.
+template <class Sink> void escapeBytes(std::string_view bytes, bool attribute, Sink& sink) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t runStart = i;
+        while (i < bytes.size() && bytes[i] != '<' && bytes[i] != '>' && bytes[i] != '&' &&
+               (bytes[i] != '"' || !attribute)) {
+            ++i;
+        }
+        sink.put(bytes.substr(runStart, i - runStart));
+        if (i == bytes.size()) {
+            break;
+        }
+        switch (bytes[i++]) {
+        case '<':
+            sink.put("&lt;");
+            break;
+        case '>':
+            sink.put("&gt;");
+            break;
+        case '&':
+            sink.put(isEscapedAmpersand(bytes, i) ? "&" : "&amp;");
+            break;
+        default:
+            sink.put("&quot;");
+            break;
+        }
+    }
+}
+
+// Decimal digits with a minus sign when negative, zero-padded to at least `width` characters
+// sign included.
+std::string paddedDecimal(std::int64_t value, std::size_t width) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    std::string text(digits, result.ptr);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    if (text.size() < width) {
+        text.insert(sign, width - text.size(), '0');
+    }
+    return text;
+}
+
+} // namespace
+
+XmlTree::XmlTree(std::string_view rootName) : nextBlockSize_(kFirstBlockSize) {
+    root_ = &make<XmlElement>();
+    root_->name = name(rootName);
+}
+
+// Elements and attributes hold nothing that needs destroying: the blocks go, and with them
+// the whole tree.
+XmlTree::~XmlTree() = default;
+
+char* XmlTree::allocate(std::size_t size, std::size_t alignment) {
+    if (size >= kOwnBlockSize) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        return blocks_.back().get();
+    }
+    std::size_t padding =
+        (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) % alignment;
+    if (padding + size > left_) {
+        // A request below the own-block size can still be larger than the next block while the
+        // blocks are small, so the block grows to hold it. new[] aligns for every fundamental
+        // type, so a fresh block needs no padding.
+        const std::size_t blockSize = std::max(nextBlockSize_, size);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+        free_ = blocks_.back().get();
+        left_ = blockSize;
+        nextBlockSize_ = std::min(nextBlockSize_ * 2, kLargestBlockSize);
+        padding = 0;
+    }
+    char* place = free_ + padding;
+    free_ = place + size;
+    left_ -= padding + size;
+    return place;
+}
+
+XmlText XmlTree::copy(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    char* place = allocate(bytes.size(), 1);
+    std::memcpy(place, bytes.data(), bytes.size());
+    return {place, bytes.size()};
+}
+
+template <class Encode> XmlText XmlTree::place(std::size_t mostBytes, const Encode& encode) {
+    if (mostBytes == 0) {
+        return {};
+    }
+    if (mostBytes <= left_) {
+        // Straight into the current block, which keeps what the text did not use.
+        ByteWriter writer(free_);
+        encode(writer);
+        const XmlText text{free_, writer.count()};
+        free_ += text.length;
+        left_ -= text.length;
+        return text;
+    }
+    if (mostBytes > scratchSize_) {
+        scratch_ = std::make_unique_for_overwrite<char[]>(mostBytes);
+        scratchSize_ = mostBytes;
+    }
+    ByteWriter writer(scratch_.get());
+    encode(writer);
+    return copy(std::string_view(scratch_.get(), writer.count()));
+}
+
+XmlText XmlTree::encode(const wxString& text, TextForm form) {
+    const std::wstring_view units = unitsOf(text);
+    return place(units.size() * mostBytesPerUnit(form),
+                 [&](ByteWriter& writer) { encodeUnits(units, form, writer); });
+}
+
+XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
+    return place(bytes.size() * kMostBytesPerByte,
+                 [&](ByteWriter& writer) { escapeBytes(bytes, attribute, writer); });
+}
+
+const XmlText* XmlTree::name(std::string_view name) {
+    // A document uses a few dozen names, most of them again and again.
+    for (const XmlText* known : names_) {
+        if (known->view() == name) {
+            return known;
+        }
+    }
+    XmlText& stored = make<XmlText>();
+    stored = copy(name);
+    names_.push_back(&stored);
+    return &stored;
+}
+
+void XmlTree::setText(XmlElement& element, XmlText text) {
+    element.text = text;
+    if (!element.hasText()) {
+        element.text.data = kEmptyText;
+    }
+}
+
+XmlElement& XmlTree::prependElement(XmlElement& parent, std::string_view elementName) {
+    XmlElement& element = make<XmlElement>();
+    element.name = name(elementName);
+    element.nextSibling = parent.firstChild;
+    parent.firstChild = &element;
+    return element;
+}
+
+void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementName,
+                                 const wxString& text, TextForm form) {
+    setText(prependElement(parent, elementName), encode(text, form));
+}
+
+void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
+                                     std::string_view utf8) {
+    setText(prependElement(parent, elementName), escape(utf8, false));
+}
+
+void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
+                           std::string_view value) {
+    XmlAttribute& attribute = make<XmlAttribute>();
+    attribute.name = name(attributeName);
+    attribute.value = escape(value, true);
+    if (element.lastAttribute == nullptr) {
+        attribute.next = &attribute;
+    } else {
+        attribute.next = element.lastAttribute->next;
+        element.lastAttribute->next = &attribute;
+    }
+    element.lastAttribute = &attribute;
+}
+
+std::string decimalText(std::int64_t value) {
+    return paddedDecimal(value, 0);
+}
+
+std::string sizeText(std::int64_t size) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(size),
+                                      std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+std::string dateText(const wxDateTime& date) {
+    const wxDateTime::Tm tm = date.GetTm(wxDateTime::Local);
+    return paddedDecimal(tm.year, 4) + "-" + paddedDecimal(tm.mon + 1, 2) + "-" +
+           paddedDecimal(tm.mday, 2);
+}
+
+} // namespace qv::reference

@@ -52,7 +52,7 @@ void DocumentOutput::putElement(const XmlElement& element, int level) {
     }
     if (element.unsavedText != nullptr) {
         put('>');
-        writeSavedUtf8Text(*element.unsavedText, element.unsavedForm, *this);
+        putSavedUtf8Text(*this, *element.unsavedText, element.unsavedForm);
     } else if (element.hasText()) {
         put('>');
         put(element.text.view());

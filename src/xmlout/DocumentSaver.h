@@ -62,6 +62,10 @@ private:
     bool ok_ = true;
 };
 
+// Puts the saved form of the UTF-8 text `utf8` in `form` into the document (see
+// writeSavedUtf8Text), straight into its buffer.
+void putSavedUtf8Text(DocumentOutput& out, std::string_view utf8, TextForm form);
+
 // Writes the bytes of an XML script file holding the tree under `root` to `write`, in pieces of
 // a fixed buffer's size: the declaration line, the elements indented by four spaces per level,
 // one line feed at the end, UTF-8 without a byte-order mark. The tree holds its texts escaped

@@ -1,5 +1,7 @@
 #include "xmlout/XmlTree.h"
 
+#include "xmlout/DocumentSaver.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -560,6 +562,12 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
         element.lastAttribute->next = &attribute;
     }
     element.lastAttribute = &attribute;
+}
+
+// Here, beside the encoder it instantiates, so that the document's buffer is its sink without a
+// call through the interface for every piece.
+void putSavedUtf8Text(DocumentOutput& out, std::string_view utf8, TextForm form) {
+    encodeUtf8Text(utf8, form, out);
 }
 
 void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink) {

@@ -132,11 +132,16 @@ BENCHMARK(DecodeAndSave)
     ->Unit(benchmark::kMicrosecond);
 
 // The two steps of the UTF-8 way alone on the same texts: arg 0: 0 decoding, 1 the saved form
-// with character references; arg 1: 0 UTF-8, 1 the Western code page.
+// with character references; arg 1: 0 UTF-8, 1 the Western code page; arg 2: 1 ASCII-heavy.
 void Utf8WaySteps(benchmark::State& state) {
     Random random(13);
     const Encoding encoding = state.range(1) == 0 ? Encoding::Utf8 : Encoding::Ansi;
-    const std::string bytes = qv::bench::blockText(random, encoding, 1 << 20);
+    std::string bytes = qv::bench::blockText(random, encoding, 1 << 20);
+    if (state.range(2) == 1) {
+        for (char& byte : bytes) {
+            byte = static_cast<unsigned char>(byte) < 0x80 ? byte : 'e';
+        }
+    }
     const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
     std::string text;
     qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
@@ -159,8 +164,8 @@ void Utf8WaySteps(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(Utf8WaySteps)
-    ->ArgNames({"save", "ansi"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"save", "ansi", "ascii"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 void ParseOptions(benchmark::State& state) {

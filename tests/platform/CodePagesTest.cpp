@@ -376,6 +376,9 @@ TEST(CodePages, RejectedPairIn949IsTwoBadBytes) {
               L"a\uFFFD\uFFFDbc");
     EXPECT_EQ(wide(decode("\xA2\xE7\xA2\xE8\xA2\xE6", 949)), L"\u00AE\uFFFD\u71AC\uFFFD");
     EXPECT_EQ(decodeUtf8Form("a\xA2\xE8", 949), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    // A bad byte right after the pair: the pair is taken back once, not again and again.
+    EXPECT_EQ(wide(decode("\xA2\xE8\xFF\xFF_", 949)), L"\uFFFD\uFFFD\uFFFD\uFFFD_");
+    EXPECT_EQ(decodeUtf8Form("\xA2\xE8\xFF", 949), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 // Linux takes the code page from the locale variables; Windows has its own (GetACP).

@@ -113,6 +113,7 @@ void decodeMultiByte(iconv_t converter, unsigned codePage, const char* data, std
     while (inLeft > 0) {
         char* outPointer = reinterpret_cast<char*>(buffer);
         std::size_t outLeft = sizeof buffer;
+        const char* callStart = inPointer;
         std::size_t done = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
         int error = errno;
         out.putUnits(buffer,
@@ -122,7 +123,8 @@ void decodeMultiByte(iconv_t converter, unsigned codePage, const char* data, std
             // glibc's converter for 949 rejects A2 E8 only after moving past it; taken back, the
             // pair is two bad bytes like any other, where skipping one byte beyond it would lose
             // a character or, at the end of the data, run past it.
-            if (codePage == 949 && inPointer - data >= 2 && inPointer[-2] == '\xA2' &&
+            // Only a pair this call moved past: one before it was taken back already.
+            if (codePage == 949 && inPointer - callStart >= 2 && inPointer[-2] == '\xA2' &&
                 inPointer[-1] == '\xE8') {
                 inPointer -= 2;
                 inLeft += 2;

@@ -610,22 +610,6 @@ unsigned LegacyScriptReader::ansiCodePage() const {
     return codePage != 0 ? codePage : host_.ansiCodePage();
 }
 
-namespace {
-
-// Collects the expressions in a list.
-class ListSink : public ScriptSink {
-public:
-    explicit ListSink(ExpressionList& expressions) : expressions_(expressions) {}
-    void takeExpression(std::unique_ptr<Expression> expression) override {
-        expressions_.push_back(std::move(expression));
-    }
-
-private:
-    ExpressionList& expressions_;
-};
-
-} // namespace
-
 void LegacyScriptReader::readScript(const wxString& path) {
     FolderEntry input;
     std::error_code error;
@@ -646,7 +630,7 @@ void LegacyScriptReader::readScript(const FolderEntry& input) {
         expressions.clear();
     }
     if (open(input)) {
-        ListSink sink(expressions);
+        ExpressionListSink sink(expressions);
         read(sink);
         if (readError || binary || xml || unmarkedUtf16 || emptySections) {
             expressions.clear();

@@ -14,18 +14,6 @@ namespace qv {
 
 namespace {
 
-// Collects the pairs of a text read whole.
-class ListSink : public ScriptSink {
-public:
-    explicit ListSink(ExpressionList& expressions) : expressions_(expressions) {}
-    void takeExpression(std::unique_ptr<Expression> expression) override {
-        expressions_.push_back(std::move(expression));
-    }
-
-private:
-    ExpressionList& expressions_;
-};
-
 // Text in a byte code page: each line is decoded on its own, straight into its expression, so
 // the file's text is never held whole as wide characters.
 bool readByteLines(const char* data, std::size_t length, unsigned codePage,
@@ -33,7 +21,7 @@ bool readByteLines(const char* data, std::size_t length, unsigned codePage,
     if (std::memchr(data, '\0', length) != nullptr) {
         return false;
     }
-    ListSink sink(expressions);
+    ExpressionListSink sink(expressions);
     LinePairScanner scanner(codePage, sink);
     scanner.add(data, length);
     scanner.finish();

@@ -3,6 +3,7 @@
 #include "model/Expression.h"
 
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -13,6 +14,18 @@ class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
     virtual void takeExpression(std::unique_ptr<Expression> expression) = 0;
+};
+
+// Collects the expressions in a list, for a script read whole.
+class ExpressionListSink : public ScriptSink {
+public:
+    explicit ExpressionListSink(ExpressionList& expressions) : expressions_(expressions) {}
+    void takeExpression(std::unique_ptr<Expression> expression) override {
+        expressions_.push_back(std::move(expression));
+    }
+
+private:
+    ExpressionList& expressions_;
 };
 
 } // namespace qv

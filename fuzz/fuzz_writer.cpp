@@ -323,6 +323,16 @@ void addIf(Attributes& attributes, bool condition, const char* name, std::string
     }
 }
 
+// A setting away from its default: a flag as "1" or "0", a number in decimal.
+void addFlagIf(Attributes& attributes, bool value, bool defaultValue, const char* name) {
+    addIf(attributes, value != defaultValue, name, value ? "1" : "0");
+}
+
+void addNumberIf(Attributes& attributes, std::int32_t value, std::int32_t defaultValue,
+                 const char* name) {
+    addIf(attributes, value != defaultValue, name, decimal(value));
+}
+
 Element expressionElement(const Expression& expression) {
     Element element{"kt_qv_info", {}, {}, {}, false};
     if (!expression.comment.empty()) {
@@ -351,14 +361,16 @@ std::string dayText(const wxDateTime& date) {
 Element fileListElement(const FileListEntry& entry) {
     Element element{"kt_file_list_info", {}, {}, {}, false};
     const FilterSettings& filter = entry.filter;
-    if (filter.minDate.IsValid() || filter.maxDate.IsValid() || filter.ignoreAttributes != 55 ||
-        filter.minSize != 0 || filter.maxSize != 0) {
+    const FilterSettings defaults;
+    if (filter.minDate.IsValid() || filter.maxDate.IsValid() ||
+        filter.ignoreAttributes != defaults.ignoreAttributes ||
+        filter.minSize != defaults.minSize || filter.maxSize != defaults.maxSize) {
         Element filterElement{"filter", {}, {}, {}, false};
         std::vector<Element>& limits = filterElement.children;
-        if (filter.maxSize != 0) {
+        if (filter.maxSize != defaults.maxSize) {
             limits.push_back(textElement("max_size", sizeText(filter.maxSize)));
         }
-        if (filter.minSize != 0) {
+        if (filter.minSize != defaults.minSize) {
             limits.push_back(textElement("min_size", sizeText(filter.minSize)));
         }
         if (filter.maxDate.IsValid()) {
@@ -370,10 +382,10 @@ Element fileListElement(const FileListEntry& entry) {
             limits.push_back(textElement("min_date", dayText(filter.minDate)));
         }
         Attributes& a = filterElement.attributes;
-        addIf(a, filter.reverse, "reverse", "1");
-        addIf(a, filter.skipFilesMask != 0, "skip_files_mask",
+        addFlagIf(a, filter.reverse, defaults.reverse, "reverse");
+        addIf(a, filter.skipFilesMask != defaults.skipFilesMask, "skip_files_mask",
               decimal(static_cast<std::int32_t>(filter.skipFilesMask)));
-        addIf(a, filter.ignoreAttributes != 55, "ignore_attributes",
+        addIf(a, filter.ignoreAttributes != defaults.ignoreAttributes, "ignore_attributes",
               decimal(static_cast<std::int32_t>(filter.ignoreAttributes)));
         element.children.push_back(std::move(filterElement));
     }
@@ -389,6 +401,7 @@ Element fileListElement(const FileListEntry& entry) {
 }
 
 Element optionsElement(const ScriptOptions& options) {
+    const ScriptOptions defaults;
     Element element{"kt_qv_options", {}, {}, {}, false};
     const auto text = [&](bool written, const char* name, const wxString& value) {
         if (written) {
@@ -399,36 +412,40 @@ Element optionsElement(const ScriptOptions& options) {
     const bool backupPath = !options.backupPath.empty();
     text(backupPath, "backup_path", options.backupPath);
     text(outputFile, "output_file", options.outputFile);
-    text(options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(), "binary_prefix",
-         options.binaryPrefix);
-    text(options.linePrefix != ScriptOptions::defaultLinePrefix(), "line_prefix",
-         options.linePrefix);
-    text(options.afterHit != ">", "after_hit", options.afterHit);
-    text(options.beforeHit != "<", "before_hit", options.beforeHit);
+    text(options.binaryPrefix != defaults.binaryPrefix, "binary_prefix", options.binaryPrefix);
+    text(options.linePrefix != defaults.linePrefix, "line_prefix", options.linePrefix);
+    text(options.afterHit != defaults.afterHit, "after_hit", options.afterHit);
+    text(options.beforeHit != defaults.beforeHit, "before_hit", options.beforeHit);
 
     Attributes& a = element.attributes;
-    addIf(a, outputFile && options.appendToOutputFile, "append_to_output_file", "1");
-    addIf(a, outputFile && options.outputEncoding != 1, "output_encoding",
-          decimal(options.outputEncoding));
-    addIf(a, backupPath && options.writeToBackupDir, "write_to_backup_dir", "1");
-    addIf(a, !options.showFiles, "show_files", "0");
-    addIf(a, options.showFilesWithoutHits, "show_files_without_hits", "1");
-    addIf(a, options.displayReplaceString, "display_replace_string", "1");
-    addIf(a, !options.displayFileStats, "display_file_stats", "0");
-    addIf(a, options.showFileDateAndSize, "show_file_date_and_size", "1");
-    addIf(a, !options.showProgressDialog, "show_progress_dialog", "0");
-    addIf(a, !options.processBinaryFiles, "process_binary_files", "0");
-    addIf(a, options.oneHit, "one_hit", "1");
-    addIf(a, options.keepFileTimeStamp, "keep_file_time_stamp", "1");
-    addIf(a, options.showHitsOnOneLine, "show_hits_on_one_line", "1");
-    addIf(a, options.maxDisplayChars != 512, "max_display_chars", decimal(options.maxDisplayChars));
-    addIf(a, options.maxRegExpr != 300, "max_reg_expr", decimal(options.maxRegExpr));
-    addIf(a, options.bufferSize != 102400, "buffer_size", decimal(options.bufferSize));
-    addIf(a, options.numBuffersToProcess != 0, "num_buffers_to_process",
-          decimal(options.numBuffersToProcess));
-    addIf(a, options.promptFlag != 0, "prompt_flag", decimal(options.promptFlag));
-    addIf(a, options.replaceProcessing != 0, "replace_processing",
-          decimal(options.replaceProcessing));
+    if (outputFile) {
+        addFlagIf(a, options.appendToOutputFile, defaults.appendToOutputFile,
+                  "append_to_output_file");
+        addNumberIf(a, options.outputEncoding, defaults.outputEncoding, "output_encoding");
+    }
+    if (backupPath) {
+        addFlagIf(a, options.writeToBackupDir, defaults.writeToBackupDir, "write_to_backup_dir");
+    }
+    addFlagIf(a, options.showFiles, defaults.showFiles, "show_files");
+    addFlagIf(a, options.showFilesWithoutHits, defaults.showFilesWithoutHits,
+              "show_files_without_hits");
+    addFlagIf(a, options.displayReplaceString, defaults.displayReplaceString,
+              "display_replace_string");
+    addFlagIf(a, options.displayFileStats, defaults.displayFileStats, "display_file_stats");
+    addFlagIf(a, options.showFileDateAndSize, defaults.showFileDateAndSize,
+              "show_file_date_and_size");
+    addFlagIf(a, options.showProgressDialog, defaults.showProgressDialog, "show_progress_dialog");
+    addFlagIf(a, options.processBinaryFiles, defaults.processBinaryFiles, "process_binary_files");
+    addFlagIf(a, options.oneHit, defaults.oneHit, "one_hit");
+    addFlagIf(a, options.keepFileTimeStamp, defaults.keepFileTimeStamp, "keep_file_time_stamp");
+    addFlagIf(a, options.showHitsOnOneLine, defaults.showHitsOnOneLine, "show_hits_on_one_line");
+    addNumberIf(a, options.maxDisplayChars, defaults.maxDisplayChars, "max_display_chars");
+    addNumberIf(a, options.maxRegExpr, defaults.maxRegExpr, "max_reg_expr");
+    addNumberIf(a, options.bufferSize, defaults.bufferSize, "buffer_size");
+    addNumberIf(a, options.numBuffersToProcess, defaults.numBuffersToProcess,
+                "num_buffers_to_process");
+    addNumberIf(a, options.promptFlag, defaults.promptFlag, "prompt_flag");
+    addNumberIf(a, options.replaceProcessing, defaults.replaceProcessing, "replace_processing");
     return element;
 }
 
@@ -458,7 +475,9 @@ std::unique_ptr<FileListEntry> makeEntry(InputReader& input) {
     const std::uint8_t flags = input.byte();
     filter.reverse = (flags & 1) != 0;
     filter.skipFilesMask = (flags & 2) != 0 ? input.u32() : 0;
-    filter.ignoreAttributes = (flags & 4) != 0 ? input.u32() : 55;
+    if ((flags & 4) != 0) {
+        filter.ignoreAttributes = input.u32();
+    }
     const wxString folder = text(input);
     const wxString mask = text(input);
     auto entry = std::make_unique<FileListEntry>(filter, folder, mask, (flags & 8) != 0,

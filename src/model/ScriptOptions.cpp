@@ -10,7 +10,8 @@ namespace qv {
 namespace {
 
 // The temporary folder, looked up again only when the variables that name it change: a batch
-// makes two option records for each of its files, and each lookup tests folders on the disk.
+// makes several option records for each of its files (the script's own, and records of defaults
+// that settings are compared with), and each lookup tests folders on the disk.
 wxString temporaryFolder() {
     static std::string namedBy;
     static wxString folder;

@@ -10,21 +10,21 @@ namespace qv {
 
 // Each writer puts one new element of `tree` in front of the children `parent` already has, so
 // the document writer calls them in reverse order. Settings that hold their defaults are left
-// out. They always succeed and return true.
+// out.
 
 // kt_qv_options: text settings as child elements, flags and numbers as attributes.
-bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent);
+void writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent);
 
 // kt_qv_info for one expression; the search and replacement texts get their character
 // references ("&", CR, LF and the characters XML cannot carry become "&#<decimal>;"). The tree
 // refers to the expression's texts, which must live until it is saved.
-bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent);
+void writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent);
 
 // kt_file_list_info for one folder and mask, with its filter when the filter restricts anything.
-bool writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent);
+void writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent);
 
 // The filter child of a kt_file_list_info element, or nothing when the dates, sizes and ignored
 // attributes all hold their defaults.
-bool writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement);
+void writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement);
 
 } // namespace qv

@@ -15,7 +15,7 @@ void addAttributeIf(XmlTree& tree, XmlElement& element, bool condition, std::str
 
 } // namespace
 
-bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent) {
+void writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElement& parent) {
     // Made once: a script may hold hundreds of thousands of expressions.
     static const std::string kSearchString = elementName("Search_string");
     static const std::string kReplaceString = elementName("Replace_string");
@@ -47,7 +47,6 @@ bool writeExpressionElement(const Expression& expression, XmlTree& tree, XmlElem
     if (expression.operation > 0) {
         tree.addAttribute(element, "operation", decimalText(expression.operation));
     }
-    return true;
 }
 
 } // namespace qv

@@ -6,8 +6,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::uint32_t kDefaultIgnoreAttributes = 55;
-
 // The masks are stored unsigned and written as signed 32-bit numbers: 4294967295 gives "-1".
 std::string maskText(std::uint32_t mask) {
     return decimalText(static_cast<std::int32_t>(mask));
@@ -15,12 +13,13 @@ std::string maskText(std::uint32_t mask) {
 
 } // namespace
 
-bool writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement) {
+void writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement& fileListElement) {
+    const FilterSettings defaults;
     // reverse and skip_files_mask alone restrict nothing, so they do not make a filter.
     if (!filter.minDate.IsValid() && !filter.maxDate.IsValid() &&
-        filter.ignoreAttributes == kDefaultIgnoreAttributes && filter.minSize == 0 &&
-        filter.maxSize == 0) {
-        return true;
+        filter.ignoreAttributes == defaults.ignoreAttributes &&
+        filter.minSize == defaults.minSize && filter.maxSize == defaults.maxSize) {
+        return;
     }
     XmlElement& element = tree.prependElement(fileListElement, "filter");
     if (filter.minDate.IsValid()) {
@@ -31,25 +30,24 @@ bool writeFilterElement(const FilterSettings& filter, XmlTree& tree, XmlElement&
         const wxDateTime lastDay = filter.maxDate.Subtract(wxTimeSpan::Milliseconds(86400000));
         tree.prependUtf8TextElement(element, "max_date", dateText(lastDay));
     }
-    if (filter.minSize != 0) {
+    if (filter.minSize != defaults.minSize) {
         tree.prependUtf8TextElement(element, "min_size", sizeText(filter.minSize));
     }
-    if (filter.maxSize != 0) {
+    if (filter.maxSize != defaults.maxSize) {
         tree.prependUtf8TextElement(element, "max_size", sizeText(filter.maxSize));
     }
-    if (filter.reverse) {
+    if (filter.reverse != defaults.reverse) {
         tree.addAttribute(element, "reverse", "1");
     }
-    if (filter.skipFilesMask != 0) {
+    if (filter.skipFilesMask != defaults.skipFilesMask) {
         tree.addAttribute(element, "skip_files_mask", maskText(filter.skipFilesMask));
     }
-    if (filter.ignoreAttributes != kDefaultIgnoreAttributes) {
+    if (filter.ignoreAttributes != defaults.ignoreAttributes) {
         tree.addAttribute(element, "ignore_attributes", maskText(filter.ignoreAttributes));
     }
-    return true;
 }
 
-bool writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent) {
+void writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement& parent) {
     XmlElement& element = tree.prependElement(parent, "kt_file_list_info");
     tree.prependTextElement(element, elementName("Path"), entry.folderPath);
     tree.prependTextElement(element, elementName("Mask"), entry.fileMask);
@@ -72,7 +70,6 @@ bool writeFileListElement(const FileListEntry& entry, XmlTree& tree, XmlElement&
     if (entry.ignored) {
         tree.addAttribute(element, "ignored", "1");
     }
-    return true;
 }
 
 } // namespace qv

@@ -12,14 +12,15 @@ class OptionsElement {
 public:
     OptionsElement(XmlTree& tree, XmlElement& element) : tree_(tree), element_(element) {}
 
-    void addAttributeIf(bool condition, const char* label, std::string_view value) {
-        if (condition) {
-            tree_.addAttribute(element_, elementName(label), value);
+    // A flag away from its default, as "1" or "0".
+    void addFlagIf(bool value, bool defaultValue, const char* label) {
+        if (value != defaultValue) {
+            tree_.addAttribute(element_, elementName(label), value ? "1" : "0");
         }
     }
 
-    void addNumberIf(bool condition, const char* label, std::int32_t value) {
-        if (condition) {
+    void addNumberIf(std::int32_t value, std::int32_t defaultValue, const char* label) {
+        if (value != defaultValue) {
             tree_.addAttribute(element_, elementName(label), decimalText(value));
         }
     }
@@ -28,8 +29,8 @@ public:
         tree_.prependTextElement(element_, elementName(label), text);
     }
 
-    void prependTextIf(bool condition, const char* label, const wxString& text) {
-        if (condition) {
+    void prependTextIf(const wxString& text, const wxString& defaultText, const char* label) {
+        if (text != defaultText) {
             prependText(label, text);
         }
     }
@@ -41,47 +42,53 @@ private:
 
 } // namespace
 
-bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent) {
+void writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent) {
+    const ScriptOptions defaults;
     OptionsElement element(tree, tree.prependElement(parent, "kt_qv_options"));
-    element.prependTextIf(options.beforeHit != wxS("<"), "Before Hit", options.beforeHit);
-    element.prependTextIf(options.afterHit != wxS(">"), "After Hit", options.afterHit);
-    element.prependTextIf(options.linePrefix != ScriptOptions::defaultLinePrefix(), "Line Prefix",
-                          options.linePrefix);
-    element.prependTextIf(options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(),
-                          "Binary Prefix", options.binaryPrefix);
+    element.prependTextIf(options.beforeHit, defaults.beforeHit, "Before Hit");
+    element.prependTextIf(options.afterHit, defaults.afterHit, "After Hit");
+    element.prependTextIf(options.linePrefix, defaults.linePrefix, "Line Prefix");
+    element.prependTextIf(options.binaryPrefix, defaults.binaryPrefix, "Binary Prefix");
 
     // The output file's settings mean nothing without an output file, nor the backup flag
     // without a backup folder.
     if (!options.outputFile.empty()) {
         element.prependText("Output_File", options.outputFile);
-        element.addAttributeIf(options.appendToOutputFile, "Append to output file", "1");
-        element.addNumberIf(options.outputEncoding != 1, "Output Encoding", options.outputEncoding);
+        element.addFlagIf(options.appendToOutputFile, defaults.appendToOutputFile,
+                          "Append to output file");
+        element.addNumberIf(options.outputEncoding, defaults.outputEncoding, "Output Encoding");
     }
     if (!options.backupPath.empty()) {
         element.prependText("Backup Path", options.backupPath);
-        element.addAttributeIf(options.writeToBackupDir, "Write to Backup Dir", "1");
+        element.addFlagIf(options.writeToBackupDir, defaults.writeToBackupDir,
+                          "Write to Backup Dir");
     }
 
-    element.addAttributeIf(!options.showFiles, "Show_Files", "0");
-    element.addAttributeIf(options.showFilesWithoutHits, "Show Files Without Hits", "1");
-    element.addAttributeIf(options.displayReplaceString, "Display Replace String", "1");
-    element.addAttributeIf(!options.displayFileStats, "Display File Stats", "0");
-    element.addAttributeIf(options.showFileDateAndSize, "Show File Date and Size", "1");
-    element.addAttributeIf(!options.showProgressDialog, "Show Progress Dialog", "0");
-    element.addAttributeIf(!options.processBinaryFiles, "Process Binary Files", "0");
-    element.addAttributeIf(options.oneHit, "One hit", "1");
-    element.addAttributeIf(options.keepFileTimeStamp, "Keep file time stamp", "1");
-    element.addAttributeIf(options.showHitsOnOneLine, "Show Hits on one line", "1");
-    element.addNumberIf(options.maxDisplayChars != 512, "Max Display Chars",
-                        options.maxDisplayChars);
-    element.addNumberIf(options.maxRegExpr != 300, "Max Reg Expr", options.maxRegExpr);
-    element.addNumberIf(options.bufferSize != 102400, "Buffer Size", options.bufferSize);
-    element.addNumberIf(options.numBuffersToProcess != 0, "Num Buffers To Process",
-                        options.numBuffersToProcess);
-    element.addNumberIf(options.promptFlag != 0, "Prompt_flag", options.promptFlag);
-    element.addNumberIf(options.replaceProcessing != 0, "Replace Processing",
-                        options.replaceProcessing);
-    return true;
+    element.addFlagIf(options.showFiles, defaults.showFiles, "Show_Files");
+    element.addFlagIf(options.showFilesWithoutHits, defaults.showFilesWithoutHits,
+                      "Show Files Without Hits");
+    element.addFlagIf(options.displayReplaceString, defaults.displayReplaceString,
+                      "Display Replace String");
+    element.addFlagIf(options.displayFileStats, defaults.displayFileStats, "Display File Stats");
+    element.addFlagIf(options.showFileDateAndSize, defaults.showFileDateAndSize,
+                      "Show File Date and Size");
+    element.addFlagIf(options.showProgressDialog, defaults.showProgressDialog,
+                      "Show Progress Dialog");
+    element.addFlagIf(options.processBinaryFiles, defaults.processBinaryFiles,
+                      "Process Binary Files");
+    element.addFlagIf(options.oneHit, defaults.oneHit, "One hit");
+    element.addFlagIf(options.keepFileTimeStamp, defaults.keepFileTimeStamp,
+                      "Keep file time stamp");
+    element.addFlagIf(options.showHitsOnOneLine, defaults.showHitsOnOneLine,
+                      "Show Hits on one line");
+    element.addNumberIf(options.maxDisplayChars, defaults.maxDisplayChars, "Max Display Chars");
+    element.addNumberIf(options.maxRegExpr, defaults.maxRegExpr, "Max Reg Expr");
+    element.addNumberIf(options.bufferSize, defaults.bufferSize, "Buffer Size");
+    element.addNumberIf(options.numBuffersToProcess, defaults.numBuffersToProcess,
+                        "Num Buffers To Process");
+    element.addNumberIf(options.promptFlag, defaults.promptFlag, "Prompt_flag");
+    element.addNumberIf(options.replaceProcessing, defaults.replaceProcessing,
+                        "Replace Processing");
 }
 
 } // namespace qv

@@ -222,10 +222,10 @@ TEST(Command, QvkInputIsLeftUntouched) {
 
 TEST(Command, WorkedExampleConvertsByteForByte) {
     TempFolder folder;
-    writeBytes(folder.file("a.txt"), readBytes(fixturePath("driver/worked-example.txt")));
+    writeBytes(folder.file("a.txt"), readBytes(examplePath("basic.txt")));
     RunResult run = runConverter({"a.txt"}, folder.path());
     EXPECT_EQ(run.out, folder.file("a.txt") + " was converted\n1 file(s) converted\n");
-    EXPECT_EQ(readBytes(folder.file("a.qvk")), readBytes(fixturePath("driver/worked-example.qvk")));
+    EXPECT_EQ(readBytes(folder.file("a.qvk")), readBytes(examplePath("basic.qvk")));
 }
 
 TEST(Command, CountsOnlyTheConvertedFiles) {

@@ -26,7 +26,7 @@ TEST(Examples, EachConvertsToItsGoldenFile) {
     EXPECT_TRUE(run.out.ends_with(std::to_string(names.size()) + " file(s) converted" + kLineEnd))
         << run.out;
     for (const std::string& name : names) {
-        const std::string golden = std::string(QV_EXAMPLES_DIR) + "/" + name + ".qvk";
+        const std::string golden = examplePath(name + ".qvk");
         ASSERT_TRUE(exists(golden)) << golden;
         EXPECT_EQ(readBytes(folder.file(name + ".qvk")), readBytes(golden)) << name;
     }

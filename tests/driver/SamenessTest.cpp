@@ -82,8 +82,8 @@ std::vector<std::size_t> offsetsAround(std::initializer_list<std::size_t> bounda
 }
 
 TEST_F(Sameness, EveryInputTheRepositoryHolds) {
-    std::size_t files = 0;
     for (const char* root : {QV_EXAMPLES_DIR, QV_FIXTURES_DIR}) {
+        std::size_t files = 0;
         for (const auto& entry : fs::recursive_directory_iterator(systemPath(root))) {
             if (entry.is_regular_file()) {
                 SCOPED_TRACE(entry.path().string());
@@ -91,8 +91,8 @@ TEST_F(Sameness, EveryInputTheRepositoryHolds) {
                 ++files;
             }
         }
+        EXPECT_GT(files, 3u) << root;
     }
-    EXPECT_GT(files, 20u);
 }
 
 TEST_F(Sameness, LinePairsAroundTheReadSizes) {

@@ -14,7 +14,7 @@ const std::string kEnd = "[End of Quorvane Script]\r\n";
 using Scanner = ReaderTest;
 
 TEST_F(Scanner, WorkedExample) {
-    const LegacyScriptReader& reader = read(readBytes(fixturePath("legacy/basic.txt")));
+    const LegacyScriptReader& reader = read(readBytes(examplePath("basic.txt")));
     ASSERT_NE(reader.options, nullptr);
     EXPECT_FALSE(reader.options->showFiles);
     EXPECT_EQ(reader.searchSubdir, 0);

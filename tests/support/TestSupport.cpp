@@ -113,6 +113,10 @@ std::string fixturePath(const std::string& relative) {
     return std::string(QV_FIXTURES_DIR) + "/" + relative;
 }
 
+std::string examplePath(const std::string& name) {
+    return std::string(QV_EXAMPLES_DIR) + "/" + name;
+}
+
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const std::vector<std::string>& extraEnv) {
     RunOptions options;

@@ -63,6 +63,9 @@ bool exists(const std::string& path);
 std::vector<std::string> linesOf(const std::string& text);
 // The path of a file under tests/fixtures.
 std::string fixturePath(const std::string& relative);
+// The path of a file under examples/, which also holds the worked example of the documentation
+// (basic.txt and basic.qvk).
+std::string examplePath(const std::string& name);
 
 // How the binary ends its lines: the C runtime of Windows writes "\n" as CR LF.
 #ifdef _WIN32

@@ -32,7 +32,7 @@ TEST(Document, WorkedExampleFromRecords) {
     test::TempFolder folder;
     const std::string path = folder.file("a.qvk");
     ASSERT_TRUE(writeScriptDocument(path, expressions, files, &options));
-    EXPECT_EQ(test::readBytes(path), test::golden("worked_example.qvk"));
+    EXPECT_EQ(test::readBytes(path), test::readBytes(test::examplePath("basic.qvk")));
 }
 
 TEST(Document, RootChildrenInOptionsExpressionsFileListOrder) {

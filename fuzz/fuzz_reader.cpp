@@ -200,18 +200,15 @@ private:
             inFirst != kNoPosition) {
             noteHeaderWithoutBlank(data_, start, inFirst, codePage_, result_.findings);
         }
-        wxString scratch;
         if (at(header, kExpressionWord)) {
-            ReadFindings notes;
-            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
-                                                              scratch, nullptr, codePage_, &notes);
-            result_.findings.addAll(notes);
-            header = nextBracket(blockEnd(blockStart));
+            const SectionHeader found = parseSectionHeader(data_, header, limit_, codePage_);
+            result_.findings.addAll(found.findings);
+            header = nextBracket(blockEnd(found.blockStart));
         }
         if (header != kNoPosition && at(header, kOptionsWord)) {
-            ReadFindings notes;
-            const std::size_t blockStart = parseSectionHeader(data_, header, limit_, nullptr,
-                                                              scratch, nullptr, codePage_, &notes);
+            SectionHeader found = parseSectionHeader(data_, header, limit_, codePage_);
+            ReadFindings notes = std::move(found.findings);
+            const std::size_t blockStart = found.blockStart;
             const std::size_t end = blockEnd(blockStart);
             wxString text;
             decode(blockStart, end, text, notes);
@@ -235,23 +232,28 @@ private:
             if (at(position, kSearchWord)) {
                 closeOpen();
                 open_ = std::make_unique<Expression>();
-                bool blockFlag = false;
-                const std::size_t start =
-                    parseSectionHeader(data_, position, limit_, &blockFlag, open_->comment,
-                                       open_.get(), codePage_, &notes);
+                SectionHeader found =
+                    parseSectionHeader(data_, position, limit_, codePage_, *open_);
+                open_->comment = std::move(found.comment);
+                notes = std::move(found.findings);
+                const std::size_t start = found.blockStart;
                 const std::size_t end = blockEnd(start);
                 noteReplacements(open_->comment, 0, notes);
                 noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
                 decode(start, end, open_->searchText, notes);
-                if (blockFlag) {
+                if (found.blockFlag) {
                     applySpecialSearchText(*open_);
                 }
                 position = nextBracket(end);
             } else if (at(position, kReplaceWord)) {
-                wxString comment;
-                const std::size_t start =
-                    parseSectionHeader(data_, position, limit_, nullptr, comment, open_.get(),
-                                       codePage_, open_ ? &notes : nullptr);
+                SectionHeader found =
+                    open_ ? parseSectionHeader(data_, position, limit_, codePage_, *open_)
+                          : parseSectionHeader(data_, position, limit_, codePage_);
+                if (open_) {
+                    notes = std::move(found.findings);
+                }
+                const wxString& comment = found.comment;
+                const std::size_t start = found.blockStart;
                 if (open_ && !comment.empty()) {
                     joinReplaceComment(*open_, comment);
                 }
@@ -268,9 +270,9 @@ private:
                 position = nextBracket(end);
             } else if (at(position, kPathWord)) {
                 closeOpen();
-                wxString scratch;
-                const std::size_t start = parseSectionHeader(data_, position, limit_, nullptr,
-                                                             scratch, nullptr, codePage_, &notes);
+                SectionHeader found = parseSectionHeader(data_, position, limit_, codePage_);
+                notes = std::move(found.findings);
+                const std::size_t start = found.blockStart;
                 const std::size_t end = blockEnd(start);
                 noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
                 wxString text;

@@ -285,7 +285,11 @@ void printUsage(const wxString& programName, std::FILE* out, std::FILE* err) {
     writeLine(err, seeHelp);
 }
 
-void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOptions) {
+namespace {
+
+// The two usage lines, made from the option table: the options that convert, then those that
+// only answer.
+void printUsage(std::FILE* out, SlashOptions slashOptions) {
     std::string usage = "Usage: qvconvert";
     std::string answers;
     for (const CommandOption& option : kOptions) {
@@ -304,6 +308,9 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
     }
     usage += " [--] <fileMask>...\n       qvconvert " + answers + "\n\n";
     std::fputs(usage.c_str(), out);
+}
+
+void printDescription(std::FILE* out) {
     std::fputs("Converts find-and-replace scripts in the old sectioned text format into XML\n"
                "scripts. A <fileMask> is an optional folder followed by a file name that may\n"
                "hold the wildcards * and ?; without a folder, the current folder is searched.\n"
@@ -331,7 +338,9 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
                "warning.\n"
                "\n",
                out);
-    printOptions(out, slashOptions);
+}
+
+void printExitStatus(std::FILE* out) {
     std::fprintf(out,
                  "\n"
                  "Exit status: 0 when every listed file was converted (a .qvk file passed over\n"
@@ -343,6 +352,10 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());
+}
+
+// The example command lines, their descriptions in one column.
+void printExamples(std::FILE* out, const char* exampleMask) {
     const std::string mask = exampleMask;
     const std::pair<std::string, const char*> examples[] = {
         {"-n " + mask, "what would be converted"},
@@ -361,6 +374,16 @@ void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOption
         std::fprintf(out, "  qvconvert %-*s  %s\n", static_cast<int>(widest), arguments.c_str(),
                      what);
     }
+}
+
+} // namespace
+
+void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOptions) {
+    printUsage(out, slashOptions);
+    printDescription(out);
+    printOptions(out, slashOptions);
+    printExitStatus(out);
+    printExamples(out, exampleMask);
 }
 
 void printInvalidArgument(const CommandLine& line, std::FILE* err) {

@@ -170,28 +170,87 @@ ReadOutcome judgeReading(LegacyScriptReader& reader, ConvertResult& result) {
     return outcome;
 }
 
-ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
-                           RunOutputs* runOutputs) {
-    const wxString& inputPath = input.path;
-    ConvertResult result;
-    result.outputPath = makeOutputPath(inputPath);
-    const FolderEntry output{input.folder, makeOutputPath(input.name), result.outputPath};
-    // Writing over the input would destroy an earlier conversion when a folder is converted
-    // twice; "a.QVK" is such a file too, on every system.
+// Whether the input is refused before it is read, with the reason in `result`: writing over the
+// input would destroy an earlier conversion when a folder is converted twice ("a.QVK" is such a
+// file too, on every system), and of job.txt and job.ini, which both make job.qvk, the later one
+// would silently replace the earlier.
+bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
+                          const RunOutputs* runOutputs, ConvertResult& result) {
     if (output.name == input.name ||
         wxFileName(input.name, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
         result.failure = ConvertFailure::AlreadyXml;
-        return result;
+        return true;
     }
-    // job.txt and job.ini both make job.qvk: the later one would silently replace the earlier.
     if (runOutputs != nullptr) {
         if (const wxString* earlier = runOutputs->inputFor(output)) {
             result.failure = ConvertFailure::WrittenEarlier;
             result.earlierInput = *earlier;
-            return result;
+            return true;
         }
     }
+    return false;
+}
 
+// What reading the input, and writing its document while it was read, came to.
+struct Conversion {
+    ReadOutcome outcome;
+    bool written = false;
+    std::error_code writeError;
+};
+
+// The document is written while the file is read; a file that turns out not to convert leaves
+// nothing, as a failed write leaves nothing. A dry run, and an output refused before anything was
+// read, still read the file to tell what it holds.
+Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& output,
+                               const ConvertSettings& settings, ConvertResult& result) {
+    Conversion conversion;
+    bool read = false;
+    const auto produce = [&](const ContentWriter& write) {
+        read = true;
+        ScriptDocumentWriter document(write);
+        DocumentSink sink(reader, &document);
+        reader.read(sink);
+        conversion.outcome = judgeReading(reader, result);
+        if (conversion.outcome.failure != ConvertFailure::None) {
+            return false;
+        }
+        sink.begin();
+        return document.finish(conversion.outcome.fileList);
+    };
+    if (!settings.dryRun) {
+        conversion.written =
+            replaceFileContents(output, produce, reader.access, conversion.writeError);
+    }
+    if (!read) {
+        DocumentSink discard(reader, nullptr);
+        reader.read(discard);
+        conversion.outcome = judgeReading(reader, result);
+    }
+    return conversion;
+}
+
+// Whether the output was written (in a dry run: could be written), with the reason in `result`
+// when not.
+bool outputWritten(const Conversion& conversion, const FolderEntry& output,
+                   const ConvertSettings& settings, ConvertResult& result) {
+    if (settings.dryRun ? canReplaceFile(output, result.error) : conversion.written) {
+        return true;
+    }
+    if (!settings.dryRun) {
+        result.error = conversion.writeError;
+    }
+    result.failure = ConvertFailure::CannotWrite;
+    return false;
+}
+
+ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
+                           RunOutputs* runOutputs) {
+    ConvertResult result;
+    result.outputPath = makeOutputPath(input.path);
+    const FolderEntry output{input.folder, makeOutputPath(input.name), result.outputPath};
+    if (refusedBeforeReading(input, output, runOutputs, result)) {
+        return result;
+    }
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
@@ -201,46 +260,13 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
         result.error = reader.readError;
         return result;
     }
-    // The document is written while the file is read; a file that turns out not to convert
-    // leaves nothing, as a failed write leaves nothing.
-    bool read = false;
-    ReadOutcome outcome;
-    const auto produce = [&](const ContentWriter& write) {
-        read = true;
-        ScriptDocumentWriter document(write);
-        DocumentSink sink(reader, &document);
-        reader.read(sink);
-        outcome = judgeReading(reader, result);
-        if (outcome.failure != ConvertFailure::None) {
-            return false;
-        }
-        sink.begin();
-        return document.finish(outcome.fileList);
-    };
-    std::error_code writeError;
-    bool written = false;
-    if (!settings.dryRun) {
-        written = replaceFileContents(output, produce, reader.access, writeError);
-    }
-    // A dry run, and an output refused before anything was read, still tell what the file holds.
-    if (!read) {
-        DocumentSink discard(reader, nullptr);
-        reader.read(discard);
-        outcome = judgeReading(reader, result);
-    }
-    if (outcome.failure != ConvertFailure::None) {
-        result.failure = outcome.failure;
+    const Conversion conversion = convertWhileReading(reader, output, settings, result);
+    if (conversion.outcome.failure != ConvertFailure::None) {
+        result.failure = conversion.outcome.failure;
         return result;
     }
-    if (settings.dryRun ? !canReplaceFile(output, result.error) : !written) {
-        if (!settings.dryRun) {
-            result.error = writeError;
-        }
-        result.failure = ConvertFailure::CannotWrite;
-        return result;
-    }
-    if (runOutputs != nullptr) {
-        runOutputs->add(output, inputPath);
+    if (outputWritten(conversion, output, settings, result) && runOutputs != nullptr) {
+        runOutputs->add(output, input.path);
     }
     return result;
 }

@@ -84,6 +84,7 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
     return {};
 }
 
+// One case per kind of finding, so the compiler tells when a kind has no text.
 wxString warningText(const Finding& finding) {
     const wxString example = shortened(finding, finding.example);
     switch (finding.kind) {

@@ -401,10 +401,9 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
 std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
     for (;;) {
         const char* data = window_.data();
-        wxString unusedComment;
-        ReadFindings notes;
-        const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                     unusedComment, nullptr, codePage_, &notes);
+        SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
+        ReadFindings notes = std::move(found.findings);
+        const std::size_t start = found.blockStart;
         const std::size_t end = findBlockEnd(start);
         if (end == kNoPosition && isOptions && cutBlockHoldsNul(start)) {
             return kNoPosition;
@@ -433,10 +432,10 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     open_ = std::make_unique<Expression>();
     openStart_ = header;
     const char* data = window_.data();
-    bool blockFlag = false;
-    ReadFindings notes;
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), &blockFlag,
-                                                 open_->comment, open_.get(), codePage_, &notes);
+    SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_, *open_);
+    open_->comment = std::move(found.comment);
+    ReadFindings notes = std::move(found.findings);
+    const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
@@ -445,7 +444,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
-    if (blockFlag) {
+    if (found.blockFlag) {
         applySpecialSearchText(*open_);
     }
     return nextBracket(end);
@@ -453,11 +452,13 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
 
 std::size_t SectionScan::handleReplace(std::size_t header) {
     const char* data = window_.data();
-    wxString comment;
-    ReadFindings notes;
     // Without an open expression the whole section is passed over, its flags with it.
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr, comment,
-                                                 open_.get(), codePage_, open_ ? &notes : nullptr);
+    SectionHeader found =
+        open_ ? parseSectionHeader(data, header, window_.length(), codePage_, *open_)
+              : parseSectionHeader(data, header, window_.length(), codePage_);
+    ReadFindings notes = open_ ? std::move(found.findings) : ReadFindings();
+    const wxString& comment = found.comment;
+    const std::size_t start = found.blockStart;
     if (open_ && !comment.empty()) {
         joinReplaceComment(*open_, comment);
     }
@@ -485,10 +486,9 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
 std::size_t SectionScan::handlePath(std::size_t header) {
     appendOpenExpression();
     const char* data = window_.data();
-    wxString unusedComment;
-    ReadFindings notes;
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                 unusedComment, nullptr, codePage_, &notes);
+    SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
+    ReadFindings notes = std::move(found.findings);
+    const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return cutBlockHoldsNul(start) ? kNoPosition : refill(header);

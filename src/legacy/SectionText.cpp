@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <wx/translation.h>
 
 namespace qv {
@@ -233,85 +234,140 @@ std::size_t leadingTextStart(const char* data, std::size_t limit, std::size_t ma
     return std::min(start, limit);
 }
 
-std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
-                               bool* blockFlag, wxString& comment, Expression* expression,
-                               unsigned codePage, ReadFindings* findings) {
-    if (blockFlag != nullptr) {
-        *blockFlag = false;
+namespace {
+
+// What a flag letter of a [Search or [Replace header does to its expression.
+enum class FlagEffect {
+    SetsField,   // sets `field` to `value`
+    BlockFlag,   // the search text may be a marker of a whole block (see applySpecialSearchText)
+    RepeatCount, // the number right after the letter is the repeat count
+};
+
+struct FlagLetter {
+    char letter;
+    FlagEffect effect;
+    bool Expression::*field = nullptr;
+    bool value = true;
+};
+
+// The flag letters, lower case; a header's letters count in either case.
+constexpr FlagLetter kFlagLetters[] = {
+    {'b', FlagEffect::BlockFlag},
+    {'g', FlagEffect::SetsField, &Expression::ignored},
+    {'h', FlagEffect::SetsField, &Expression::ignoreWhitespace},
+    {'i', FlagEffect::SetsField, &Expression::caseSensitive, false},
+    {'r', FlagEffect::RepeatCount},
+    {'t', FlagEffect::SetsField, &Expression::htmlMode},
+    {'w', FlagEffect::SetsField, &Expression::wholeWord},
+    {'x', FlagEffect::SetsField, &Expression::regularExpression},
+};
+
+const FlagLetter* findFlagLetter(char letter) {
+    for (const FlagLetter& flag : kFlagLetters) {
+        if (flag.letter == letter) {
+            return &flag;
+        }
     }
-    comment.clear();
-    std::size_t at = header;
-    while (at < limit && data[at] != ']' && data[at] != '/') {
-        ++at;
+    return nullptr;
+}
+
+// One header line being read: its bytes, and what it has yielded so far.
+class HeaderLine {
+public:
+    HeaderLine(const char* data, std::size_t header, std::size_t limit, unsigned codePage)
+        : data_(data), header_(header), limit_(limit), codePage_(codePage), at_(header) {}
+
+    // The flag part begins at the first "/" before the closing "]".
+    bool findFlagPart() {
+        while (at_ < limit_ && data_[at_] != ']' && data_[at_] != '/') {
+            ++at_;
+        }
+        return at_ < limit_ && data_[at_] == '/';
     }
-    if (at < limit && data[at] == '/') {
+
+    // A header that takes no flags: its first letter is noted, and no letter acts.
+    void passOverFlags() {
         bool letterNoted = false;
-        // The flag part runs to the next "]", over line ends if need be.
-        while (at < limit && data[at] != ']') {
-            const char letter = lowerAscii(data[at]);
-            ++at;
-            const bool isLetter = letter >= 'a' && letter <= 'z';
-            if (findings != nullptr && isLetter && expression == nullptr && !letterNoted) {
-                findings->add(FindingKind::FlagsWithoutEffect,
-                              headerAt(data, header, limit, codePage));
+        for (; at_ < limit_ && data_[at_] != ']'; ++at_) {
+            const char letter = lowerAscii(data_[at_]);
+            if (letter >= 'a' && letter <= 'z' && !letterNoted) {
+                found_.findings.add(FindingKind::FlagsWithoutEffect,
+                                    headerAt(data_, header_, limit_, codePage_));
                 letterNoted = true;
-            } else if (findings != nullptr && isLetter && expression != nullptr &&
-                       !std::strchr("bghirtwx", letter)) {
-                noteUnknownLetter(data, header, limit, at - 1, codePage, *findings);
-            }
-            if (expression == nullptr) {
-                continue;
-            }
-            switch (letter) {
-            case 'b':
-                if (blockFlag != nullptr) {
-                    *blockFlag = true;
-                }
-                break;
-            case 'g':
-                expression->ignored = true;
-                break;
-            case 'h':
-                expression->ignoreWhitespace = true;
-                break;
-            case 'i':
-                expression->caseSensitive = false;
-                break;
-            case 'r': {
-                const auto number = DecimalNumber<char>::scan(data + at, data + limit);
-                expression->repeatCount = number.toSigned32();
-                at = static_cast<std::size_t>(number.end - data);
-                break;
-            }
-            case 't':
-                expression->htmlMode = true;
-                break;
-            case 'w':
-                expression->wholeWord = true;
-                break;
-            case 'x':
-                expression->regularExpression = true;
-                break;
-            default:
-                break;
             }
         }
     }
-    if (at < limit && data[at] == ']') {
-        ++at;
+
+    // The flag part runs to the next "]", over line ends if need be.
+    void applyFlags(Expression& expression) {
+        while (at_ < limit_ && data_[at_] != ']') {
+            const char letter = lowerAscii(data_[at_]);
+            ++at_;
+            const FlagLetter* flag = findFlagLetter(letter);
+            if (flag == nullptr) {
+                if (letter >= 'a' && letter <= 'z') {
+                    noteUnknownLetter(data_, header_, limit_, at_ - 1, codePage_, found_.findings);
+                }
+            } else if (flag->effect == FlagEffect::SetsField) {
+                expression.*(flag->field) = flag->value;
+            } else if (flag->effect == FlagEffect::BlockFlag) {
+                found_.blockFlag = true;
+            } else {
+                const auto number = DecimalNumber<char>::scan(data_ + at_, data_ + limit_);
+                expression.repeatCount = number.toSigned32();
+                at_ = static_cast<std::size_t>(number.end - data_);
+            }
+        }
     }
-    const std::size_t commentStart = at;
-    while (at < limit && data[at] != '\r' && data[at] != '\n' && data[at] != '\0') {
-        ++at;
+
+    // The comment after the closing "]", up to the line's end; the block begins after the line
+    // break.
+    SectionHeader finish() {
+        if (at_ < limit_ && data_[at_] == ']') {
+            ++at_;
+        }
+        const std::size_t commentStart = at_;
+        while (at_ < limit_ && data_[at_] != '\r' && data_[at_] != '\n' && data_[at_] != '\0') {
+            ++at_;
+        }
+        appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
+        if (at_ < limit_ && data_[at_] == '\r') {
+            ++at_;
+        }
+        if (at_ < limit_ && data_[at_] == '\n') {
+            ++at_;
+        }
+        found_.blockStart = at_;
+        return std::move(found_);
     }
-    appendDecodedBytes(data + commentStart, at - commentStart, codePage, comment);
-    if (at < limit && data[at] == '\r') {
-        ++at;
+
+private:
+    const char* data_;
+    std::size_t header_;
+    std::size_t limit_;
+    unsigned codePage_;
+    std::size_t at_;
+    SectionHeader found_;
+};
+
+} // namespace
+
+SectionHeader parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                                 unsigned codePage) {
+    HeaderLine line(data, header, limit, codePage);
+    if (line.findFlagPart()) {
+        line.passOverFlags();
     }
-    if (at < limit && data[at] == '\n') {
-        ++at;
+    return line.finish();
+}
+
+SectionHeader parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                                 unsigned codePage, Expression& expression) {
+    HeaderLine line(data, header, limit, codePage);
+    if (line.findFlagPart()) {
+        line.applyFlags(expression);
     }
-    return at;
+    return line.finish();
 }
 
 namespace {

@@ -61,15 +61,31 @@ std::size_t trimBlockEnd(const char* data, std::size_t start, std::size_t end);
 // before `limit`.
 std::size_t findNextHeader(const char* data, std::size_t start, std::size_t limit);
 
-// Reads the header line whose "[" is at `header`: applies its flag letters to `expression`
-// (none: no letter has an effect), reports the flag B through `blockFlag` (may be null), sets
-// `comment` to the text after the closing "]" decoded from `codePage`, and returns the start
-// of the block (`limit` when the header line is the last thing in the data). Letters of the
-// flag part that are no flag letter, or any letter when there is no expression to set, go to
-// `findings` when it is given.
-std::size_t parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
-                               bool* blockFlag, wxString& comment, Expression* expression,
-                               unsigned codePage, ReadFindings* findings = nullptr);
+// What the header line of a section holds.
+struct SectionHeader {
+    // Where its block begins: after the line break that ends the header line (`limit` when the
+    // line is the last thing in the data).
+    std::size_t blockStart = 0;
+    // The text after the closing "]", decoded from the script's code page.
+    wxString comment;
+    // The flag B: the search text may stand for adding the replacement block at the top or
+    // appending it (see applySpecialSearchText).
+    bool blockFlag = false;
+    // Letters of the flag part that set nothing: unknown letters, and any letter of a header that
+    // takes no flags.
+    ReadFindings findings;
+};
+
+// Reads the header line whose "[" is at `header`, decoding its comment from `codePage`. The flag
+// part runs from a "/" to the next "]", over line ends if need be. A section that takes no flags
+// ([Path, [Options], [Expression], and a [Replace without an expression to set) is read with the
+// first form, in which no letter acts, not even B.
+SectionHeader parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                                 unsigned codePage);
+// The same for the header of a [Search or [Replace section: its flag letters set `expression`'s
+// flags and repeat count.
+SectionHeader parseSectionHeader(const char* data, std::size_t header, std::size_t limit,
+                                 unsigned codePage, Expression& expression);
 
 // Appends the block's bytes, decoded from `codePage` and cut at the first NUL, to `target`.
 // Returns false when it cut the text: a NUL has no place in a script's text.

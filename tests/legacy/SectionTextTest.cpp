@@ -59,36 +59,31 @@ TEST(SectionHeader, FlagsCommentAndBlockStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         Expression expression;
-        bool blockFlag = !c.blockFlag;
-        wxString comment = "stale";
-        const std::size_t start = parseSectionHeader(c.bytes.data(), 0, c.bytes.size(), &blockFlag,
-                                                     comment, &expression, 1252);
+        const SectionHeader found =
+            parseSectionHeader(c.bytes.data(), 0, c.bytes.size(), 1252, expression);
         EXPECT_EQ(setFlags(expression), c.flags);
         EXPECT_EQ(expression.repeatCount, c.repeat);
-        EXPECT_EQ(blockFlag, c.blockFlag);
-        EXPECT_EQ(comment, c.comment);
-        EXPECT_EQ(start, c.blockStart);
+        EXPECT_EQ(found.blockFlag, c.blockFlag);
+        EXPECT_EQ(found.comment, c.comment);
+        EXPECT_EQ(found.blockStart, c.blockStart);
     }
 }
 
 TEST(SectionHeader, WithoutExpressionNoLetterActsNotEvenB) {
     const std::string bytes = "[Path /BXR5] c\r\nC:\\";
-    bool blockFlag = true;
-    wxString comment;
-    EXPECT_EQ(parseSectionHeader(bytes.data(), 0, bytes.size(), &blockFlag, comment, nullptr, 1252),
-              16u);
-    EXPECT_FALSE(blockFlag);
-    EXPECT_EQ(comment, " c");
+    const SectionHeader found = parseSectionHeader(bytes.data(), 0, bytes.size(), 1252);
+    EXPECT_EQ(found.blockStart, 16u);
+    EXPECT_FALSE(found.blockFlag);
+    EXPECT_EQ(found.comment, " c");
 }
 
 TEST(SectionHeader, CommentBytesAreDecodedLikeBlockText) {
     const std::string ansi = "[Search] caf\xE9\r\n";
     const std::string utf8 = "[Search] caf\xC3\xA9\r\n";
-    wxString comment;
-    parseSectionHeader(ansi.data(), 0, ansi.size(), nullptr, comment, nullptr, 1252);
-    EXPECT_EQ(comment, wxString(L" caf\u00E9"));
-    parseSectionHeader(utf8.data(), 0, utf8.size(), nullptr, comment, nullptr, kCodePageUtf8);
-    EXPECT_EQ(comment, wxString(L" caf\u00E9"));
+    EXPECT_EQ(parseSectionHeader(ansi.data(), 0, ansi.size(), 1252).comment,
+              wxString(L" caf\u00E9"));
+    EXPECT_EQ(parseSectionHeader(utf8.data(), 0, utf8.size(), kCodePageUtf8).comment,
+              wxString(L" caf\u00E9"));
 }
 
 TEST(BlockEnd, HeadersThatEndABlockAndTheLineBreakBeforeThem) {

@@ -401,10 +401,9 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
 std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
     for (;;) {
         const char* data = window_.data();
-        wxString unusedComment;
-        ReadFindings notes;
-        const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                     unusedComment, nullptr, codePage_, &notes);
+        SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
+        ReadFindings notes = std::move(found.findings);
+        const std::size_t start = found.blockStart;
         const std::size_t end = findBlockEnd(start);
         if (end != kNoPosition) {
             if (isOptions) {
@@ -427,11 +426,11 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     open_ = std::make_unique<Expression>();
     openStart_ = header;
     const char* data = window_.data();
-    bool blockFlag = false;
-    ReadFindings notes;
-    const std::size_t start =
-        parseSectionHeader(data, header, window_.length(), &blockFlag, open_->model.comment,
-                           &open_->model, codePage_, &notes);
+    SectionHeader found =
+        parseSectionHeader(data, header, window_.length(), codePage_, open_->model);
+    open_->model.comment = std::move(found.comment);
+    ReadFindings notes = std::move(found.findings);
+    const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return refill(openStart_);
@@ -440,7 +439,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
-    if (blockFlag) {
+    if (found.blockFlag) {
         applySpecialSearchText(*open_);
     }
     return nextBracket(end);
@@ -448,12 +447,13 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
 
 std::size_t SectionScan::handleReplace(std::size_t header) {
     const char* data = window_.data();
-    wxString comment;
-    ReadFindings notes;
     // Without an open expression the whole section is passed over, its flags with it.
-    const std::size_t start =
-        parseSectionHeader(data, header, window_.length(), nullptr, comment,
-                           open_ ? &open_->model : nullptr, codePage_, open_ ? &notes : nullptr);
+    SectionHeader found =
+        open_ ? parseSectionHeader(data, header, window_.length(), codePage_, open_->model)
+              : parseSectionHeader(data, header, window_.length(), codePage_);
+    ReadFindings notes = open_ ? std::move(found.findings) : ReadFindings();
+    const wxString& comment = found.comment;
+    const std::size_t start = found.blockStart;
     if (open_ && !comment.empty()) {
         joinReplaceComment(open_->model, comment);
     }
@@ -479,10 +479,9 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
 std::size_t SectionScan::handlePath(std::size_t header) {
     appendOpenExpression();
     const char* data = window_.data();
-    wxString unusedComment;
-    ReadFindings notes;
-    const std::size_t start = parseSectionHeader(data, header, window_.length(), nullptr,
-                                                 unusedComment, nullptr, codePage_, &notes);
+    SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
+    ReadFindings notes = std::move(found.findings);
+    const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
         return refill(header);

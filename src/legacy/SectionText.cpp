@@ -89,6 +89,10 @@ bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit) {
     return false;
 }
 
+namespace {
+
+// Whether the bytes from `at` to `limit` are the beginning, but not the whole, of a header word
+// that ends a block.
 bool isCutHeader(const char* data, std::size_t at, std::size_t limit) {
     const std::size_t length = limit - at;
     for (std::string_view word : kBlockEndWords) {
@@ -100,6 +104,8 @@ bool isCutHeader(const char* data, std::size_t at, std::size_t limit) {
     }
     return false;
 }
+
+} // namespace
 
 std::size_t findCutHeader(const char* data, std::size_t from, std::size_t limit,
                           BackslashRule rule) {
@@ -149,6 +155,8 @@ bool startsBodySection(const char* data, std::size_t at, std::size_t limit) {
            startsWithWord(data, at, limit, kPathWord);
 }
 
+namespace {
+
 std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end) {
     for (std::size_t at = start; at < end; ++at) {
         const void* found = std::memchr(data + at, '[', end - at);
@@ -164,6 +172,8 @@ std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::siz
     }
     return kNoPosition;
 }
+
+} // namespace
 
 void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
                             ReadFindings& findings) {

@@ -31,10 +31,6 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
 // follows the word). The byte before `at` is not looked at.
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit);
 
-// Whether the bytes from `at` to `limit` are the beginning, but not the whole, of a header word
-// that ends a block: a header that the end of the data cuts off.
-bool isCutHeader(const char* data, std::size_t at, std::size_t limit);
-
 // Whether a "[" right after a backslash can begin a header.
 enum class BackslashRule {
     // It cannot: the leading text and block text hold "\[Search]" as text.
@@ -44,8 +40,9 @@ enum class BackslashRule {
 };
 
 // The first "[" at or after `from`, among the last bytes before `limit`, that begins a header
-// the end of the data cuts off (see isCutHeader); `limit` when there is none. The next window
-// must begin there, so the header is read whole.
+// the end of the data cuts off (the beginning, but not the whole, of a header word that ends a
+// block); `limit` when there is none. The next window must begin there, so the header is read
+// whole.
 std::size_t findCutHeader(const char* data, std::size_t from, std::size_t limit,
                           BackslashRule rule);
 
@@ -97,12 +94,9 @@ bool decodeBlockText(const char* data, std::size_t length, unsigned codePage, st
 // "[Replace" or "[Path" (prefixes, as the scan matches them).
 bool startsBodySection(const char* data, std::size_t at, std::size_t limit);
 
-// The first line from `start` to `end` (`start` begins a line) that begins with "[Search" and a
-// "/": a header written without the blank before its flags, which no block ends at.
-// kNoPosition when there is none.
-std::size_t findHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end);
-
-// Adds a HeaderWithoutBlank finding for the first such line from `start` to `end`.
+// Adds a HeaderWithoutBlank finding for the first line from `start` to `end` (`start` begins a
+// line) that begins with "[Search" and a "/": a header written without the blank before its
+// flags, which no block ends at.
 void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
                             ReadFindings& findings);
 

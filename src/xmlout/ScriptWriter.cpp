@@ -110,15 +110,6 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
     return writeScriptDocument(output, expressionList, fileList, options, inputAccess, error);
 }
 
-wxString makeElementName(const wxString& label) {
-    wxString name;
-    name.reserve(label.length());
-    for (const wxUniChar c : label) {
-        name += static_cast<wxChar>(elementNameCharacter(c.GetValue()));
-    }
-    return name;
-}
-
 std::string elementName(std::string_view label) {
     std::string name;
     name.reserve(label.size());

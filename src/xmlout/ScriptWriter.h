@@ -58,8 +58,6 @@ bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expre
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned
 // into underscores ("Show Hits on one line" gives "show_hits_on_one_line").
-wxString makeElementName(const wxString& label);
-// The same as UTF-8 bytes, for an ASCII label.
 std::string elementName(std::string_view label);
 
 } // namespace qv

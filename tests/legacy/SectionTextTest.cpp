@@ -132,12 +132,12 @@ TEST(BlockEnd, NoneWithoutAFollowingHeader) {
 TEST(BlockEnd, HeadersCutByTheEndOfTheData) {
     const std::string data = "x[End of Quorvane Script]";
     for (std::size_t limit = 2; limit < data.size(); ++limit) {
-        EXPECT_TRUE(isCutHeader(data.data(), 1, limit)) << limit;
+        EXPECT_EQ(findCutHeader(data.data(), 0, limit, BackslashRule::Escapes), 1u) << limit;
     }
-    EXPECT_FALSE(isCutHeader(data.data(), 1, data.size()));
+    EXPECT_EQ(findCutHeader(data.data(), 0, data.size(), BackslashRule::Escapes), data.size());
     const std::string search = "[search";
-    EXPECT_TRUE(isCutHeader(search.data(), 0, search.size()));
-    EXPECT_FALSE(isCutHeader("[Sx", 0, 3));
+    EXPECT_EQ(findCutHeader(search.data(), 0, search.size(), BackslashRule::Escapes), 0u);
+    EXPECT_EQ(findCutHeader("[Sx", 0, 3, BackslashRule::Escapes), 3u);
 }
 
 TEST(BlockText, DecodingKeepsEverythingUpToTheFirstNul) {

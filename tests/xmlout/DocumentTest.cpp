@@ -88,10 +88,10 @@ TEST(Document, ElementNamesFromLabels) {
         {"", ""},
     };
     for (const auto& [label, name] : cases) {
-        EXPECT_EQ(makeElementName(label), name);
+        EXPECT_EQ(elementName(label), name);
     }
     // Only ASCII letters change: the names are the same in every locale.
-    EXPECT_EQ(makeElementName(test::units(U"\u00C9T\u00C9")), test::units(U"\u00C9t\u00C9"));
+    EXPECT_EQ(elementName("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");
 }
 
 } // namespace

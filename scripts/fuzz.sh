@@ -40,6 +40,8 @@ reader_seed() {
     } >"$corpus/reader/$name"
 }
 
+# A folder without files of a kind gives no seeds of that kind.
+shopt -s nullglob
 for script in examples/*.txt tests/fixtures/*/*.txt; do
     name=$(basename "$(dirname "$script")")-$(basename "$script")
     size=$(stat -c %s "$script")

@@ -21,6 +21,19 @@ struct Expression {
     Expression() = default;
     Expression(const Expression&) = delete;
     Expression& operator=(const Expression&) = delete;
+    Expression& operator=(Expression&&) = default;
+
+    // Back to a new expression's values; the texts keep their room.
+    void reset() {
+        Expression fresh;
+        replaceText.clear();
+        searchText.clear();
+        comment.clear();
+        fresh.replaceText.swap(replaceText);
+        fresh.searchText.swap(searchText);
+        fresh.comment.swap(comment);
+        *this = std::move(fresh);
+    }
 
     // The texts as UTF-8, as decoded from the script: a text may be long, and stays in this form
     // up to the saved document.

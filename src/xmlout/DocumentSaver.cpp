@@ -24,9 +24,7 @@ void DocumentOutput::putAcross(std::string_view bytes) {
     }
 }
 
-void DocumentOutput::putIndent(int level) {
-    static constexpr std::string_view kLineAndSpaces = "\n                                ";
-    const std::size_t spaces = static_cast<std::size_t>(level) * 4;
+void DocumentOutput::putLongIndent(std::size_t spaces) {
     if (spaces < kLineAndSpaces.size()) {
         put(kLineAndSpaces.substr(0, 1 + spaces));
         return;

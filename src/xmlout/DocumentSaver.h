@@ -23,7 +23,7 @@ inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" enco
 // The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
 // finish() tells the failure.
-class DocumentOutput : public XmlTextSink {
+class DocumentOutput final : public XmlTextSink {
 public:
     explicit DocumentOutput(const ChunkWriter& write);
     DocumentOutput(const DocumentOutput&) = delete;
@@ -49,13 +49,26 @@ public:
         }
     }
     // A line break and the indent of `level`, four spaces each.
-    void putIndent(int level);
+    void putIndent(int level) {
+        const std::size_t spaces = static_cast<std::size_t>(level) * 4;
+        // The common indents are copied whole, as one piece of fixed size, and only the part that
+        // counts is kept.
+        if (spaces < kLineAndSpaces.size() && kLineAndSpaces.size() <= kSaverBufferSize - used_) {
+            std::memcpy(buffer_.get() + used_, kLineAndSpaces.data(), kLineAndSpaces.size());
+            used_ += 1 + spaces;
+        } else {
+            putLongIndent(spaces);
+        }
+    }
     // The element with its attributes and children, its own indent not included.
     void putElement(const XmlElement& element, int level);
     // Hands over what the buffer holds; false when any write failed.
     bool finish();
 
 private:
+    static constexpr std::string_view kLineAndSpaces = "\n                                ";
+
+    void putLongIndent(std::size_t spaces);
     void flush();
     // Bytes that fill the buffer: it is handed over as often as they need.
     void putAcross(std::string_view bytes);

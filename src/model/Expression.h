@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <wx/string.h>
 
@@ -48,6 +49,16 @@ struct Expression {
     std::int32_t operation = kOperationReplace;
     std::int32_t repeatCount = 1;
     wxString comment;
+
+    // Everything but the two texts, to compare and to copy as one.
+    auto settings() {
+        return std::tie(caseSensitive, wholeWord, regularExpression, ignoreWhitespace, htmlMode,
+                        ignored, operation, repeatCount, comment);
+    }
+    auto settings() const {
+        return std::tie(caseSensitive, wholeWord, regularExpression, ignoreWhitespace, htmlMode,
+                        ignored, operation, repeatCount, comment);
+    }
 };
 
 using ExpressionList = std::vector<std::unique_ptr<Expression>>;

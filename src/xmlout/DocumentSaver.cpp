@@ -50,7 +50,11 @@ void DocumentOutput::putElement(const XmlElement& element, int level) {
     }
     if (element.unsavedText != nullptr) {
         put('>');
-        putSavedUtf8Text(*this, *element.unsavedText, element.unsavedForm);
+        if (holes_ != nullptr) {
+            holes_->push_back({handedOver_ + used_, element.unsavedText, element.unsavedForm});
+        } else {
+            putSavedUtf8Text(*this, *element.unsavedText, element.unsavedForm);
+        }
     } else if (element.hasText()) {
         put('>');
         put(element.text.view());
@@ -80,6 +84,7 @@ void DocumentOutput::flush() {
     if (ok_ && used_ > 0) {
         ok_ = write_(buffer_.get(), used_);
     }
+    handedOver_ += used_;
     used_ = 0;
 }
 

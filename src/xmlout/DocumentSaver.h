@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -19,6 +20,14 @@ inline constexpr std::size_t kSaverBufferSize = 64 * 1024;
 
 // The first line of every document.
 inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// Where the saved form of an unsaved text goes in what putElement saved (see
+// DocumentOutput::leaveTextHoles).
+struct TextHole {
+    std::size_t at;
+    const std::string* text;
+    TextForm form;
+};
 
 // The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
@@ -64,6 +73,9 @@ public:
     void putElement(const XmlElement& element, int level);
     // Hands over what the buffer holds; false when any write failed.
     bool finish();
+    // From now on putElement leaves the elements' unsaved texts out, noting in `holes` where
+    // each goes: the saved form of an element with holes, to be filled with other texts.
+    void leaveTextHoles(std::vector<TextHole>& holes) { holes_ = &holes; }
 
 private:
     static constexpr std::string_view kLineAndSpaces = "\n                                ";
@@ -76,7 +88,10 @@ private:
     const ChunkWriter& write_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    // The bytes handed to the writer so far.
+    std::size_t handedOver_ = 0;
     bool ok_ = true;
+    std::vector<TextHole>* holes_ = nullptr;
 };
 
 // Puts the saved form of the UTF-8 text `utf8` in `form` into the document (see

@@ -1,3 +1,5 @@
+#include "platform/Utf8.h"
+
 #include "platform/Host.h"
 #include "platform/WideText.h"
 
@@ -34,29 +36,13 @@ std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t l
 // The length of the well-formed sequence that starts with the byte above 7F at `at`, or, as a
 // negative number, that of the maximal ill-formed subsequence there: the rules of decodeUtf8.
 std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t length) {
-    const unsigned char lead = data[at];
-    std::size_t trailCount;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailCount = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trailCount = 2;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trailCount = 3;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
+    const Utf8Lead lead = utf8Lead(data[at]);
+    if (lead.trailCount == 0) {
         return -1;
     }
+    unsigned char low = lead.low;
+    unsigned char high = lead.high;
+    const auto trailCount = static_cast<std::size_t>(lead.trailCount);
     std::size_t next = at + 1;
     std::size_t read = 0;
     for (; read < trailCount && next < length; ++read, ++next) {
@@ -86,35 +72,16 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
         if (i == length) {
             break;
         }
-        unsigned char lead = data[i];
-        int trailCount = 0;
-        unsigned codePoint = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailCount = 1;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailCount = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailCount = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
+        const Utf8Lead lead = utf8Lead(data[i]);
+        if (lead.trailCount == 0) {
             out.put(kReplacementCharacter);
             ++i;
             continue;
         }
+        const int trailCount = lead.trailCount;
+        unsigned codePoint = utf8LeadBits(data[i], trailCount);
+        unsigned char low = lead.low;
+        unsigned char high = lead.high;
         std::size_t next = i + 1;
         int read = 0;
         for (; read < trailCount && next < length; ++read, ++next) {
@@ -256,24 +223,6 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
         }
     }
     target.append(buffer, used);
-}
-
-void appendUtf8(std::string& bytes, std::uint32_t c) {
-    if (c < 0x80) {
-        bytes += static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes += static_cast<char>(0xC0 | (c >> 6));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (c >> 12));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (c >> 18));
-        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "xmlout/XmlTree.h"
 
+#include "platform/Utf8.h"
 #include "xmlout/DocumentSaver.h"
 
 #include <algorithm>
@@ -93,27 +94,7 @@ private:
 
 template <class Sink> void putUtf8(Sink& sink, char32_t c) {
     char bytes[4];
-    std::size_t length;
-    if (c < 0x80) {
-        bytes[0] = static_cast<char>(c);
-        length = 1;
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 2;
-    } else if (c < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 4;
-    }
-    sink.put(std::string_view(bytes, length));
+    sink.put(std::string_view(bytes, encodeUtf8(c, bytes)));
 }
 
 // "&#<decimal>;" as it is saved, its ampersand escaped.

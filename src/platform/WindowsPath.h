@@ -4,7 +4,8 @@
 
 namespace qv {
 
-// How a Windows path is read, the same by the Windows host and by the drive emulation.
+// The pieces of a Windows path, read the same by the Windows host, the drive emulation and the
+// readers of the paths a script names.
 
 // Both "\" and "/" separate folders.
 inline bool isSeparator(wxUniChar c) {
@@ -18,6 +19,22 @@ inline bool isDriveLetter(wxUniChar c) {
 // Whether the path begins with a drive letter and a colon ("C:").
 inline bool hasDrive(const wxString& path) {
     return path.length() >= 2 && path[1] == ':' && isDriveLetter(path[0]);
+}
+
+// The number of the drive `letter` names, either case: 1 for A, 2 for B, ...
+inline int driveNumber(wxUniChar letter) {
+    const int c = static_cast<int>(letter.GetValue());
+    return (c >= 'a' ? c - 'a' : c - 'A') + 1;
+}
+
+// The root of drive `drive` (1 for A): "A:\".
+inline wxString driveRoot(int drive) {
+    return wxString(static_cast<wxChar>('A' + drive - 1)) + ":\\";
+}
+
+// Whether the text holds a wildcard, "*" or "?".
+inline bool hasWildcard(const wxString& text) {
+    return text.find_first_of(wxS("*?")) != wxString::npos;
 }
 
 } // namespace qv

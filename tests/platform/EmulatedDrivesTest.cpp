@@ -1,5 +1,5 @@
-// The Windows view of files and folders that the Linux host emulates.
-#include "platform/LinuxHost.h"
+// The Windows view of files and folders, emulated over host folders.
+#include "platform/EmulatedDrives.h"
 
 #include "support/TestSupport.h"
 
@@ -22,7 +22,7 @@ protected:
     }
 
     TempFolder root_;
-    LinuxHost host_;
+    EmulatedDrives host_;
 };
 
 TEST_F(HostWithDrives, PathKindFollowsTheWindowsRules) {
@@ -86,26 +86,6 @@ TEST_F(HostWithDrives, EnteringFoldersMovesTheEmulatedFolderOnly) {
     EXPECT_EQ(host_.driveCurrentFolder(4), "D:\\");
     EXPECT_EQ(wxGetCwd(), processFolder);
 }
-
-#ifndef _WIN32
-// The host of a Linux machine; WindowsHostTest covers the host of a Windows one.
-TEST(DefaultHost, SeesTheProcessFolderOnDriveZ) {
-    TempFolder folder;
-    fs::create_directory(folder.file("sub"));
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
-    LinuxHost host;
-    fs::current_path(previous);
-
-    wxString expected = "Z:" + wxString(folder.path());
-    expected.Replace("/", "\\");
-    EXPECT_EQ(host.currentFolder(), expected);
-    EXPECT_EQ(host.currentDrive(), 26);
-    EXPECT_EQ(host.pathKind("sub"), PathKind::Folder);
-    EXPECT_EQ(host.pathKind("Z:\\"), PathKind::Folder);
-    EXPECT_EQ(host.pathKind("C:\\"), PathKind::Nothing);
-}
-#endif
 
 } // namespace
 } // namespace qv::test

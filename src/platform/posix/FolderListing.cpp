@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/WindowsPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -33,10 +35,6 @@ private:
     wxString mask_;
     wxString withoutAnyExtension_;
 };
-
-bool hasWildcard(const wxString& mask) {
-    return mask.find_first_of(wxS("*?")) != wxString::npos;
-}
 
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }

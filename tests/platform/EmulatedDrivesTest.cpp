@@ -61,6 +61,25 @@ TEST_F(HostWithDrives, DrivesAnswerTheirCurrentFolders) {
     EXPECT_EQ(host_.driveCurrentFolder(27), "");
 }
 
+// The current folder a host is made with is taken as it is written, without looking at the disk.
+TEST_F(HostWithDrives, CurrentFolderIsTakenAsWritten) {
+    const struct {
+        const char* given;
+        const char* current;
+    } cases[] = {
+        {"c:\\Data\\.\\..\\Data\\\\", "C:\\Data"},
+        {"C:\\/home/me", "C:\\home\\me"},
+        {"C:\\..", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"C:\\Missing", "C:\\Missing"},
+    };
+    for (const auto& c : cases) {
+        const EmulatedDrives host({{'C', root_.file("c")}}, c.given, 1252);
+        EXPECT_EQ(host.currentFolder(), c.current) << c.given;
+        EXPECT_EQ(host.currentDrive(), 3) << c.given;
+    }
+}
+
 TEST_F(HostWithDrives, EnteringFoldersMovesTheEmulatedFolderOnly) {
     const wxString processFolder = wxGetCwd();
     const struct {

@@ -20,19 +20,6 @@ std::uint64_t loadWord(const unsigned char* bytes) {
     return word;
 }
 
-// The end of the run of bytes below 80 that starts at `at`, eight bytes at a time.
-std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t length) {
-    for (; at + 8 <= length; at += 8) {
-        if (const std::uint64_t high = loadWord(data + at) & kHighBits) {
-            return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-        }
-    }
-    while (at < length && data[at] < 0x80) {
-        ++at;
-    }
-    return at;
-}
-
 // The length of the well-formed sequence that starts with the byte above 7F at `at`, or, as a
 // negative number, that of the maximal ill-formed subsequence there: the rules of decodeUtf8.
 std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t length) {

@@ -4,6 +4,7 @@
 // decoder, the check of a script's encoding and the saved form of a document. Inline, as they
 // sit in the per-byte paths.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +74,24 @@ inline void appendUtf8(std::string& bytes, std::uint32_t c) {
     bytes.append(encoded, encodeUtf8(c, encoded));
 }
 
+// The end of the run of bytes below 80 that starts at `at`, eight bytes at a time.
+inline std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t length) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    static_assert(std::endian::native == std::endian::little,
+                  "a word's first byte is taken to be its lowest");
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        if (const std::uint64_t high = word & kHighBits) {
+            return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        }
+    }
+    while (at < length && data[at] < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 // Tells, of a text given piece by piece, whether it is all well-formed UTF-8 (the sequences the
 // UTF-8 decoder turns into characters, never into U+FFFD) and holds at least one byte above
 // 7F: text that an editor saved as UTF-8, not ASCII and practically never an ANSI script.
@@ -83,13 +102,7 @@ public:
         std::size_t i = 0;
         while (i < length && !broken_) {
             if (pending_ == 0) {
-                // Runs of ASCII, eight bytes at a time.
-                for (std::uint64_t word = 0; i + sizeof word <= length; i += sizeof word) {
-                    std::memcpy(&word, bytes + i, sizeof word);
-                    if ((word & kHighBits) != 0) {
-                        break;
-                    }
-                }
+                i = asciiRunEnd(bytes, i, length);
                 if (i == length) {
                     break;
                 }
@@ -104,8 +117,6 @@ public:
     bool isUtf8WithHighBytes() const { return isWellFormed() && highBytes_; }
 
 private:
-    static constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
     void take(unsigned char byte) {
         if (pending_ > 0) {
             if (byte < low_ || byte > high_) {
@@ -122,10 +133,13 @@ private:
         }
         highBytes_ = true;
         const Utf8Lead lead = utf8Lead(byte);
+        if (lead.trailCount == 0) {
+            broken_ = true;
+            return;
+        }
         pending_ = lead.trailCount;
         low_ = lead.low;
         high_ = lead.high;
-        broken_ = lead.trailCount == 0;
     }
 
     int pending_ = 0; // trail bytes still due

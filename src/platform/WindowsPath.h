@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/filefn.h>
 #include <wx/string.h>
 
 namespace qv {
@@ -36,5 +37,28 @@ inline wxString driveRoot(int drive) {
 inline bool hasWildcard(const wxString& text) {
     return text.find_first_of(wxS("*?")) != wxString::npos;
 }
+
+// A mask that matches names as Windows matches them: letter case ignored, and a mask ending in
+// ".*" also matches the name without that ending, so "*.*" matches every name, one without a
+// dot too. An empty mask matches every name.
+class WindowsMask {
+public:
+    explicit WindowsMask(const wxString& mask)
+        : mask_(mask.empty() ? wxString("*") : mask.Upper()) {
+        if (mask_.EndsWith(".*")) {
+            withoutAnyExtension_ = mask_.Left(mask_.length() - 2);
+        }
+    }
+
+    bool matches(const wxString& name) const {
+        const wxString upper = name.Upper();
+        return wxMatchWild(mask_, upper, false) ||
+               (!withoutAnyExtension_.empty() && wxMatchWild(withoutAnyExtension_, upper, false));
+    }
+
+private:
+    wxString mask_;
+    wxString withoutAnyExtension_;
+};
 
 } // namespace qv

@@ -49,10 +49,7 @@ std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
     std::size_t i = 0;
     while (i < length) {
-        std::size_t run = i;
-        while (run < length && data[run] < 0x80) {
-            ++run;
-        }
+        const std::size_t run = asciiRunEnd(data, i, length);
         out.putEach(data + i, run - i,
                     [](unsigned char byte) { return static_cast<wchar_t>(byte); });
         i = run;

@@ -180,7 +180,7 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
 }
 
 // The files of a drive's root are named from the root, "\\a.txt", as "/a.txt" on Linux. The
-// drive is one of the test's own, over its folder.
+// drive is one of the test's own, over its folder; Wine makes no usable drive this way.
 TEST_F(WindowsHost, RootListingNamesFilesFromTheRoot) {
     const DWORD used = GetLogicalDrives();
     wchar_t letter = L'Y';
@@ -191,14 +191,18 @@ TEST_F(WindowsHost, RootListingNamesFilesFromTheRoot) {
     const std::wstring drive = {letter, L':'};
     ASSERT_TRUE(DefineDosDeviceW(0, drive.c_str(), systemPath(folder_.path()).c_str()));
     const wxString before = processFolder();
+    const bool entered = SetCurrentDirectoryW((drive + L"\\").c_str()) != 0;
     std::vector<std::string> files;
     std::error_code error;
-    if (SetCurrentDirectoryW((drive + L"\\").c_str())) {
+    if (entered) {
         const FolderListing root("");
         files = sorted(root.matchingFiles("*.txt", error));
         SetCurrentDirectoryW(before.wc_str());
     }
     DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+    if (!entered) {
+        GTEST_SKIP() << "this system makes no drive over a folder";
+    }
     EXPECT_EQ(files, std::vector<std::string>{"\\a.txt"});
     EXPECT_FALSE(error);
 }
@@ -321,6 +325,8 @@ bool sendCtrlC() {
     for (int wait = 0; wait < 60000 && !interruptRequested(); ++wait) {
         Sleep(1);
     }
+    // The console's host process ends with its last process attached.
+    FreeConsole();
     return interruptRequested();
 }
 

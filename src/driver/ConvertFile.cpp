@@ -98,7 +98,7 @@ public:
     DocumentSink(const LegacyScriptReader& reader, ScriptDocumentWriter* document)
         : reader_(reader), document_(document) {}
 
-    void takeExpression(std::unique_ptr<Expression> expression) override {
+    void takeExpression(std::unique_ptr<Expression>& expression) override {
         if (document_ != nullptr) {
             begin();
             document_->addExpression(*expression);

@@ -192,6 +192,8 @@ private:
     // The expression whose [Search section has been read and which is not in the list yet,
     // with the window offset of its header.
     std::unique_ptr<Expression> open_;
+    // The expression the sink left, filled again with the next one.
+    std::unique_ptr<Expression> spare_;
     std::size_t openStart_ = kNoPosition;
     // The end of the block of the last section handled in this window.
     std::size_t lastHandledEnd_ = kNoPosition;
@@ -430,7 +432,7 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
 
 std::size_t SectionScan::handleSearch(std::size_t header) {
     appendOpenExpression();
-    open_ = std::make_unique<Expression>();
+    open_ = reuseExpression(spare_);
     openStart_ = header;
     const char* data = window_.data();
     bool blockFlag = false;
@@ -588,7 +590,8 @@ std::size_t SectionScan::nextBracket(std::size_t from) const {
 void SectionScan::appendOpenExpression() {
     if (open_) {
         ++reader_.expressionCount;
-        sink_.takeExpression(std::move(open_));
+        sink_.takeExpression(open_);
+        spare_ = std::move(open_);
     }
 }
 

@@ -5,10 +5,15 @@
 #include "platform/Host.h"
 #include "platform/Utf8.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -33,8 +38,19 @@ bool startsWith(const char* data, std::size_t length, std::string_view mark) {
 }
 
 // The first CR or LF at or after `at`, `length` when there is none. Lines are long next to a
-// word, so eight bytes are looked at at once.
+// word, so sixteen or eight bytes are looked at at once.
 std::size_t nextLineBreak(const char* data, std::size_t at, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; length - at >= 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        if (const auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(v, carriageReturn))))) {
+            return at + static_cast<std::size_t>(std::countr_zero(breaks));
+        }
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
     for (; at + 8 <= length; at += 8) {
@@ -108,7 +124,7 @@ void LinePairScanner::line(const char* data, std::size_t length) {
         appendDecodedUtf8(data, length, codePage_, open_->replaceText);
         deliver();
     } else if (length > 0) {
-        open_ = std::make_unique<Expression>();
+        open_ = reuseExpression(spare_);
         appendDecodedUtf8(data, length, codePage_, open_->searchText);
     }
 }
@@ -119,7 +135,8 @@ void LinePairScanner::deliver() {
                          countReplacementCharacters(open_->replaceText);
     }
     ++pairCount_;
-    sink_.takeExpression(std::move(open_));
+    sink_.takeExpression(open_);
+    spare_ = std::move(open_);
 }
 
 bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,

@@ -44,6 +44,8 @@ private:
     unsigned codePage_;
     ScriptSink& sink_;
     std::unique_ptr<Expression> open_;
+    // The expression the sink left, filled again with the next pair.
+    std::unique_ptr<Expression> spare_;
     std::string carry_;
     bool skipLineFeed_ = false;
     std::vector<std::string_view> headerWords_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <wx/string.h>
 
@@ -21,6 +22,19 @@ struct Expression {
     Expression() = default;
     Expression(const Expression&) = delete;
     Expression& operator=(const Expression&) = delete;
+    Expression& operator=(Expression&&) = default;
+
+    // Back to a new expression's values; the texts keep their room.
+    void reset() {
+        Expression fresh;
+        replaceText.clear();
+        searchText.clear();
+        comment.clear();
+        fresh.replaceText.swap(replaceText);
+        fresh.searchText.swap(searchText);
+        fresh.comment.swap(comment);
+        *this = std::move(fresh);
+    }
 
     // The texts as UTF-8, as decoded from the script: a text may be long, and stays in this form
     // up to the saved document.
@@ -35,6 +49,16 @@ struct Expression {
     std::int32_t operation = kOperationReplace;
     std::int32_t repeatCount = 1;
     wxString comment;
+
+    // Everything but the two texts, to compare and to copy as one.
+    auto settings() {
+        return std::tie(caseSensitive, wholeWord, regularExpression, ignoreWhitespace, htmlMode,
+                        ignored, operation, repeatCount, comment);
+    }
+    auto settings() const {
+        return std::tie(caseSensitive, wholeWord, regularExpression, ignoreWhitespace, htmlMode,
+                        ignored, operation, repeatCount, comment);
+    }
 };
 
 using ExpressionList = std::vector<std::unique_ptr<Expression>>;

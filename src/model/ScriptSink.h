@@ -9,18 +9,29 @@ namespace qv {
 
 // Takes a script's expressions one at a time, as the reader completes them, in the order of the
 // script. The reader's options are final before the first one comes, so a sink that writes a
-// document can write the options first.
+// document can write the options first. A sink that keeps an expression moves it out of
+// `expression`; one it leaves there the reader fills again with the next, so that a script of a
+// million expressions does not allocate a million times.
 class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
-    virtual void takeExpression(std::unique_ptr<Expression> expression) = 0;
+    virtual void takeExpression(std::unique_ptr<Expression>& expression) = 0;
 };
+
+// A new expression, in the room of `spare` when there is one.
+inline std::unique_ptr<Expression> reuseExpression(std::unique_ptr<Expression>& spare) {
+    if (!spare) {
+        return std::make_unique<Expression>();
+    }
+    spare->reset();
+    return std::move(spare);
+}
 
 // Collects the expressions in a list, for a script read whole.
 class ExpressionListSink : public ScriptSink {
 public:
     explicit ExpressionListSink(ExpressionList& expressions) : expressions_(expressions) {}
-    void takeExpression(std::unique_ptr<Expression> expression) override {
+    void takeExpression(std::unique_ptr<Expression>& expression) override {
         expressions_.push_back(std::move(expression));
     }
 

@@ -1,6 +1,7 @@
 #include "platform/Utf8.h"
 
 #include "platform/Host.h"
+#include "platform/Utf8Blocks.h"
 #include "platform/WideText.h"
 
 #include <bit>
@@ -91,7 +92,7 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
     std::size_t runStart = 0;
     std::size_t at = 0;
     while (true) {
-        at = asciiRunEnd(data, at, length);
+        at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length, false), length);
         if (at == length) {
             break;
         }

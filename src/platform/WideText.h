@@ -16,6 +16,21 @@ namespace qv {
 
 inline constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
+// The texts of a script all ask for the same code page's table: the last answer is kept at hand
+// instead of being looked up again for each text.
+template <class Table, const Table* (*find)(unsigned codePage)>
+const Table* lastOrFind(unsigned codePage) {
+    static bool known = false;
+    static unsigned lastCodePage = 0;
+    static const Table* last = nullptr;
+    if (!known || codePage != lastCodePage) {
+        last = find(codePage);
+        lastCodePage = codePage;
+        known = true;
+    }
+    return last;
+}
+
 // Decoded text is gathered in a chunk on the stack and appended to the target a chunk at a
 // time, so decoding allocates nothing of its own.
 class WideAppender {

@@ -24,9 +24,7 @@ void DocumentOutput::putAcross(std::string_view bytes) {
     }
 }
 
-void DocumentOutput::putIndent(int level) {
-    static constexpr std::string_view kLineAndSpaces = "\n                                ";
-    const std::size_t spaces = static_cast<std::size_t>(level) * 4;
+void DocumentOutput::putLongIndent(std::size_t spaces) {
     if (spaces < kLineAndSpaces.size()) {
         put(kLineAndSpaces.substr(0, 1 + spaces));
         return;
@@ -52,7 +50,11 @@ void DocumentOutput::putElement(const XmlElement& element, int level) {
     }
     if (element.unsavedText != nullptr) {
         put('>');
-        putSavedUtf8Text(*this, *element.unsavedText, element.unsavedForm);
+        if (holes_ != nullptr) {
+            holes_->push_back({handedOver_ + used_, element.unsavedText, element.unsavedForm});
+        } else {
+            putSavedUtf8Text(*this, *element.unsavedText, element.unsavedForm);
+        }
     } else if (element.hasText()) {
         put('>');
         put(element.text.view());
@@ -82,6 +84,7 @@ void DocumentOutput::flush() {
     if (ok_ && used_ > 0) {
         ok_ = write_(buffer_.get(), used_);
     }
+    handedOver_ += used_;
     used_ = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -20,10 +21,18 @@ inline constexpr std::size_t kSaverBufferSize = 64 * 1024;
 // The first line of every document.
 inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
+// Where the saved form of an unsaved text goes in what putElement saved (see
+// DocumentOutput::leaveTextHoles).
+struct TextHole {
+    std::size_t at;
+    const std::string* text;
+    TextForm form;
+};
+
 // The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
 // finish() tells the failure.
-class DocumentOutput : public XmlTextSink {
+class DocumentOutput final : public XmlTextSink {
 public:
     explicit DocumentOutput(const ChunkWriter& write);
     DocumentOutput(const DocumentOutput&) = delete;
@@ -49,13 +58,29 @@ public:
         }
     }
     // A line break and the indent of `level`, four spaces each.
-    void putIndent(int level);
+    void putIndent(int level) {
+        const std::size_t spaces = static_cast<std::size_t>(level) * 4;
+        // The common indents are copied whole, as one piece of fixed size, and only the part that
+        // counts is kept.
+        if (spaces < kLineAndSpaces.size() && kLineAndSpaces.size() <= kSaverBufferSize - used_) {
+            std::memcpy(buffer_.get() + used_, kLineAndSpaces.data(), kLineAndSpaces.size());
+            used_ += 1 + spaces;
+        } else {
+            putLongIndent(spaces);
+        }
+    }
     // The element with its attributes and children, its own indent not included.
     void putElement(const XmlElement& element, int level);
     // Hands over what the buffer holds; false when any write failed.
     bool finish();
+    // From now on putElement leaves the elements' unsaved texts out, noting in `holes` where
+    // each goes: the saved form of an element with holes, to be filled with other texts.
+    void leaveTextHoles(std::vector<TextHole>& holes) { holes_ = &holes; }
 
 private:
+    static constexpr std::string_view kLineAndSpaces = "\n                                ";
+
+    void putLongIndent(std::size_t spaces);
     void flush();
     // Bytes that fill the buffer: it is handed over as often as they need.
     void putAcross(std::string_view bytes);
@@ -63,7 +88,10 @@ private:
     const ChunkWriter& write_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
+    // The bytes handed to the writer so far.
+    std::size_t handedOver_ = 0;
     bool ok_ = true;
+    std::vector<TextHole>* holes_ = nullptr;
 };
 
 // Puts the saved form of the UTF-8 text `utf8` in `form` into the document (see

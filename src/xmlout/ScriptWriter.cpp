@@ -49,8 +49,72 @@ void ScriptDocumentWriter::addOptions(const ScriptOptions& options) {
 }
 
 void ScriptDocumentWriter::addExpression(const Expression& expression) {
+    if (!expression.comment.empty()) {
+        // Comments seldom repeat: such an element is saved through the tree.
+        sameSettingsInARow_ = 0;
+        expressionForm_.reset();
+    } else if (sameSettingsInARow_ > 0 && lastSettings_->settings() == expression.settings()) {
+        // A form pays for itself once a few expressions in a row have the same settings.
+        if (expressionForm_ || (++sameSettingsInARow_ >= 4 && makeExpressionForm(expression))) {
+            putExpressionForm(expression);
+            return;
+        }
+    } else {
+        if (!lastSettings_) {
+            lastSettings_ = std::make_unique<Expression>();
+        }
+        lastSettings_->settings() = expression.settings();
+        sameSettingsInARow_ = 1;
+        expressionForm_.reset();
+    }
     writeExpressionElement(expression, *tree_, tree_->root());
     putChild();
+}
+
+bool ScriptDocumentWriter::makeExpressionForm(const Expression& expression) {
+    auto form = std::make_unique<ExpressionForm>();
+    const ChunkWriter keep = [&form](const char* data, std::size_t length) {
+        form->bytes.append(data, length);
+        return true;
+    };
+    std::vector<TextHole> holes;
+    {
+        DocumentOutput formOutput(keep);
+        formOutput.leaveTextHoles(holes);
+        writeExpressionElement(expression, *tree_, tree_->root());
+        formOutput.putIndent(1);
+        formOutput.putElement(*tree_->root().firstChild, 1);
+        formOutput.finish();
+        tree_->clear();
+    }
+    for (const TextHole& hole : holes) {
+        // Only the expression's own texts are left out.
+        if (hole.text != &expression.searchText && hole.text != &expression.replaceText) {
+            return false;
+        }
+        form->holes.push_back(hole.at);
+        form->texts.push_back(hole.text == &expression.searchText ? &Expression::searchText
+                                                                  : &Expression::replaceText);
+        form->forms.push_back(hole.form);
+    }
+    expressionForm_ = std::move(form);
+    return true;
+}
+
+void ScriptDocumentWriter::putExpressionForm(const Expression& expression) {
+    if (!hasChild_) {
+        out_->put('>');
+        hasChild_ = true;
+    }
+    const ExpressionForm& form = *expressionForm_;
+    const std::string_view bytes = form.bytes;
+    std::size_t from = 0;
+    for (std::size_t hole = 0; hole < form.holes.size(); ++hole) {
+        out_->put(bytes.substr(from, form.holes[hole] - from));
+        putSavedUtf8Text(*out_, expression.*form.texts[hole], form.forms[hole]);
+        from = form.holes[hole];
+    }
+    out_->put(bytes.substr(from));
 }
 
 bool ScriptDocumentWriter::finish(const FileList& fileList) {

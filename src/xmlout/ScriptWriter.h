@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 #include <wx/string.h>
 
 namespace qv {
@@ -33,12 +34,29 @@ public:
     bool finish(const FileList& fileList);
 
 private:
+    // The saved form of an expression's element, with holes where its texts go.
+    struct ExpressionForm {
+        std::string bytes;
+        std::vector<std::size_t> holes;
+        std::vector<std::string Expression::*> texts;
+        std::vector<TextForm> forms;
+    };
+
     // Puts the element the tree holds under its root into the document, on a line of its own.
     void putChild();
+    // Makes the saved form of the element of `expression` and of any with its settings.
+    bool makeExpressionForm(const Expression& expression);
+    void putExpressionForm(const Expression& expression);
 
     std::unique_ptr<DocumentOutput> out_;
     std::unique_ptr<XmlTree> tree_;
     bool hasChild_ = false;
+    // The settings of the last expression, and the saved form of elements with them once a few
+    // expressions in a row had them: the expressions of a long script mostly differ only in their
+    // texts, and are then saved from it without a tree.
+    std::unique_ptr<Expression> lastSettings_;
+    int sameSettingsInARow_ = 0;
+    std::unique_ptr<ExpressionForm> expressionForm_;
 };
 
 // Writes the script as an XML script file, the file `output` names in its open folder: the

@@ -1,6 +1,7 @@
 #include "xmlout/XmlTree.h"
 
 #include "platform/Utf8.h"
+#include "platform/Utf8Blocks.h"
 #include "xmlout/DocumentSaver.h"
 
 #include <algorithm>
@@ -274,7 +275,8 @@ template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, 
     const std::size_t length = text.size();
     std::size_t runStart = 0;
     std::size_t at = 0;
-    while ((at = plainRunEnd(bytes, at, length)) < length) {
+    while ((at = plainRunEnd(bytes, commonUtf8BlocksEnd(bytes, at, length, true), length)) <
+           length) {
         char32_t c = bytes[at];
         std::size_t size = 1;
         if (c < 0x80) {
@@ -482,16 +484,25 @@ XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
 
 const XmlText* XmlTree::name(std::string_view name) {
     // A document uses a few dozen names, most of them again and again.
-    for (const auto& known : names_) {
-        if (known->bytes == name) {
-            return &known->text;
-        }
+    const std::size_t slot = name.empty()
+                                 ? 0
+                                 : (name.size() * 5 + static_cast<unsigned char>(name.front()) * 3 +
+                                    static_cast<unsigned char>(name.back())) %
+                                       recentNames_.size();
+    if (const StoredName* recent = recentNames_[slot]; recent != nullptr && recent->bytes == name) {
+        return &recent->text;
     }
-    auto stored = std::make_unique<StoredName>();
-    stored->bytes = name;
-    stored->text = {stored->bytes.data(), stored->bytes.size()};
-    names_.push_back(std::move(stored));
-    return &names_.back()->text;
+    auto known = std::find_if(names_.begin(), names_.end(),
+                              [name](const auto& stored) { return stored->bytes == name; });
+    if (known == names_.end()) {
+        auto stored = std::make_unique<StoredName>();
+        stored->bytes = name;
+        stored->text = {stored->bytes.data(), stored->bytes.size()};
+        names_.push_back(std::move(stored));
+        known = std::prev(names_.end());
+    }
+    recentNames_[slot] = known->get();
+    return &(*known)->text;
 }
 
 void XmlTree::setText(XmlElement& element, XmlText text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -158,6 +159,9 @@ private:
         XmlText text;
     };
     std::vector<std::unique_ptr<StoredName>> names_;
+    // The name last found for each slot of a name's length and outer letters: most lookups end
+    // here instead of going through every name.
+    std::array<const StoredName*, 64> recentNames_{};
     XmlElement* root_;
 };
 

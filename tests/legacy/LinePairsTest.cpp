@@ -40,6 +40,25 @@ TEST(LinePairs, SearchLinesAndReplacementLines) {
     }
 }
 
+// Line breaks are looked for 16 bytes at a time: each kind of break at every place in and around
+// two such blocks, with lines of every length up to beyond them, before and after one another.
+TEST(LinePairs, BreaksAtEveryPlaceAroundBlocksOfSixteen) {
+    for (const std::string lineBreak : {"\n", "\r", "\r\n"}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            SCOPED_TRACE(testing::Message() << length << " before " << lineBreak.size());
+            const std::string first(length, 's');
+            const std::string second(41 - length, 'r');
+            const std::string bytes = first + lineBreak + second + lineBreak + second + lineBreak +
+                                      first + lineBreak + "\xC3\xA9" + first;
+            ExpressionList expressions;
+            EXPECT_TRUE(readLinePairs(bytes.data(), bytes.size(), 1252, expressions));
+            EXPECT_EQ(pairsOf(expressions),
+                      (std::vector<std::string>{first + " -> " + second, second + " -> " + first,
+                                                "\xC3\xA9" + first + " -> "}));
+        }
+    }
+}
+
 // Without a mark, text that is all well-formed UTF-8 is UTF-8; any other is in the ANSI code
 // page, as block text of sectioned scripts is.
 TEST(LinePairs, TextWithoutMarkIsUtf8OrInTheAnsiCodePage) {
@@ -104,7 +123,7 @@ TEST(LinePairs, ExpressionsCarryTheDefaults) {
 // in one piece, wherever the cut falls.
 TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
     struct Collect : ScriptSink {
-        void takeExpression(std::unique_ptr<Expression> expression) override {
+        void takeExpression(std::unique_ptr<Expression>& expression) override {
             expressions.push_back(std::move(expression));
         }
         ExpressionList expressions;

@@ -1,4 +1,5 @@
 #include "XmlOutTest.h"
+#include "xmlout/ElementWriters.h"
 #include "xmlout/ScriptWriter.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,49 @@ TEST(Document, RootChildrenInOptionsExpressionsFileListOrder) {
                                                   "\n        <mask>m2</mask>"
                                                   "\n        <path>f2</path>"
                                                   "\n    </kt_file_list_info>"));
+}
+
+// Expressions that differ only in their texts are saved from one saved form with holes once a
+// few in a row share their settings: runs of every length up to beyond that, of several
+// settings, with a comment, with empty texts, texts that need escaping and a text longer than
+// the saver's buffer, each give the bytes of the whole document saved from one tree.
+TEST(Document, RunsOfExpressionsWithTheSameSettings) {
+    const auto withSettings = [](int kind, Expression& expression) {
+        expression.caseSensitive = kind != 1;
+        expression.wholeWord = kind == 2;
+        expression.repeatCount = kind == 3 ? 7 : 1;
+        expression.comment = kind == 4 ? wxString("note") : wxString();
+    };
+    const std::string texts[] = {"", "a<b>&amp;&\r\n\xC3\xA9", std::string(70000, 'x') + "<",
+                                 "\xE4\xB8\xAD\t\x01", "plain"};
+    ExpressionList expressions;
+    std::size_t next = 0;
+    for (const int kind : {0, 1, 0, 2, 3, 4, 0, 1, 1}) {
+        for (std::size_t run = 1; run <= 6; ++run) {
+            for (std::size_t i = 0; i < run; ++i, ++next) {
+                auto expression = std::make_unique<Expression>();
+                withSettings(kind, *expression);
+                expression->searchText = texts[next % std::size(texts)];
+                expression->replaceText = texts[(next * 3 + 1) % std::size(texts)];
+                expressions.push_back(std::move(expression));
+            }
+        }
+    }
+    XmlTree tree("kt_qv_script");
+    for (auto expression = expressions.rbegin(); expression != expressions.rend(); ++expression) {
+        writeExpressionElement(**expression, tree, tree.root());
+    }
+    std::string streamed;
+    const ContentWriter keep = [&streamed](const char* data, std::size_t length) {
+        streamed.append(data, length);
+        return true;
+    };
+    ScriptDocumentWriter document(keep);
+    for (const auto& expression : expressions) {
+        document.addExpression(*expression);
+    }
+    EXPECT_TRUE(document.finish(FileList()));
+    EXPECT_TRUE(streamed == renderDocument(tree.root()));
 }
 
 TEST(Document, SmallestDocuments) {

@@ -201,6 +201,40 @@ TEST(Saver, DocumentsEndingOnTheBuffersEnd) {
     }
 }
 
+// Indents are copied into the buffer as one piece of fixed size when it has room for that piece:
+// a chain of elements whose indents grow and then shrink again, starting at every place from
+// well before the buffer's end to beyond it.
+TEST(Saver, IndentsAroundTheBuffersEnd) {
+    constexpr std::size_t kBuffer = kSaverBufferSize;
+    constexpr int kDepth = 9;
+    const std::string head = kDeclaration + "<kt_qv_script>\n    <t>";
+    for (std::size_t lead = kBuffer - 300; lead <= kBuffer + 2; ++lead) {
+        SCOPED_TRACE(lead);
+        const std::string text(lead - head.size(), 'x');
+        XmlTree tree("kt_qv_script");
+        XmlElement* parent = &tree.root();
+        for (int level = 1; level <= kDepth; ++level) {
+            parent = &tree.prependElement(*parent, "e");
+        }
+        tree.prependUtf8TextElement(tree.root(), "t", text);
+        std::string expected = "\n    <t>" + text + "</t>";
+        for (int level = 1; level <= kDepth; ++level) {
+            expected += "\n" + std::string(static_cast<std::size_t>(level) * 4, ' ') +
+                        (level == kDepth ? "<e/>" : "<e>");
+        }
+        for (int level = kDepth - 1; level >= 1; --level) {
+            expected += "\n" + std::string(static_cast<std::size_t>(level) * 4, ' ') + "</e>";
+        }
+        std::string joined;
+        EXPECT_TRUE(renderDocument(tree.root(), [&](const char* data, std::size_t length) {
+            EXPECT_LE(length, kBuffer);
+            joined.append(data, length);
+            return true;
+        }));
+        EXPECT_TRUE(joined == documentWith(expected));
+    }
+}
+
 TEST(Saver, StopsAtAWriteThatFails) {
     XmlTree tree("e");
     tree.prependUtf8TextElement(tree.root(), "f", std::string(300000, 'a'));

@@ -166,6 +166,59 @@ TEST(Utf8Text, EachCharacterAtEveryPlaceInAWord) {
     }
 }
 
+// Where a text holds only ASCII and common letters, checking and saving look at 16 bytes at a
+// time. Each character that needs a closer look, and each ill-formed sequence, at every place in
+// and around two such blocks, after letters of one, two and three bytes, so that the blocks'
+// ends cut characters at each of their bytes.
+TEST(Utf8Text, EachCharacterAtEveryPlaceAroundBlocksOfSixteen) {
+    const std::u32string fillers[] = {U"a", U"\xE9", U"\x4E2D", U"a\xE9\x4E2D", U"\xE9\xE9a"};
+    const std::u32string specials[] = {
+        U"<",      U"&",      U"&amp;",   U"\t",     U"\r",     U"\x1F",    U"\x7F",
+        U"\x800",  U"\xD7FF", U"\xD800",  U"\xE000", U"\xEFFF", U"\xF000",  U"\xFFFE",
+        U"\xFFFF", U"\xFFFD", U"\x10000", U"\xFFF",  U"\x1000", U"\x1F600",
+    };
+    const std::string illFormed[] = {"\x80",         "\xBF\xBF", "\xC3",         "\xE4\xB8",
+                                     "\xED\xA0\x80", "\xEF\xBF", "\xF0\x9F\x98", "\xC0\xAF",
+                                     "\xE0\x80\xAF", "\xFF"};
+    for (const std::u32string& filler : fillers) {
+        for (std::size_t before = 0; before <= 24; ++before) {
+            std::u32string prefix;
+            for (std::size_t i = 0; i < before; ++i) {
+                prefix += filler;
+            }
+            std::u32string suffix;
+            for (std::size_t i = 0; i < 12; ++i) {
+                suffix += filler;
+            }
+            SCOPED_TRACE(testing::Message() << "filler of " << filler.size() << ", " << before);
+            for (const std::u32string& special : specials) {
+                const Text text = textOf(prefix + special + suffix);
+                for (const TextForm form : kForms) {
+                    expectSavedAsWide(text, form);
+                }
+            }
+            const std::string head = textOf(prefix).utf8;
+            const std::string tail = textOf(suffix).utf8;
+            for (const std::string& bad : illFormed) {
+                const std::string bytes = head + bad + tail;
+                wxString wide;
+                appendDecodedBytes(bytes.data(), bytes.size(), kCodePageUtf8, wide);
+                std::string decoded;
+                appendDecodedUtf8(bytes.data(), bytes.size(), kCodePageUtf8, decoded);
+                EXPECT_EQ(decoded, wide.utf8_string());
+                // The saver takes a surrogate's three-byte form for the surrogate (see above).
+                if (bad == "\xED\xA0\x80") {
+                    continue;
+                }
+                for (const TextForm form : kForms) {
+                    EXPECT_EQ(savedUtf8(bytes, form), savedWide(wide, form));
+                    EXPECT_EQ(streamed(bytes, form), savedWide(wide, form));
+                }
+            }
+        }
+    }
+}
+
 // Bytes that appendDecodedUtf8 never gives still come out as U+FFFD, as decoding would take
 // them, and are never read beyond the text's end.
 TEST(Utf8Text, IllFormedBytesBecomeTheReplacementCharacter) {

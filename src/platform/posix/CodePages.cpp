@@ -21,7 +21,7 @@ std::string iconvName(unsigned codePage) {
 using ByteTable = std::array<wchar_t, 256>;
 
 // Null when iconv has no such single-byte code page.
-const ByteTable* singleByteTable(unsigned codePage) {
+const ByteTable* findSingleByteTable(unsigned codePage) {
     static std::map<unsigned, std::unique_ptr<ByteTable>> tables;
     auto found = tables.find(codePage);
     if (found != tables.end()) {
@@ -62,6 +62,10 @@ const ByteTable* singleByteTable(unsigned codePage) {
     const ByteTable* result = table.get();
     tables.emplace(codePage, std::move(table));
     return result;
+}
+
+const ByteTable* singleByteTable(unsigned codePage) {
+    return lastOrFind<ByteTable, findSingleByteTable>(codePage);
 }
 
 // The converters for multi-byte code pages, each opened when first needed and closed when the
@@ -138,7 +142,7 @@ void decodeMultiByte(iconv_t converter, unsigned codePage, const char* data, std
 }
 
 // Null when the code page is not a single-byte one iconv knows.
-const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+const Utf8ByteTable* findSingleByteUtf8Table(unsigned codePage) {
     static std::map<unsigned, std::unique_ptr<Utf8ByteTable>> tables;
     auto found = tables.find(codePage);
     if (found == tables.end()) {
@@ -149,6 +153,10 @@ const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
                     .first;
     }
     return found->second.get();
+}
+
+const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+    return lastOrFind<Utf8ByteTable, findSingleByteUtf8Table>(codePage);
 }
 
 } // namespace

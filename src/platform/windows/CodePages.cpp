@@ -89,7 +89,7 @@ bool appendAnsi(const char* data, std::size_t length, unsigned codePage, Out& ou
 
 // The UTF-8 forms of the bytes of a single-byte code page, taken from the system's conversion of
 // each byte; null for other code pages and for one whose conversion the table would not match.
-const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+const Utf8ByteTable* findSingleByteUtf8Table(unsigned codePage) {
     static std::map<unsigned, std::unique_ptr<Utf8ByteTable>> tables;
     auto found = tables.find(codePage);
     if (found == tables.end()) {
@@ -98,6 +98,10 @@ const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
         found = tables.emplace(codePage, singleByte ? makeUtf8ByteTable(codePage) : nullptr).first;
     }
     return found->second.get();
+}
+
+const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
+    return lastOrFind<Utf8ByteTable, findSingleByteUtf8Table>(codePage);
 }
 
 } // namespace

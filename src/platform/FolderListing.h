@@ -25,9 +25,10 @@ enum class ListingFailure {
 // files once links are followed, subfolders those that are folders themselves, not links to
 // one. Names are matched as Windows matches them: letter case ignored (as the user's character
 // set folds it), and "*.*" or "x.*" also match names without an extension.
-// Windows: the system is asked for the files of each mask and matches the names itself, letter
-// case ignored, a mask ending in ".*" also taking names without a dot; entries with the hidden or
-// the system attribute are left out, and folders reached through a junction or a link.
+// Windows: the system is asked for the files of each mask (a name given whole is looked up, not
+// searched), and the names it finds are matched by the same rules as on Linux, since it also
+// matches a mask against a name's short form; entries with the hidden or the system attribute
+// are left out, and folders reached through a junction or a link.
 class FolderListing {
 public:
     // Opens and lists `folder`; an empty folder is the root (of the current drive on Windows).

@@ -246,21 +246,24 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
             used = 0;
         }
 #if defined(__SSE2__)
-        // Sixteen bytes go over at once, and so many of them as are ASCII count; the first byte
-        // above 7F among them goes through the table.
+        // Sixteen bytes at a time: ASCII goes over as it is, up to a lone byte above 7F, which
+        // goes through the table; a block with more of them goes through it byte by byte.
         if (table.keepsAscii && length - at >= 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + used), block);
             const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-            const auto ascii = static_cast<std::size_t>(high == 0 ? 16 : std::countr_zero(high));
-            used += ascii;
-            at += ascii;
-            if (high != 0) {
-                std::memcpy(buffer + used, table.bytes[data[at]], 4);
-                used += table.length[data[at]];
-                ++at;
+            if ((high & (high - 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + used), block);
+                const auto ascii =
+                    static_cast<std::size_t>(high == 0 ? 16 : std::countr_zero(high));
+                used += ascii;
+                at += ascii;
+                if (high != 0) {
+                    std::memcpy(buffer + used, table.bytes[data[at]], 4);
+                    used += table.length[data[at]];
+                    ++at;
+                }
+                continue;
             }
-            continue;
         }
 #endif
         if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {

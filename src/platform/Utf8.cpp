@@ -92,7 +92,7 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
     std::size_t runStart = 0;
     std::size_t at = 0;
     while (true) {
-        at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length, false), length);
+        at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length), length);
         if (at == length) {
             break;
         }
@@ -186,7 +186,8 @@ std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
 void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
                         std::string& target) {
     constexpr std::size_t kBufferSize = 8192;
-    char buffer[kBufferSize + 8];
+    // Room for a block of 16 bytes where fewer than 32 are left.
+    char buffer[kBufferSize + 16];
     std::size_t used = 0;
     target.reserve(target.size() + length);
     std::size_t at = 0;
@@ -195,6 +196,27 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
             target.append(buffer, used);
             used = 0;
         }
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: ASCII goes over as it is, up to a lone byte above 7F, which
+        // goes through the table; a block with more of them goes through it byte by byte.
+        if (table.keepsAscii && length - at >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            if ((high & (high - 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + used), block);
+                const auto ascii =
+                    static_cast<std::size_t>(high == 0 ? 16 : std::countr_zero(high));
+                used += ascii;
+                at += ascii;
+                if (high != 0) {
+                    std::memcpy(buffer + used, table.bytes[data[at]], 4);
+                    used += table.length[data[at]];
+                    ++at;
+                }
+                continue;
+            }
+        }
+#endif
         if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {
             std::memcpy(buffer + used, data + at, 8);
             used += 8;

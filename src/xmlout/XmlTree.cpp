@@ -145,6 +145,34 @@ void putEscaped(Sink& sink, char32_t c, TextForm form, const Text& text, std::si
     }
 }
 
+// Gathers what a sink is given, as one string.
+struct StringSink {
+    void put(std::string_view bytes) { text.append(bytes); }
+    std::string text;
+};
+
+// The saved form of each ASCII character `form` does not keep, made once from putEscaped; the
+// ampersand of the form that keeps escaped text is left out, as its form depends on what follows
+// it.
+const std::array<std::string, 128>& asciiEscapes(TextForm form) {
+    static const auto tables = [] {
+        std::array<std::array<std::string, 128>, 2> made;
+        for (const TextForm each : {TextForm::AsIs, TextForm::CharacterReferences}) {
+            const std::array<bool, 128>& kept =
+                each == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+            for (char32_t c = 0; c < 128; ++c) {
+                if (!kept[c] && !(c == '&' && each == TextForm::AsIs)) {
+                    StringSink saved;
+                    putEscaped(saved, c, each, std::string_view(), 1);
+                    made[each == TextForm::AsIs ? 0 : 1][c] = saved.text;
+                }
+            }
+        }
+        return made;
+    }();
+    return tables[form == TextForm::AsIs ? 0 : 1];
+}
+
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
     const auto keeps = [&kept](wchar_t unit) {
@@ -271,37 +299,59 @@ char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
 // as they are go to the sink as pieces of the text.
 template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    const std::array<std::string, 128>& escapes = asciiEscapes(form);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t length = text.size();
     std::size_t runStart = 0;
-    std::size_t at = 0;
-    while ((at = plainRunEnd(bytes, commonUtf8BlocksEnd(bytes, at, length, true), length)) <
-           length) {
+    // Looks at the character at `at`: one kept as it is joins the run; any other ends it and goes
+    // to the sink in its saved form. Returns where the text goes on.
+    const auto lookAt = [&](std::size_t at) {
         char32_t c = bytes[at];
         std::size_t size = 1;
         if (c < 0x80) {
             if (kept[c]) {
-                ++at;
-                continue;
+                return at + 1;
+            }
+            if (!escapes[c].empty()) {
+                sink.put(text.substr(runStart, at - runStart));
+                sink.put(escapes[c]);
+                runStart = at + 1;
+                return at + 1;
             }
         } else if (const std::size_t common = commonSequenceAt(bytes, at, length)) {
-            at += common;
-            continue;
+            return at + common;
         } else {
             c = sequenceAt(text, at, size);
             if (c != kIllFormed && isXmlCharacter(c)) {
-                at += size;
-                continue;
+                return at + size;
             }
         }
         sink.put(text.substr(runStart, at - runStart));
-        at += size;
-        runStart = at;
+        runStart = at + size;
         if (c == kIllFormed) {
             putUtf8(sink, kReplacementCharacter);
         } else {
-            putEscaped(sink, c, form, text, at);
+            putEscaped(sink, c, form, text, at + size);
         }
+        return at + size;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    while (length - at >= 16) {
+        const Utf8Block block = scanUtf8Block(bytes + at, true);
+        const std::size_t blockStart = at;
+        // The bytes that need a closer look, in order; one character may take several of them.
+        for (unsigned misfits = block.misfits; misfits != 0;) {
+            const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
+            at = lookAt(std::max(at, blockStart + lastStartUpTo(offset, block.trails)));
+            const std::size_t done = at - blockStart;
+            misfits = done >= 16 ? 0 : misfits & ~((1u << done) - 1);
+        }
+        at = std::max(at, blockStart + wholeCharactersEnd(block.trails));
+    }
+#endif
+    while ((at = plainRunEnd(bytes, at, length)) < length) {
+        at = lookAt(at);
     }
     sink.put(text.substr(runStart));
 }

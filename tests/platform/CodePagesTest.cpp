@@ -1,5 +1,6 @@
 // Decoding legacy bytes.
 #include "platform/Host.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -214,6 +215,32 @@ std::vector<unsigned> testedCodePages() {
         }
     }
     return codePages;
+}
+
+// Single-byte code pages decode through a table of UTF-8 forms, sixteen bytes at a time where
+// they are ASCII: the table passes its check for each of them, and bytes above 7F at every place
+// in and around two such blocks, alone and two in a row, give the text the wide way gives.
+TEST(CodePages, TableOfUtf8FormsAroundBlocksOfSixteen) {
+    for (const unsigned codePage : {1250u, 1251u, 1252u, 1253u, 1254u, 1257u}) {
+        SCOPED_TRACE(codePage);
+        const std::unique_ptr<Utf8ByteTable> table = makeUtf8ByteTable(codePage);
+        ASSERT_TRUE(table != nullptr);
+        for (std::size_t length = 1; length <= 48; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const std::size_t highBytes : {1u, 2u}) {
+                    std::string bytes(length, 'a');
+                    for (std::size_t i = at; i < std::min(length, at + highBytes); ++i) {
+                        bytes[i] = static_cast<char>(0xC0 + (i % 40));
+                    }
+                    std::string tabled = "x";
+                    appendThroughTable(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size(), *table, tabled);
+                    EXPECT_EQ(tabled, "x" + decode(bytes, codePage).utf8_string())
+                        << length << " " << at;
+                }
+            }
+        }
+    }
 }
 
 TEST(CodePages, Utf8FormIsTheWideTextForEveryByteAndPairOfBytes) {

@@ -297,63 +297,91 @@ char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
 
 // encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
 // as they are go to the sink as pieces of the text.
-template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
-    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
-    const std::array<std::string, 128>& escapes = asciiEscapes(form);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t runStart = 0;
-    // Looks at the character at `at`: one kept as it is joins the run; any other ends it and goes
-    // to the sink in its saved form. Returns where the text goes on.
-    const auto lookAt = [&](std::size_t at) {
-        char32_t c = bytes[at];
-        std::size_t size = 1;
-        if (c < 0x80) {
-            if (kept[c]) {
-                return at + 1;
-            }
-            if (!escapes[c].empty()) {
-                sink.put(text.substr(runStart, at - runStart));
-                sink.put(escapes[c]);
-                runStart = at + 1;
-                return at + 1;
-            }
-        } else if (const std::size_t common = commonSequenceAt(bytes, at, length)) {
-            return at + common;
-        } else {
-            c = sequenceAt(text, at, size);
-            if (c != kIllFormed && isXmlCharacter(c)) {
-                return at + size;
-            }
-        }
-        sink.put(text.substr(runStart, at - runStart));
-        runStart = at + size;
-        if (c == kIllFormed) {
-            putUtf8(sink, kReplacementCharacter);
-        } else {
-            putEscaped(sink, c, form, text, at + size);
-        }
-        return at + size;
-    };
-    std::size_t at = 0;
+template <class Sink> class Utf8TextSaver {
+public:
+    Utf8TextSaver(std::string_view text, TextForm form, Sink& sink)
+        : text_(text), bytes_(reinterpret_cast<const unsigned char*>(text.data())), form_(form),
+          kept_(form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences),
+          escapes_(asciiEscapes(form)), sink_(sink) {}
+
+    void save() {
+        std::size_t at = 0;
 #if defined(__SSE2__)
-    while (length - at >= 16) {
-        const Utf8Block block = scanUtf8Block(bytes + at, true);
+        while (text_.size() - at >= 16) {
+            at = lookAtBlock(at);
+        }
+#endif
+        while ((at = plainRunEnd(bytes_, at, text_.size())) < text_.size()) {
+            at = lookAt(at);
+        }
+        sink_.put(text_.substr(runStart_));
+    }
+
+private:
+#if defined(__SSE2__)
+    // Looks at the bytes the block of 16 at `at` marks for a closer look, in order (one
+    // character may take several); returns where the next block begins.
+    std::size_t lookAtBlock(std::size_t at) {
+        const Utf8Block block = scanUtf8Block(bytes_ + at, true);
         const std::size_t blockStart = at;
-        // The bytes that need a closer look, in order; one character may take several of them.
         for (unsigned misfits = block.misfits; misfits != 0;) {
             const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
             at = lookAt(std::max(at, blockStart + lastStartUpTo(offset, block.trails)));
             const std::size_t done = at - blockStart;
             misfits = done >= 16 ? 0 : misfits & ~((1u << done) - 1);
         }
-        at = std::max(at, blockStart + wholeCharactersEnd(block.trails));
+        return std::max(at, blockStart + wholeCharactersEnd(block.trails));
     }
 #endif
-    while ((at = plainRunEnd(bytes, at, length)) < length) {
-        at = lookAt(at);
+
+    // Looks at the character at `at`: one kept as it is joins the run; any other ends it and
+    // goes to the sink in its saved form. Returns where the text goes on.
+    std::size_t lookAt(std::size_t at) {
+        char32_t c = bytes_[at];
+        std::size_t size = 1;
+        if (c < 0x80) {
+            if (kept_[c]) {
+                return at + 1;
+            }
+            if (!escapes_[c].empty()) {
+                endRun(at, 1);
+                sink_.put(escapes_[c]);
+                return at + 1;
+            }
+        } else if (const std::size_t common = commonSequenceAt(bytes_, at, text_.size())) {
+            return at + common;
+        } else {
+            c = sequenceAt(text_, at, size);
+            if (c != kIllFormed && isXmlCharacter(c)) {
+                return at + size;
+            }
+        }
+        endRun(at, size);
+        if (c == kIllFormed) {
+            putUtf8(sink_, kReplacementCharacter);
+        } else {
+            putEscaped(sink_, c, form_, text_, at + size);
+        }
+        return at + size;
     }
-    sink.put(text.substr(runStart));
+
+    // The run kept as it is ends before the `size` bytes at `at`, which are saved otherwise.
+    void endRun(std::size_t at, std::size_t size) {
+        sink_.put(text_.substr(runStart_, at - runStart_));
+        runStart_ = at + size;
+    }
+
+    std::string_view text_;
+    const unsigned char* bytes_;
+    TextForm form_;
+    const std::array<bool, 128>& kept_;
+    const std::array<std::string, 128>& escapes_;
+    Sink& sink_;
+    std::size_t runStart_ = 0;
+};
+
+template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
+    Utf8TextSaver<Sink>(text, form, sink).save();
 }
 
 // Gathers small pieces into a buffer before they go to the caller's sink; long ones go as they

@@ -6,7 +6,6 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/SectionText.h"
 #include "platform/Host.h"
-#include "platform/LinuxHost.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
 #include "xmlout/XmlTree.h"
@@ -197,8 +196,8 @@ qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
         ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
     ::close(fd);
     if (written) {
-        qv::LinuxHost host;
-        qv::LegacyScriptReader reader(host);
+        const auto host = qv::makeSystemHost();
+        qv::LegacyScriptReader reader(*host);
         reader.readScript(path);
         expressions = std::move(reader.expressions);
     }
@@ -247,9 +246,9 @@ void ReadScript(benchmark::State& state) {
         return;
     }
     ::close(fd);
-    qv::LinuxHost host;
+    const auto host = qv::makeSystemHost();
     for (auto _ : state) {
-        qv::LegacyScriptReader reader(host);
+        qv::LegacyScriptReader reader(*host);
         reader.readScript(path);
         benchmark::DoNotOptimize(reader.expressions.size());
     }

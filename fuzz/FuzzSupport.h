@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LinuxHost.h"
+#include "platform/EmulatedDrives.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +55,9 @@ public:
 
     // A host of its own: C: and D: over folders of the private folder, the current folder
     // D:\Work, with C:\Data, D:\Work\Sub and the file C:\Data\notes.txt.
-    LinuxHost makeHost(unsigned ansiCodePage) const {
-        return LinuxHost({{'C', folder_ + "/c"}, {'D', folder_ + "/d"}}, "D:\\Work", ansiCodePage);
+    EmulatedDrives makeHost(unsigned ansiCodePage) const {
+        return EmulatedDrives({{'C', folder_ + "/c"}, {'D', folder_ + "/d"}}, "D:\\Work",
+                              ansiCodePage);
     }
 
     void writeFile(const std::string& path, const std::string& bytes) const {

@@ -283,7 +283,7 @@ void checkRawText(InputReader& input) {
     parseOptionsText(options, &text);
     checkClamps(options);
 
-    LinuxHost host = FuzzEnvironment::get().makeHost(1252);
+    EmulatedDrives host = FuzzEnvironment::get().makeHost(1252);
     LegacyScriptReader reader(host);
     applyOptionsSection(reader, text);
     QV_FUZZ_CHECK(reader.options ? reader.searchSubdir == (reader.options->searchSubdir ? 1 : 0)

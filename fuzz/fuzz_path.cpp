@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace qv::fuzz;
     FuzzEnvironment& environment = FuzzEnvironment::get();
     InputReader input(data, size);
-    LinuxHost host = environment.makeHost(1252);
+    EmulatedDrives host = environment.makeHost(1252);
 
     const wxString text = pathText(input);
     wxString folder = text;

@@ -18,7 +18,7 @@
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
-#include "legacy/Utf8Check.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -367,7 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string path = environment.folder() + "/script.txt";
     environment.writeFile(path, bytes);
-    LinuxHost host = environment.makeHost(codePage);
+    EmulatedDrives host = environment.makeHost(codePage);
     const wxString nativePath = wxString::FromUTF8(path);
 
     LegacyScriptReader windowed(host);

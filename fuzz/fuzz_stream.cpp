@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.readUnmarkedUtf8 = (selector & 2) != 0;
     const std::string bytes = input.rest();
 
-    LinuxHost host = environment.makeHost(1252);
+    EmulatedDrives host = environment.makeHost(1252);
     const wxString path = wxString::FromUTF8(environment.folder() + "/script.txt");
     const std::string difference = reference::differenceFromReference(bytes, path, host, settings);
     if (!difference.empty()) {

@@ -260,7 +260,12 @@ bool Batch::listFolder(const FolderListing& listing, const wxString& folder, con
         return false;
     }
     const std::shared_ptr<const OpenFolder> openFolder = listing.folder();
-    const wxArrayString files = inNameOrder(listing.matchingFiles(mask));
+    std::error_code matchingError;
+    const wxArrayString files = inNameOrder(listing.matchingFiles(mask, matchingError));
+    if (matchingError) {
+        addListingFailure(folder, ListingFailure::CannotList, matchingError);
+        return false;
+    }
     const wxArrayString subfolders =
         settings_.recursive ? inNameOrder(listing.subfolders()) : wxArrayString();
     matched += static_cast<int>(files.size());

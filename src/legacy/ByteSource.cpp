@@ -37,10 +37,21 @@ ssize_t FileSource::read(char* buffer, std::size_t size) {
     if (size == 0) {
         return 0;
     }
-    const long long read =
-        readFileAt(file_, static_cast<std::uint64_t>(position_), buffer, size, error_);
-    if (read < 0) {
-        return -1;
+    long long read;
+    if (end_ > 0 && static_cast<unsigned long long>(end_) <= kWholeReadSize) {
+        if (!whole_ && !readWhole()) {
+            return -1;
+        }
+        const auto at = static_cast<std::size_t>(position_);
+        read = static_cast<long long>(at < wholeLength_ ? std::min(size, wholeLength_ - at) : 0);
+        if (read > 0) {
+            std::memcpy(buffer, whole_.get() + at, static_cast<std::size_t>(read));
+        }
+    } else {
+        read = readFileAt(file_, static_cast<std::uint64_t>(position_), buffer, size, error_);
+        if (read < 0) {
+            return -1;
+        }
     }
     if (static_cast<std::size_t>(read) < size && end_ >= 0) {
         endedEarly_ = true;
@@ -56,7 +67,25 @@ ssize_t FileSource::read(char* buffer, std::size_t size) {
     return static_cast<ssize_t>(read);
 }
 
+bool FileSource::readWhole() {
+    const auto size = static_cast<std::size_t>(end_);
+    auto whole = std::make_unique_for_overwrite<char[]>(size + 1);
+    // One byte more than the size tells whether the file grew since it was opened.
+    const long long read = readFileAt(file_, 0, whole.get(), size + 1, error_);
+    if (read < 0) {
+        return false;
+    }
+    grew_ = static_cast<std::size_t>(read) > size;
+    wholeLength_ = std::min(static_cast<std::size_t>(read), size);
+    whole_ = std::move(whole);
+    return true;
+}
+
 bool FileSource::changedWhileRead() {
+    // A small file was read in one go: it changed only if that read did not find its size.
+    if (whole_) {
+        return endedEarly_ || grew_ || wholeLength_ != static_cast<std::size_t>(end_);
+    }
     return endedEarly_ || (end_ >= 0 && openFileSize(file_) != end_);
 }
 

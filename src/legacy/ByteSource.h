@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -47,7 +48,14 @@ public:
     // that came later is not read) or the reading met its end early.
     bool changedWhileRead();
 
+    // A file of at most this size is read whole at its first read, in one go, and read from
+    // memory after that: the reader looks at the start of a file several times.
+    static constexpr std::size_t kWholeReadSize = 65536;
+
 private:
+    // Reads the whole small file; false after a failure.
+    bool readWhole();
+
     wxFile& file_;
     // The size when opened; -1 when the file tells none, and is read to its end.
     long long end_;
@@ -57,6 +65,10 @@ private:
     bool endedEarly_ = false;
     ReadProgress progress_;
     std::uint64_t furthest_ = 0;
+    // The small file read whole, and whether it was longer than its size when opened.
+    std::unique_ptr<char[]> whole_;
+    std::size_t wholeLength_ = 0;
+    bool grew_ = false;
 };
 
 // A UTF-16 or UTF-32 file (`form`, announced by its mark) as the bytes of the same text saved

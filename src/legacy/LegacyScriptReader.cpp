@@ -6,9 +6,9 @@
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
-#include "legacy/Utf8Check.h"
 #include "model/ScriptSink.h"
 #include "platform/FileInput.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
-#include "legacy/Utf8Check.h"
 #include "platform/Host.h"
+#include "platform/Utf8.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "legacy/PathSection.h"
 
 #include "legacy/AsciiCase.h"
+#include "platform/WindowsPath.h"
 
 #include <vector>
 #include <wx/translation.h>
@@ -8,14 +9,6 @@
 namespace qv {
 
 namespace {
-
-bool hasWildcard(const wxString& text) {
-    return text.find_first_of(wxS("*?")) != wxString::npos;
-}
-
-bool isSeparator(wxUniChar c) {
-    return c == '\\' || c == '/';
-}
 
 bool endsWithSeparator(const wxString& text) {
     return !text.empty() && isSeparator(text.Last());

@@ -22,7 +22,9 @@ using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
 // with the reason in `error`, leaving any existing file at the output's name exactly as it was
 // and no temporary file behind, when anything fails, and when the name is taken by a read-only
 // file (FileError::ReadOnly), a folder (FileError::IsFolder) or something else that is neither a
-// file nor a symlink (FileError::NotAFile). A symlink is replaced, not followed.
+// file nor a symlink (FileError::NotAFile). A symlink is replaced, not followed. An interrupt
+// (interruptRequested) abandons the output at its next piece, with std::errc::interrupted on
+// both systems, the reason an interrupted read gives.
 // The output belongs to its input, never to the file it replaces (Linux): run by root it gets the
 // input's owner and group; run by anyone else it is their file, with the input's group where they
 // may give it. Its permission bits are the input's read and write bits and the owner's write bit,

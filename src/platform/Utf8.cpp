@@ -1,3 +1,5 @@
+#include "platform/Utf8.h"
+
 #include "platform/Host.h"
 #include "platform/Utf8Blocks.h"
 #include "platform/WideText.h"
@@ -19,45 +21,16 @@ std::uint64_t loadWord(const unsigned char* bytes) {
     return word;
 }
 
-// The end of the run of bytes below 80 that starts at `at`, eight bytes at a time.
-std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::size_t length) {
-    for (; at + 8 <= length; at += 8) {
-        if (const std::uint64_t high = loadWord(data + at) & kHighBits) {
-            return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-        }
-    }
-    while (at < length && data[at] < 0x80) {
-        ++at;
-    }
-    return at;
-}
-
 // The length of the well-formed sequence that starts with the byte above 7F at `at`, or, as a
 // negative number, that of the maximal ill-formed subsequence there: the rules of decodeUtf8.
 std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t length) {
-    const unsigned char lead = data[at];
-    std::size_t trailCount;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailCount = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trailCount = 2;
-        if (lead == 0xE0) {
-            low = 0xA0;
-        } else if (lead == 0xED) {
-            high = 0x9F;
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trailCount = 3;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F;
-        }
-    } else {
+    const Utf8Lead lead = utf8Lead(data[at]);
+    if (lead.trailCount == 0) {
         return -1;
     }
+    unsigned char low = lead.low;
+    unsigned char high = lead.high;
+    const auto trailCount = static_cast<std::size_t>(lead.trailCount);
     std::size_t next = at + 1;
     std::size_t read = 0;
     for (; read < trailCount && next < length; ++read, ++next) {
@@ -77,45 +50,23 @@ std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
     std::size_t i = 0;
     while (i < length) {
-        std::size_t run = i;
-        while (run < length && data[run] < 0x80) {
-            ++run;
-        }
+        const std::size_t run = asciiRunEnd(data, i, length);
         out.putEach(data + i, run - i,
                     [](unsigned char byte) { return static_cast<wchar_t>(byte); });
         i = run;
         if (i == length) {
             break;
         }
-        unsigned char lead = data[i];
-        int trailCount = 0;
-        unsigned codePoint = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            trailCount = 1;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trailCount = 2;
-            codePoint = lead & 0x0F;
-            if (lead == 0xE0) {
-                low = 0xA0; // no overlong forms
-            } else if (lead == 0xED) {
-                high = 0x9F; // no surrogates
-            }
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trailCount = 3;
-            codePoint = lead & 0x07;
-            if (lead == 0xF0) {
-                low = 0x90;
-            } else if (lead == 0xF4) {
-                high = 0x8F; // nothing above U+10FFFF
-            }
-        } else {
+        const Utf8Lead lead = utf8Lead(data[i]);
+        if (lead.trailCount == 0) {
             out.put(kReplacementCharacter);
             ++i;
             continue;
         }
+        const int trailCount = lead.trailCount;
+        unsigned codePoint = utf8LeadBits(data[i], trailCount);
+        unsigned char low = lead.low;
+        unsigned char high = lead.high;
         std::size_t next = i + 1;
         int read = 0;
         for (; read < trailCount && next < length; ++read, ++next) {
@@ -141,7 +92,7 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
     std::size_t runStart = 0;
     std::size_t at = 0;
     while (true) {
-        at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length, false), length);
+        at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length), length);
         if (at == length) {
             break;
         }
@@ -235,7 +186,8 @@ std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
 void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
                         std::string& target) {
     constexpr std::size_t kBufferSize = 8192;
-    char buffer[kBufferSize + 8];
+    // Room for a block of 16 bytes where fewer than 32 are left.
+    char buffer[kBufferSize + 16];
     std::size_t used = 0;
     target.reserve(target.size() + length);
     std::size_t at = 0;
@@ -244,6 +196,27 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
             target.append(buffer, used);
             used = 0;
         }
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: ASCII goes over as it is, up to a lone byte above 7F, which
+        // goes through the table; a block with more of them goes through it byte by byte.
+        if (table.keepsAscii && length - at >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            if ((high & (high - 1)) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + used), block);
+                const auto ascii =
+                    static_cast<std::size_t>(high == 0 ? 16 : std::countr_zero(high));
+                used += ascii;
+                at += ascii;
+                if (high != 0) {
+                    std::memcpy(buffer + used, table.bytes[data[at]], 4);
+                    used += table.length[data[at]];
+                    ++at;
+                }
+                continue;
+            }
+        }
+#endif
         if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {
             std::memcpy(buffer + used, data + at, 8);
             used += 8;
@@ -257,24 +230,6 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
         }
     }
     target.append(buffer, used);
-}
-
-void appendUtf8(std::string& bytes, std::uint32_t c) {
-    if (c < 0x80) {
-        bytes += static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes += static_cast<char>(0xC0 | (c >> 6));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (c >> 12));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (c >> 18));
-        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace qv

@@ -3,6 +3,8 @@
 // Shared by the system forms of the decoder: gathering wide text, and the UTF-8 decoder that
 // both forms use so that they give the same text for invalid bytes.
 
+#include "platform/Utf8.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -99,9 +101,6 @@ private:
 // Unicode standard recommends; valid text around it is kept.
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out);
 
-// Appends the code point `c` (at most U+10FFFF) as UTF-8.
-void appendUtf8(std::string& bytes, std::uint32_t c);
-
 // The text decodeUtf8 gives, as UTF-8: valid runs are copied as they are and each maximal
 // ill-formed subsequence becomes U+FFFD.
 void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::string& target);
@@ -168,25 +167,8 @@ private:
         if (codePoint > 0x10FFFF) {
             codePoint = 0xFFFD;
         }
-        if (codePoint < 0x80) {
-            target_ += static_cast<char>(codePoint);
-        } else if (codePoint < 0x800) {
-            const char bytes[2] = {static_cast<char>(0xC0 | (codePoint >> 6)),
-                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
-            target_.append(bytes, 2);
-        } else if (codePoint < 0x10000) {
-            // Also a lone surrogate, in the form UTF-8 would give it.
-            const char bytes[3] = {static_cast<char>(0xE0 | (codePoint >> 12)),
-                                   static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
-            target_.append(bytes, 3);
-        } else {
-            const char bytes[4] = {static_cast<char>(0xF0 | (codePoint >> 18)),
-                                   static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)),
-                                   static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (codePoint & 0x3F))};
-            target_.append(bytes, 4);
-        }
+        char bytes[4];
+        target_.append(bytes, encodeUtf8(codePoint, bytes));
     }
 
     std::string& target_;

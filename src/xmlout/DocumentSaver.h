@@ -3,6 +3,7 @@
 #include "xmlout/XmlTree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,8 +47,9 @@ public:
         buffer_[used_++] = c;
     }
     void put(std::string_view bytes) override {
-        // An empty piece may have no data at all.
-        if (bytes.empty()) {
+        const std::size_t size = bytes.size();
+        if (size <= 16 && 16 <= kSaverBufferSize - used_) {
+            putShort(bytes.data(), size);
             return;
         }
         if (bytes.size() <= kSaverBufferSize - used_) {
@@ -81,6 +83,31 @@ private:
     static constexpr std::string_view kLineAndSpaces = "\n                                ";
 
     void putLongIndent(std::size_t spaces);
+    // Most pieces are short: they are copied by two moves that overlap, not by a call. An empty
+    // one may have no data at all.
+    void putShort(const char* data, std::size_t size) {
+        char* to = buffer_.get() + used_;
+        if (size >= 8) {
+            std::uint64_t head;
+            std::uint64_t tail;
+            std::memcpy(&head, data, 8);
+            std::memcpy(&tail, data + size - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + size - 8, &tail, 8);
+        } else if (size >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, data, 4);
+            std::memcpy(&tail, data + size - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + size - 4, &tail, 4);
+        } else if (size > 0) {
+            to[0] = data[0];
+            to[size / 2] = data[size / 2];
+            to[size - 1] = data[size - 1];
+        }
+        used_ += size;
+    }
     void flush();
     // Bytes that fill the buffer: it is handed over as often as they need.
     void putAcross(std::string_view bytes);

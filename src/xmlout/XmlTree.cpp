@@ -1,5 +1,6 @@
 #include "xmlout/XmlTree.h"
 
+#include "platform/Utf8.h"
 #include "platform/Utf8Blocks.h"
 #include "xmlout/DocumentSaver.h"
 
@@ -94,27 +95,7 @@ private:
 
 template <class Sink> void putUtf8(Sink& sink, char32_t c) {
     char bytes[4];
-    std::size_t length;
-    if (c < 0x80) {
-        bytes[0] = static_cast<char>(c);
-        length = 1;
-    } else if (c < 0x800) {
-        bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-        bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 2;
-    } else if (c < 0x10000) {
-        bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 3;
-    } else {
-        bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-        bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-        length = 4;
-    }
-    sink.put(std::string_view(bytes, length));
+    sink.put(std::string_view(bytes, encodeUtf8(c, bytes)));
 }
 
 // "&#<decimal>;" as it is saved, its ampersand escaped.
@@ -162,6 +143,34 @@ void putEscaped(Sink& sink, char32_t c, TextForm form, const Text& text, std::si
     } else {
         putUtf8(sink, isXmlCharacter(c) ? c : kReplacementCharacter);
     }
+}
+
+// Gathers what a sink is given, as one string.
+struct StringSink {
+    void put(std::string_view bytes) { text.append(bytes); }
+    std::string text;
+};
+
+// The saved form of each ASCII character `form` does not keep, made once from putEscaped; the
+// ampersand of the form that keeps escaped text is left out, as its form depends on what follows
+// it.
+const std::array<std::string, 128>& asciiEscapes(TextForm form) {
+    static const auto tables = [] {
+        std::array<std::array<std::string, 128>, 2> made;
+        for (const TextForm each : {TextForm::AsIs, TextForm::CharacterReferences}) {
+            const std::array<bool, 128>& kept =
+                each == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+            for (char32_t c = 0; c < 128; ++c) {
+                if (!kept[c] && !(c == '&' && each == TextForm::AsIs)) {
+                    StringSink saved;
+                    putEscaped(saved, c, each, std::string_view(), 1);
+                    made[each == TextForm::AsIs ? 0 : 1][c] = saved.text;
+                }
+            }
+        }
+        return made;
+    }();
+    return tables[form == TextForm::AsIs ? 0 : 1];
 }
 
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
@@ -288,41 +297,91 @@ char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
 
 // encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
 // as they are go to the sink as pieces of the text.
-template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
-    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t runStart = 0;
-    std::size_t at = 0;
-    while ((at = plainRunEnd(bytes, commonUtf8BlocksEnd(bytes, at, length, true), length)) <
-           length) {
-        char32_t c = bytes[at];
+template <class Sink> class Utf8TextSaver {
+public:
+    Utf8TextSaver(std::string_view text, TextForm form, Sink& sink)
+        : text_(text), bytes_(reinterpret_cast<const unsigned char*>(text.data())), form_(form),
+          kept_(form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences),
+          escapes_(asciiEscapes(form)), sink_(sink) {}
+
+    void save() {
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        while (text_.size() - at >= 16) {
+            at = lookAtBlock(at);
+        }
+#endif
+        while ((at = plainRunEnd(bytes_, at, text_.size())) < text_.size()) {
+            at = lookAt(at);
+        }
+        sink_.put(text_.substr(runStart_));
+    }
+
+private:
+#if defined(__SSE2__)
+    // Looks at the bytes the block of 16 at `at` marks for a closer look, in order (one
+    // character may take several); returns where the next block begins.
+    std::size_t lookAtBlock(std::size_t at) {
+        const Utf8Block block = scanUtf8Block(bytes_ + at, true);
+        const std::size_t blockStart = at;
+        for (unsigned misfits = block.misfits; misfits != 0;) {
+            const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
+            at = lookAt(std::max(at, blockStart + lastStartUpTo(offset, block.trails)));
+            const std::size_t done = at - blockStart;
+            misfits = done >= 16 ? 0 : misfits & ~((1u << done) - 1);
+        }
+        return std::max(at, blockStart + wholeCharactersEnd(block.trails));
+    }
+#endif
+
+    // Looks at the character at `at`: one kept as it is joins the run; any other ends it and
+    // goes to the sink in its saved form. Returns where the text goes on.
+    std::size_t lookAt(std::size_t at) {
+        char32_t c = bytes_[at];
         std::size_t size = 1;
         if (c < 0x80) {
-            if (kept[c]) {
-                ++at;
-                continue;
+            if (kept_[c]) {
+                return at + 1;
             }
-        } else if (const std::size_t common = commonSequenceAt(bytes, at, length)) {
-            at += common;
-            continue;
+            if (!escapes_[c].empty()) {
+                endRun(at, 1);
+                sink_.put(escapes_[c]);
+                return at + 1;
+            }
+        } else if (const std::size_t common = commonSequenceAt(bytes_, at, text_.size())) {
+            return at + common;
         } else {
-            c = sequenceAt(text, at, size);
+            c = sequenceAt(text_, at, size);
             if (c != kIllFormed && isXmlCharacter(c)) {
-                at += size;
-                continue;
+                return at + size;
             }
         }
-        sink.put(text.substr(runStart, at - runStart));
-        at += size;
-        runStart = at;
+        endRun(at, size);
         if (c == kIllFormed) {
-            putUtf8(sink, kReplacementCharacter);
+            putUtf8(sink_, kReplacementCharacter);
         } else {
-            putEscaped(sink, c, form, text, at);
+            putEscaped(sink_, c, form_, text_, at + size);
         }
+        return at + size;
     }
-    sink.put(text.substr(runStart));
+
+    // The run kept as it is ends before the `size` bytes at `at`, which are saved otherwise.
+    void endRun(std::size_t at, std::size_t size) {
+        sink_.put(text_.substr(runStart_, at - runStart_));
+        runStart_ = at + size;
+    }
+
+    std::string_view text_;
+    const unsigned char* bytes_;
+    TextForm form_;
+    const std::array<bool, 128>& kept_;
+    const std::array<std::string, 128>& escapes_;
+    Sink& sink_;
+    std::size_t runStart_ = 0;
+};
+
+template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
+    Utf8TextSaver<Sink>(text, form, sink).save();
 }
 
 // Gathers small pieces into a buffer before they go to the caller's sink; long ones go as they

@@ -2,7 +2,7 @@
 // nothing.
 #include "driver/ConvertFile.h"
 
-#include "platform/LinuxHost.h"
+#include "platform/EmulatedDrives.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -34,7 +34,7 @@ protected:
     std::string output(const std::string& name) { return readBytes(folder_.file(name)); }
 
     TempFolder folder_;
-    LinuxHost host_{{{'C', folder_.path()}}, "C:\\", 1252};
+    EmulatedDrives host_{{{'C', folder_.path()}}, "C:\\", 1252};
 };
 
 TEST_F(ConvertFile, SearchAndReplaceOnlyWritesDefaultOptionsAndTheExpression) {

@@ -4,7 +4,7 @@
 // documents are built and saved.
 #include "reference/Sameness.h"
 
-#include "platform/LinuxHost.h"
+#include "platform/EmulatedDrives.h"
 #include "reference/LegacyScriptReader.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,7 @@ protected:
 
     TempFolder folder_;
     const wxString script_ = wxString::FromUTF8(folder_.file("script.txt"));
-    LinuxHost host_{{{'C', wxString::FromUTF8(folder_.path())}}, "C:\\", 1252};
+    EmulatedDrives host_{{{'C', wxString::FromUTF8(folder_.path())}}, "C:\\", 1252};
 };
 
 // Lines of letters, exactly `length` bytes (at least 3), ending with CR LF.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "legacy/LegacyScriptReader.h"
-#include "platform/LinuxHost.h"
+#include "platform/EmulatedDrives.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -29,8 +29,8 @@ public:
         writeBytes(root_.file("c/Data/notes.txt"), "notes");
     }
 
-    LinuxHost makeHost() const {
-        return LinuxHost({{'C', root_.file("c")}, {'D', root_.file("d")}}, "D:\\Work", 1252);
+    EmulatedDrives makeHost() const {
+        return EmulatedDrives({{'C', root_.file("c")}, {'D', root_.file("d")}}, "D:\\Work", 1252);
     }
 
     // A native path for a script file of the test.
@@ -52,7 +52,7 @@ protected:
     }
 
     TestDrives drives_;
-    LinuxHost host_ = drives_.makeHost();
+    EmulatedDrives host_ = drives_.makeHost();
     std::unique_ptr<LegacyScriptReader> reader_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "LegacyTestSupport.h"
 #include "legacy/LegacyScriptReader.h"
-#include "platform/LinuxHost.h"
+#include "platform/EmulatedDrives.h"
 
 #include <climits>
 #include <functional>
@@ -320,7 +320,7 @@ TEST(OptionsSection, WhetherTheReaderKeepsTheOptions) {
         {"Search_subdir=0\r\n", true, 0},
         {"Show_Files=1\r\n", true, 0},
     };
-    LinuxHost host({{'C', "/nonexistent"}}, "C:\\", 1252);
+    EmulatedDrives host({{'C', "/nonexistent"}}, "C:\\", 1252);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.utf8_str().data());
         LegacyScriptReader reader(host);

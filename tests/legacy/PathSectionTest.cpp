@@ -30,7 +30,7 @@ void expectNormalised(const PathCase* begin, const PathCase* end, Host& host) {
 class PathSection : public ::testing::Test {
 protected:
     TestDrives drives_;
-    LinuxHost host_ = drives_.makeHost();
+    EmulatedDrives host_ = drives_.makeHost();
 };
 
 TEST_F(PathSection, FolderAndMasks) {
@@ -120,7 +120,7 @@ TEST_F(PathSection, ItemsOfAList) {
 }
 
 TEST_F(PathSection, CurrentFolderAtADriveRoot) {
-    LinuxHost host({{'C', "/nonexistent"}}, "C:\\", 1252);
+    EmulatedDrives host({{'C', "/nonexistent"}}, "C:\\", 1252);
     wxString folder = "Missing\\*.txt";
     wxString mask;
     normalizePathBlock(folder, mask, host);

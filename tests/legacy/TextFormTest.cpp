@@ -4,6 +4,7 @@
 #include "LegacyTestSupport.h"
 #include "legacy/ByteSource.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -186,6 +187,62 @@ TEST(WideSource, GivesTheWholeConversionWhereverThePiecesEnd) {
             char byte = 0;
             ASSERT_EQ(source.read(&byte, 1), 1);
             EXPECT_EQ(byte, whole[at]) << at;
+        }
+    }
+}
+
+// A file of at most kWholeReadSize bytes is read whole at the first read, wherever that read
+// is; a larger one is read where asked. Files of sizes on and around that bound give their bytes
+// to reads forward and backward, and tell a change made after they were opened: grown, the part
+// that came later is left out; shrunk, the reading ends early.
+TEST(FileSource, ReadsSmallFilesWholeAndTellsAChange) {
+    constexpr std::size_t kWhole = FileSource::kWholeReadSize;
+    for (const std::size_t size :
+         {std::size_t{1}, kWhole - 1, kWhole, kWhole + 1, 2 * kWhole + 3}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>('a' + i % 23);
+        }
+        TempFolder folder;
+        const std::string path = folder.file("a.txt");
+        for (const char* change : {"none", "grown", "shrunk"}) {
+            SCOPED_TRACE(change);
+            writeBytes(path, bytes);
+            wxFile file(wxString::FromUTF8(path), wxFile::read_write);
+            ASSERT_TRUE(file.IsOpened());
+            FileSource source(file);
+            std::string expected = bytes;
+            if (std::string_view(change) == "grown") {
+                file.Seek(0, wxFromEnd);
+                ASSERT_TRUE(file.Write("more", 4));
+            } else if (std::string_view(change) == "shrunk") {
+                std::filesystem::resize_file(path, size / 2);
+                expected.resize(size / 2);
+            }
+            // Backward from the end in pieces of 7 bytes, then forward in pieces of every size
+            // around the bound.
+            std::string backward(size, '?');
+            for (std::size_t end = size; end > 0;) {
+                const std::size_t at = end >= 7 ? end - 7 : 0;
+                ASSERT_TRUE(source.seekTo(static_cast<wxFileOffset>(at)));
+                ASSERT_GE(source.read(&backward[at], end - at), 0);
+                end = at;
+            }
+            EXPECT_TRUE(backward.compare(0, expected.size(), expected) == 0);
+            for (const std::size_t piece : {std::size_t{7}, kWhole - 1, kWhole, kWhole + 1}) {
+                std::string forward(size + 8, '?');
+                ASSERT_TRUE(source.seekTo(0));
+                std::size_t used = 0;
+                for (ssize_t read = 1; read > 0; used += static_cast<std::size_t>(read)) {
+                    read =
+                        source.read(forward.data() + used, std::min(piece, forward.size() - used));
+                    ASSERT_GE(read, 0);
+                }
+                forward.resize(used);
+                EXPECT_TRUE(forward == expected) << piece;
+            }
+            EXPECT_EQ(source.changedWhileRead(), std::string_view(change) != "none");
         }
     }
 }

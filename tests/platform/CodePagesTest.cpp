@@ -1,10 +1,9 @@
-// Decoding legacy bytes, and the ANSI code page that the locale selects.
+// Decoding legacy bytes.
 #include "platform/Host.h"
-#include "platform/LinuxHost.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -218,6 +217,32 @@ std::vector<unsigned> testedCodePages() {
     return codePages;
 }
 
+// Single-byte code pages decode through a table of UTF-8 forms, sixteen bytes at a time where
+// they are ASCII: the table passes its check for each of them, and bytes above 7F at every place
+// in and around two such blocks, alone and two in a row, give the text the wide way gives.
+TEST(CodePages, TableOfUtf8FormsAroundBlocksOfSixteen) {
+    for (const unsigned codePage : {1250u, 1251u, 1252u, 1253u, 1254u, 1257u}) {
+        SCOPED_TRACE(codePage);
+        const std::unique_ptr<Utf8ByteTable> table = makeUtf8ByteTable(codePage);
+        ASSERT_TRUE(table != nullptr);
+        for (std::size_t length = 1; length <= 48; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const std::size_t highBytes : {1u, 2u}) {
+                    std::string bytes(length, 'a');
+                    for (std::size_t i = at; i < std::min(length, at + highBytes); ++i) {
+                        bytes[i] = static_cast<char>(0xC0 + (i % 40));
+                    }
+                    std::string tabled = "x";
+                    appendThroughTable(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       bytes.size(), *table, tabled);
+                    EXPECT_EQ(tabled, "x" + decode(bytes, codePage).utf8_string())
+                        << length << " " << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(CodePages, Utf8FormIsTheWideTextForEveryByteAndPairOfBytes) {
     for (const unsigned codePage : testedCodePages()) {
         // A few failures tell enough; the rest of the code page is left.
@@ -349,21 +374,6 @@ TEST(CodePages, Utf8FormKeepsALoneSurrogate) {
 }
 #endif
 
-TEST(CodePages, LocaleNamesSelectTheWindowsCodePage) {
-    const struct {
-        const char* locale;
-        unsigned codePage;
-    } cases[] = {
-        {"ru_RU.UTF-8", 1251},  {"pl_PL", 1250},      {"el_GR.UTF-8", 1253},
-        {"tr_TR", 1254},        {"ja_JP.eucJP", 932}, {"zh_TW.UTF-8", 950},
-        {"zh_CN.GB18030", 936}, {"ko_KR", 949},       {"de_DE@euro", 1252},
-        {"en_US.UTF-8", 1252},  {"C", 1252},          {"POSIX", 1252},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ansiCodePageForLocale(c.locale), c.codePage) << c.locale;
-    }
-}
-
 #ifndef _WIN32
 // The system's converter for 949 moves past A2 E8 before it rejects the pair: A2 still becomes
 // U+FFFD and decoding goes on with E8 (which starts a character with the next byte or is bad
@@ -379,36 +389,6 @@ TEST(CodePages, RejectedPairIn949IsTwoBadBytes) {
     // A bad byte right after the pair: the pair is taken back once, not again and again.
     EXPECT_EQ(wide(decode("\xA2\xE8\xFF\xFF_", 949)), L"\uFFFD\uFFFD\uFFFD\uFFFD_");
     EXPECT_EQ(decodeUtf8Form("\xA2\xE8\xFF", 949), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
-// Linux takes the code page from the locale variables; Windows has its own (GetACP).
-TEST(CodePages, FirstSetLocaleVariableDecides) {
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    std::string saved[3];
-    bool wasSet[3];
-    for (int i = 0; i < 3; ++i) {
-        const char* value = std::getenv(names[i]);
-        wasSet[i] = value != nullptr;
-        saved[i] = wasSet[i] ? value : "";
-    }
-
-    setenv("LC_ALL", "", 1);
-    setenv("LC_CTYPE", "ru_RU.UTF-8", 1);
-    setenv("LANG", "pl_PL.UTF-8", 1);
-    EXPECT_EQ(ansiCodePageFromEnvironment(), 1251u);
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    EXPECT_EQ(ansiCodePageFromEnvironment(), 1250u);
-    unsetenv("LANG");
-    EXPECT_EQ(ansiCodePageFromEnvironment(), 1252u);
-
-    for (int i = 0; i < 3; ++i) {
-        if (wasSet[i]) {
-            setenv(names[i], saved[i].c_str(), 1);
-        } else {
-            unsetenv(names[i]);
-        }
-    }
 }
 
 #endif

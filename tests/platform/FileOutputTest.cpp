@@ -117,8 +117,9 @@ TEST(ReplaceFile, NothingIsLeftBehind) {
     EXPECT_TRUE(hiddenNames(folder.path()).empty());
 }
 
-// An interrupt abandons the output being written at its next piece: the old file stays as it
-// was and the temporary file goes. A second interrupt ends the process as usual. Each case runs
+// An interrupt abandons the output being written at its next piece, for the reason an
+// interrupted read gives on either system: the old file stays as it was and the temporary file
+// goes. A second interrupt ends the process as usual. Each case runs
 // in a child process of its own, since an interrupt cannot be taken back.
 TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
     TempFolder folder;
@@ -142,7 +143,7 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
                 return true;
             },
             FileAccess(), error);
-        const bool clean = !written && error == std::errc::interrupted &&
+        const bool clean = !written && error == std::make_error_code(std::errc::interrupted) &&
                            pieces == interruptAfterPieces && readBytes(path) == "old" &&
                            hiddenNames(folder.path()).empty();
         std::exit(clean ? 0 : 1);

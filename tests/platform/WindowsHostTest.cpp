@@ -5,10 +5,12 @@
 #include "platform/FileOutput.h"
 #include "platform/FolderListing.h"
 #include "platform/Host.h"
+#include "platform/Interrupts.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -137,11 +139,13 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
 
     const std::string prefix = folder_.file("");
     const FolderListing listing(path(""));
+    std::error_code error;
     EXPECT_EQ(listing.failure(), ListingFailure::None);
     ASSERT_TRUE(listing.folder());
-    EXPECT_EQ(sorted(listing.matchingFiles("*.txt")),
+    EXPECT_EQ(sorted(listing.matchingFiles("*.txt", error)),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt"}));
-    EXPECT_EQ(sorted(listing.matchingFiles("A.TXT")), (std::vector<std::string>{prefix + "a.txt"}));
+    EXPECT_EQ(sorted(listing.matchingFiles("A.TXT", error)),
+              (std::vector<std::string>{prefix + "a.txt"}));
     EXPECT_EQ(sorted(listing.subfolders()), (std::vector<std::string>{"Sub", "dir.txt"}));
     // While the run holds the folder, its path names it: nobody renames it meanwhile.
     EXPECT_FALSE(MoveFileW(systemPath(folder_.path()).c_str(),
@@ -150,13 +154,57 @@ TEST_F(WindowsHost, ListingLeavesOutHiddenSystemFilesAndFoldersAndIgnoresCase) {
     wxString slashes = path("");
     slashes.Replace("\\", "/");
     const FolderListing withSlashes(slashes);
-    EXPECT_EQ(sorted(withSlashes.matchingFiles("")),
+    EXPECT_EQ(sorted(withSlashes.matchingFiles("", error)),
               (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "other.ini"}));
     EXPECT_EQ(sorted(withSlashes.subfolders()), (std::vector<std::string>{"Sub", "dir.txt"}));
+    EXPECT_FALSE(error);
+    // A mask that names no file lists none, as on Linux: it is no failure of the listing. The
+    // system also matches a mask against a name's short form ("PAGE~1.HTM"); only the name counts.
+    writeBytes(folder_.file("page.html"), "p");
+    for (const char* mask : {"nothing*.txt", "*.htm", "a:b", "a<\x01>b", "missing\\*"}) {
+        EXPECT_TRUE(listing.matchingFiles(mask, error).empty()) << mask;
+        EXPECT_FALSE(error) << mask << ": " << error.message();
+    }
+    // "x.*" also takes "x", the name without a dot, once.
+    writeBytes(folder_.file("noext"), "n");
+    EXPECT_EQ(sorted(listing.matchingFiles("noext.*", error)),
+              (std::vector<std::string>{prefix + "noext"}));
+    EXPECT_EQ(sorted(listing.matchingFiles("*.*", error)),
+              (std::vector<std::string>{prefix + "B.TXT", prefix + "a.txt", prefix + "noext",
+                                        prefix + "other.ini", prefix + "page.html"}));
+    EXPECT_FALSE(error);
     const FolderListing missing(path("missing"));
     EXPECT_EQ(missing.failure(), ListingFailure::NoSuchFolder);
-    EXPECT_TRUE(missing.matchingFiles("*").empty());
+    EXPECT_TRUE(missing.matchingFiles("*", error).empty());
     EXPECT_EQ(FolderListing(path("a.txt")).failure(), ListingFailure::NoSuchFolder);
+}
+
+// The files of a drive's root are named from the root, "\\a.txt", as "/a.txt" on Linux. The
+// drive is one of the test's own, over its folder; Wine makes no usable drive this way.
+TEST_F(WindowsHost, RootListingNamesFilesFromTheRoot) {
+    const DWORD used = GetLogicalDrives();
+    wchar_t letter = L'Y';
+    while (letter > L'D' && (used & (1u << (letter - L'A'))) != 0) {
+        --letter;
+    }
+    ASSERT_GT(letter, L'D');
+    const std::wstring drive = {letter, L':'};
+    ASSERT_TRUE(DefineDosDeviceW(0, drive.c_str(), systemPath(folder_.path()).c_str()));
+    const wxString before = processFolder();
+    const bool entered = SetCurrentDirectoryW((drive + L"\\").c_str()) != 0;
+    std::vector<std::string> files;
+    std::error_code error;
+    if (entered) {
+        const FolderListing root("");
+        files = sorted(root.matchingFiles("*.txt", error));
+        SetCurrentDirectoryW(before.wc_str());
+    }
+    DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+    if (!entered) {
+        GTEST_SKIP() << "this system makes no drive over a folder";
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"\\a.txt"});
+    EXPECT_FALSE(error);
 }
 
 TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
@@ -265,6 +313,43 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
               std::error_code(static_cast<int>(ERROR_FILE_NOT_FOUND), std::system_category()));
     // Nothing of the failed attempts is left behind.
     EXPECT_EQ(folderEntries(folder_.path()), (std::vector<std::string>{"Sub", "a.txt", "out.qvk"}));
+}
+
+// Sends the process a console's Ctrl-C, on a console of its own, and waits for the handler,
+// which the system runs on a thread of its own; false when the system cannot send it.
+bool sendCtrlC() {
+    FreeConsole();
+    if (!AllocConsole() || !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        return false;
+    }
+    for (int wait = 0; wait < 60000 && !interruptRequested(); ++wait) {
+        Sleep(1);
+    }
+    // The console's host process ends with its last process attached.
+    FreeConsole();
+    return interruptRequested();
+}
+
+// An interrupt abandons the output being written, for the reason an interrupted read gives on
+// either system: the old file stays as it was and nothing is left behind. In a child process of
+// its own, since an interrupt cannot be taken back.
+TEST_F(WindowsHost, InterruptedWriteKeepsTheOldOutput) {
+    std::error_code error;
+    ASSERT_TRUE(writeOutput(path("out.qvk"), "old", error));
+    const auto interruptedWrite = [this]() {
+        catchInterrupts();
+        if (!sendCtrlC()) {
+            std::exit(2);
+        }
+        std::error_code interrupted;
+        const bool written = writeOutput(path("out.qvk"), "new", interrupted);
+        const std::vector<std::string> left = {"Sub", "a.txt", "out.qvk"};
+        const bool clean =
+            !written && interrupted == std::make_error_code(std::errc::interrupted) &&
+            readBytes(folder_.file("out.qvk")) == "old" && folderEntries(folder_.path()) == left;
+        std::exit(clean ? 0 : 1);
+    };
+    EXPECT_EXIT(interruptedWrite(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowsHost, RedirectedTextIsUtf8) {

@@ -235,6 +235,41 @@ TEST(Saver, IndentsAroundTheBuffersEnd) {
     }
 }
 
+// Pieces of up to 16 bytes are copied by moves of fixed size when the buffer has room for them:
+// pieces of every size up to beyond that, shrinking and then growing, starting at every place
+// from before the buffer's end to beyond it.
+TEST(Saver, ShortPiecesAroundTheBuffersEnd) {
+    constexpr std::size_t kBuffer = kSaverBufferSize;
+    std::string pieces;
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 18; size-- > 0;) {
+        sizes.push_back(size);
+    }
+    for (std::size_t size = 0; size <= 17; ++size) {
+        sizes.push_back(size);
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        pieces += std::string(sizes[i], static_cast<char>('a' + i % 26));
+    }
+    for (std::size_t lead = kBuffer - 40; lead <= kBuffer + 2; ++lead) {
+        SCOPED_TRACE(lead);
+        std::string joined;
+        const ChunkWriter keep = [&joined](const char* data, std::size_t length) {
+            joined.append(data, length);
+            return true;
+        };
+        DocumentOutput out(keep);
+        out.put(std::string(lead, '.'));
+        std::size_t from = 0;
+        for (const std::size_t size : sizes) {
+            out.put(std::string_view(pieces).substr(from, size));
+            from += size;
+        }
+        EXPECT_TRUE(out.finish());
+        EXPECT_TRUE(joined == std::string(lead, '.') + pieces);
+    }
+}
+
 TEST(Saver, StopsAtAWriteThatFails) {
     XmlTree tree("e");
     tree.prependUtf8TextElement(tree.root(), "f", std::string(300000, 'a'));

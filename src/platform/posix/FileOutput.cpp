@@ -51,7 +51,8 @@ bool runByRoot() {
 }
 
 // The name the content gets just before the rename over the output: hidden, and never a name
-// that is already taken.
+// that is already taken. The stem is made once per process; a forked child keeps its parent's,
+// which only makes it skip the names its parent holds, as it skips any name that is taken.
 std::string temporaryName(int attempt) {
     static const std::string stem = ".qvk-" + std::to_string(::getpid()) + "-";
     return stem + std::to_string(attempt) + ".tmp";
@@ -183,129 +184,126 @@ private:
     std::string name_;
 };
 
-// Whether what `name` holds in the folder may be replaced by a new file.
-bool mayTakeOutput(int folderFd, const char* name, std::error_code& error) {
-    error.clear();
+// Why a new file may not take the place of what `name` holds in the folder; no error when it
+// may: nothing is there, a regular file the user may write, or a symlink (replaced, not
+// followed).
+std::error_code whyNotReplaceable(int folderFd, const char* name) {
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) {
-            return true;
-        }
-        error = systemError(errno);
-        return false;
+        return errno == ENOENT ? std::error_code() : systemError(errno);
     }
     if (S_ISREG(info.st_mode)) {
         // faccessat alone is not enough: it grants root write access to any file.
-        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::faccessat(folderFd, name, W_OK, 0) != 0) {
-            error = FileError::ReadOnly;
+        const bool writable = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+                              ::faccessat(folderFd, name, W_OK, 0) == 0;
+        return writable ? std::error_code() : make_error_code(FileError::ReadOnly);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return FileError::IsFolder;
+    }
+    return S_ISLNK(info.st_mode) ? std::error_code() : make_error_code(FileError::NotAFile);
+}
+
+// An output's place: its open folder, its name as the file system spells it, and why a new file
+// may not go there (no error when it may).
+struct OutputPlace {
+    int folderFd;
+    wxCharBuffer name;
+    std::error_code refusal;
+};
+
+OutputPlace placeOf(const FolderEntry& output) {
+    OutputPlace place{static_cast<int>(output.folder->handle()), output.name.fn_str(), {}};
+    place.refusal = place.name.length() == 0 ? std::make_error_code(std::errc::invalid_argument)
+                                             : whyNotReplaceable(place.folderFd, place.name.data());
+    return place;
+}
+
+// Hands `produce` a writer to the file `fd`; the reason, when it could not hand over all of its
+// content. An interrupted run abandons the output at its next piece.
+std::error_code writeContent(int fd,
+                             const std::function<bool(const ContentWriter& write)>& produce) {
+    std::error_code writeFailure;
+    const ContentWriter write = [fd, &writeFailure](const char* data, std::size_t length) {
+        if (interruptRequested()) {
+            writeFailure = std::make_error_code(std::errc::interrupted);
             return false;
         }
-    } else if (S_ISDIR(info.st_mode)) {
-        error = FileError::IsFolder;
+        if (writeAll(fd, data, length)) {
+            return true;
+        }
+        writeFailure = systemError(errno);
         return false;
-    } else if (!S_ISLNK(info.st_mode)) {
-        error = FileError::NotAFile;
-        return false;
+    };
+    if (!produce(write)) {
+        return writeFailure ? writeFailure : systemError(EIO);
     }
-    return true;
+    return {};
 }
 
 // Makes the new file its input's: owner and group (as far as the process may give them), then
 // the permission bits the input grants, group bits only to the input's group, within the umask
-// as for any new file.
-bool takeInputsOwnership(int fd, const FileAccess& input, std::error_code& error) {
+// as for any new file. The reason, when the system refuses.
+std::error_code takeInputsOwnership(int fd, const FileAccess& input) {
     mode_t mode = static_cast<mode_t>(input.readWriteBits & 0666) | S_IWUSR;
     if (input.hasOwner) {
         // Root gives the file away; anyone else keeps it and gives it the input's group where
         // they belong to it. A refused group only means the group bits go.
         const uid_t owner = runByRoot() ? input.ownerId : static_cast<uid_t>(-1);
         if (::fchown(fd, owner, input.groupId) != 0 && runByRoot()) {
-            error = systemError(errno);
-            return false;
+            return systemError(errno);
         }
         struct stat created {};
         if (::fstat(fd, &created) != 0) {
-            error = systemError(errno);
-            return false;
+            return systemError(errno);
         }
         if (created.st_gid != input.groupId) {
             mode &= ~static_cast<mode_t>(S_IRWXG);
         }
     }
     if (::fchmod(fd, mode & ~processUmask()) != 0) {
-        error = systemError(errno);
-        return false;
+        return systemError(errno);
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
+// No sync before the rename: the output can always be made again from its input, and the rename
+// alone already keeps the old output whole when the run fails. Waiting for the disk for each file
+// would take most of the time of a batch.
 bool replaceFileContents(const FolderEntry& output,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess& inputAccess, std::error_code& error) {
-    const wxCharBuffer name = output.name.fn_str();
-    if (name.length() == 0) {
-        error = std::make_error_code(std::errc::invalid_argument);
+    const OutputPlace place = placeOf(output);
+    error = place.refusal;
+    if (error) {
         return false;
     }
-    const int folderFd = static_cast<int>(output.folder->handle());
-    if (!mayTakeOutput(folderFd, name.data(), error)) {
-        return false;
-    }
-    TemporaryFile temporary(folderFd);
+    TemporaryFile temporary(place.folderFd);
     if (!temporary.create()) {
         error = systemError(errno);
         return false;
     }
-    // No sync before the rename: the output can always be made again from its input, and the
-    // rename alone already keeps the old output whole when the run fails. Waiting for the disk
-    // for each file would take most of the time of a batch.
-    int writeFailure = 0;
-    const ContentWriter write = [&temporary, &writeFailure](const char* data, std::size_t length) {
-        // An interrupted run abandons the output it is writing.
-        if (interruptRequested()) {
-            writeFailure = EINTR;
-            return false;
-        }
-        if (writeAll(temporary.fd(), data, length)) {
-            return true;
-        }
-        writeFailure = errno;
-        return false;
-    };
-    if (!produce(write)) {
-        error = systemError(writeFailure != 0 ? writeFailure : EIO);
-        return false;
+    error = writeContent(temporary.fd(), produce);
+    if (!error) {
+        error = takeInputsOwnership(temporary.fd(), inputAccess);
     }
-    if (!takeInputsOwnership(temporary.fd(), inputAccess, error)) {
-        return false;
-    }
-    if (!temporary.moveTo(name.data())) {
+    if (!error && !temporary.moveTo(place.name.data())) {
         error = systemError(errno);
-        return false;
     }
-    return true;
+    return !error;
 }
 
 bool canReplaceFile(const FolderEntry& output, std::error_code& error) {
-    const wxCharBuffer name = output.name.fn_str();
-    if (name.length() == 0) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return false;
-    }
-    const int folderFd = static_cast<int>(output.folder->handle());
-    if (!mayTakeOutput(folderFd, name.data(), error)) {
-        return false;
-    }
+    const OutputPlace place = placeOf(output);
+    error = place.refusal;
     // The temporary file is made in the output's folder. faccessat answers for the user and
     // also tells of a read-only file system.
-    if (::faccessat(folderFd, ".", W_OK | X_OK, 0) != 0) {
+    if (!error && ::faccessat(place.folderFd, ".", W_OK | X_OK, 0) != 0) {
         error = systemError(errno);
-        return false;
     }
-    return true;
+    return !error;
 }
 
 std::optional<FileIdentity> fileIdentity(const FolderEntry& entry) {

@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/WindowsPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -7,42 +9,31 @@
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
 namespace {
-
-// Names are matched as Windows matches them: letter case ignored, and a mask ending in ".*"
-// also matches the name without that ending, so "*.*" matches every name, one without a dot too.
-class WindowsMask {
-public:
-    explicit WindowsMask(const wxString& mask)
-        : mask_(mask.empty() ? wxString("*") : mask.Upper()) {
-        if (mask_.EndsWith(".*")) {
-            withoutAnyExtension_ = mask_.Left(mask_.length() - 2);
-        }
-    }
-
-    bool matches(const wxString& name) const {
-        const wxString upper = name.Upper();
-        return wxMatchWild(mask_, upper, false) ||
-               (!withoutAnyExtension_.empty() && wxMatchWild(withoutAnyExtension_, upper, false));
-    }
-
-private:
-    wxString mask_;
-    wxString withoutAnyExtension_;
-};
-
-bool hasWildcard(const wxString& mask) {
-    return mask.find_first_of(wxS("*?")) != wxString::npos;
-}
 
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
 } // namespace
+
+struct FolderListing::FileNames {
+    std::vector<wxString> names;
+    // Each name in capitals with its index, in order of the capitals: made when the first mask
+    // without a wildcard comes.
+    std::vector<std::pair<wxString, std::size_t>> byCapitals;
+};
+
+FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
+    : folder_(std::move(folder)) {
+    list();
+}
+
+FolderListing::~FolderListing() = default;
 
 FolderListing::FolderListing(const wxString& folder) {
     folder_ = OpenFolder::open(folder, error_);
@@ -74,6 +65,8 @@ void FolderListing::list() {
         }
         return;
     }
+    fileNames_ = std::make_unique<FileNames>();
+    std::vector<wxString>& fileNames = fileNames_->names;
     ::rewinddir(directory.get());
     errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
@@ -93,7 +86,7 @@ void FolderListing::list() {
                        S_ISDIR(info.st_mode);
         }
         if (isFile) {
-            fileNames_.emplace_back(entry->d_name, *wxConvFileName);
+            fileNames.emplace_back(entry->d_name, *wxConvFileName);
         } else if (isFolder) {
             subfolders_.push_back(wxString(entry->d_name, *wxConvFileName));
         }
@@ -102,33 +95,39 @@ void FolderListing::list() {
     if (errno != 0) {
         failure_ = ListingFailure::CannotList;
         error_.assign(errno, std::system_category());
-        fileNames_.clear();
+        fileNames.clear();
         subfolders_.clear();
     }
 }
 
-wxArrayString FolderListing::matchingFiles(const wxString& mask) const {
+wxArrayString FolderListing::matchingFiles(const wxString& mask, std::error_code& error) const {
+    error.clear();
     wxArrayString matching;
+    if (!fileNames_) {
+        return matching;
+    }
+    const std::vector<wxString>& names = fileNames_->names;
     if (!hasWildcard(mask) && !mask.empty()) {
         // A name given whole, perhaps one of thousands a shell expanded: looked up, not searched.
-        if (namesByCapitals_.empty() && !fileNames_.empty()) {
-            namesByCapitals_.reserve(fileNames_.size());
-            for (std::size_t i = 0; i < fileNames_.size(); ++i) {
-                namesByCapitals_.emplace_back(fileNames_[i].Upper(), i);
+        auto& byCapitals = fileNames_->byCapitals;
+        if (byCapitals.empty() && !names.empty()) {
+            byCapitals.reserve(names.size());
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                byCapitals.emplace_back(names[i].Upper(), i);
             }
-            std::sort(namesByCapitals_.begin(), namesByCapitals_.end());
+            std::sort(byCapitals.begin(), byCapitals.end());
         }
         const wxString capitals = mask.Upper();
         auto found = std::lower_bound(
-            namesByCapitals_.begin(), namesByCapitals_.end(), capitals,
+            byCapitals.begin(), byCapitals.end(), capitals,
             [](const auto& entry, const wxString& key) { return entry.first < key; });
-        for (; found != namesByCapitals_.end() && found->first == capitals; ++found) {
-            matching.push_back(folder_->prefix() + fileNames_[found->second]);
+        for (; found != byCapitals.end() && found->first == capitals; ++found) {
+            matching.push_back(folder_->prefix() + names[found->second]);
         }
         return matching;
     }
     const WindowsMask pattern(mask);
-    for (const wxString& name : fileNames_) {
+    for (const wxString& name : names) {
         if (pattern.matches(name)) {
             matching.push_back(folder_->prefix() + name);
         }

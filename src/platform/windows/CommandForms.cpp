@@ -25,10 +25,8 @@ MaskParts splitFileMask(const wxString& fileMask, const Host& host) {
         parts.mask = fileMask;
         return parts;
     }
-    const wxUniChar letter = fileMask[0];
-    const int drive = (letter >= 'a' ? letter - 'a' : letter - 'A') + 1;
     parts.hasFolder = true;
-    parts.folder = host.driveCurrentFolder(drive);
+    parts.folder = host.driveCurrentFolder(driveNumber(fileMask[0]));
     parts.mask = fileMask.Mid(2);
     parts.driveOnly = parts.mask.empty();
     return parts;

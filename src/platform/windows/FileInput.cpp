@@ -45,6 +45,8 @@ bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
         error.clear();
         return true;
     } else {
+        // The C runtime's own reason: its table of descriptors is full, or the system's error
+        // as the runtime maps it.
         error.assign(errno, std::generic_category());
     }
     CloseHandle(handle);

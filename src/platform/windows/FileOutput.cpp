@@ -91,36 +91,61 @@ std::error_code systemError(DWORD number) {
     return {static_cast<int>(number), std::system_category()};
 }
 
-// Whether what is at `path` may be replaced by a new file; `attributes` are those of the file
-// there, INVALID_FILE_ATTRIBUTES when there is none. The read-only attribute is checked here:
-// moving over such a file fails on Windows, but not under every emulation of it.
-bool mayTakeOutput(const std::wstring& path, DWORD& attributes, std::error_code& error) {
-    error.clear();
-    attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+// What is at an output's path: the attributes of the file there (INVALID_FILE_ATTRIBUTES when
+// there is none), and why a new file may not take its place (no error when it may). The
+// read-only attribute is looked at here: moving over such a file fails on Windows, but not under
+// every emulation of it.
+struct OutputPlace {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    std::error_code refusal;
+};
+
+OutputPlace placeAt(const std::wstring& path) {
+    OutputPlace place;
+    place.attributes = GetFileAttributesW(path.c_str());
+    if (place.attributes == INVALID_FILE_ATTRIBUTES) {
         if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
-            error = systemError(failure);
-            return false;
+            place.refusal = systemError(failure);
         }
-        return true;
+    } else if ((place.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        place.refusal = FileError::IsFolder;
+    } else if ((place.attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        place.refusal = FileError::ReadOnly;
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = FileError::IsFolder;
-        return false;
-    }
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        error = FileError::ReadOnly;
-        return false;
-    }
-    return true;
+    return place;
 }
 
 std::wstring pathOf(const FolderEntry& entry) {
     return (entry.folder->prefix() + entry.name).ToStdWstring();
 }
 
+// Hands `produce` a writer to `file`; the reason, when it could not hand over all of its
+// content. An interrupted run abandons the output at its next piece.
+std::error_code writeContent(HANDLE file,
+                             const std::function<bool(const ContentWriter& write)>& produce) {
+    std::error_code writeFailure;
+    const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
+        if (interruptRequested()) {
+            writeFailure = std::make_error_code(std::errc::interrupted);
+            return false;
+        }
+        if (writeAll(file, data, length)) {
+            return true;
+        }
+        writeFailure = systemError(GetLastError());
+        return false;
+    };
+    if (!produce(write)) {
+        return writeFailure ? writeFailure : systemError(ERROR_WRITE_FAULT);
+    }
+    return {};
+}
+
 } // namespace
 
+// No flush before the rename: the output can always be made again from its input, and the rename
+// alone already keeps the old output whole when the run fails. Waiting for the disk for each file
+// would take most of the time of a batch.
 bool replaceFileContents(const FolderEntry& output,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess&, std::error_code& error) {
@@ -129,8 +154,9 @@ bool replaceFileContents(const FolderEntry& output,
         return false;
     }
     const std::wstring target = pathOf(output);
-    DWORD oldAttributes = INVALID_FILE_ATTRIBUTES;
-    if (!mayTakeOutput(target, oldAttributes, error)) {
+    const OutputPlace place = placeAt(target);
+    error = place.refusal;
+    if (error) {
         return false;
     }
     const HANDLE file = createTemporary(output.folder->prefix());
@@ -138,43 +164,23 @@ bool replaceFileContents(const FolderEntry& output,
         error = systemError(GetLastError());
         return false;
     }
-    // No flush before the rename: the output can always be made again from its input, and the
-    // rename alone already keeps the old output whole when the run fails. Waiting for the disk
-    // for each file would take most of the time of a batch.
-    DWORD writeFailure = 0;
-    const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
-        // An interrupted run abandons the output it is writing.
-        if (interruptRequested()) {
-            writeFailure = ERROR_OPERATION_ABORTED;
-            return false;
-        }
-        if (writeAll(file, data, length)) {
-            return true;
-        }
-        writeFailure = GetLastError();
-        return false;
-    };
-    bool written = produce(write);
-    if (!written) {
-        error = systemError(writeFailure != 0 ? writeFailure : ERROR_WRITE_FAULT);
-    } else if (!moveInto(file, target,
-                         oldAttributes != INVALID_FILE_ATTRIBUTES ? oldAttributes
-                                                                  : FILE_ATTRIBUTE_NORMAL)) {
-        // A replaced output keeps its attributes, a new one gets none; neither stays hidden.
+    error = writeContent(file, produce);
+    // A replaced output keeps its attributes, a new one gets none; neither stays hidden.
+    const DWORD attributes =
+        place.attributes != INVALID_FILE_ATTRIBUTES ? place.attributes : FILE_ATTRIBUTE_NORMAL;
+    if (!error && !moveInto(file, target, attributes)) {
         error = systemError(GetLastError());
-        written = false;
     }
-    if (!CloseHandle(file) && written) {
+    if (!CloseHandle(file) && !error) {
         error = systemError(GetLastError());
-        written = false;
     }
-    return written;
+    return !error;
 }
 
 // The folder's permissions are not looked at: only writing a file tells whether they allow it.
 bool canReplaceFile(const FolderEntry& output, std::error_code& error) {
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    return mayTakeOutput(pathOf(output), attributes, error);
+    error = placeAt(pathOf(output)).refusal;
+    return !error;
 }
 
 std::optional<FileIdentity> fileIdentity(const FolderEntry& entry) {

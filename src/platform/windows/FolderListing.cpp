@@ -1,10 +1,10 @@
 #include "platform/FolderListing.h"
 
+#include "platform/WindowsPath.h"
+
 #include <utility>
 #include <windows.h>
-#include <wx/dir.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 namespace qv {
 
@@ -15,6 +15,16 @@ bool isDotEntry(const wchar_t* name) {
 }
 
 } // namespace
+
+// The system matches each mask itself: no names are kept.
+struct FolderListing::FileNames {};
+
+FolderListing::FolderListing(std::shared_ptr<const OpenFolder> folder)
+    : folder_(std::move(folder)) {
+    list();
+}
+
+FolderListing::~FolderListing() = default;
 
 FolderListing::FolderListing(const wxString& folder) {
     const wxString listedFolder =
@@ -33,8 +43,8 @@ FolderListing::FolderListing(const wxString& folder) {
 }
 
 // The folder is read once for its subfolders and to learn whether it can be read at all; the
-// files are then asked of the system mask by mask, so that it matches the names as it always
-// does (a name given whole is looked up, not searched).
+// files are then asked of the system mask by mask (matchingFiles), so that it matches the names
+// as it always does (a name given whole is looked up, not searched).
 void FolderListing::list() {
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW((folder_->prefix() + "*").wc_str(), &entry);
@@ -63,27 +73,50 @@ void FolderListing::list() {
     }
 }
 
-// The library leaves out folders and the entries with the hidden or the system attribute.
-wxArrayString FolderListing::matchingFiles(const wxString& mask) const {
+namespace {
+
+// Whether a failed search says only that the mask names no file: none matches it, or it is no
+// name the system could hold. Anything else is a listing that failed.
+bool namesNothing(DWORD failure) {
+    return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_NO_MORE_FILES ||
+           failure == ERROR_PATH_NOT_FOUND || failure == ERROR_INVALID_NAME ||
+           failure == ERROR_BAD_PATHNAME || failure == ERROR_FILENAME_EXCED_RANGE ||
+           failure == ERROR_DIRECTORY;
+}
+
+} // namespace
+
+// The system is asked for the files of the mask; the names it gives are matched once more, as the
+// system also matches a mask against the short (8.3) form of a name ("*.htm" finding
+// "page.html"). Folders and the entries with the hidden or the system attribute are left out.
+wxArrayString FolderListing::matchingFiles(const wxString& mask, std::error_code& error) const {
+    error.clear();
     wxArrayString listed;
     if (failure_ != ListingFailure::None) {
         return listed;
     }
-    // The folder was read a moment ago; what the library would say of it now is not news.
-    const wxLogNull quiet;
-    const wxString listedFolder = folder_->path().empty() ? folder_->prefix() : folder_->path();
-    const wxString pattern = mask.empty() ? wxString("*.*") : mask;
-    wxDir::GetAllFiles(listedFolder, &listed, pattern, wxDIR_FILES);
-    // The library takes "x.*" for names with a dot only; Windows also matches "x" itself.
-    if (pattern.EndsWith(".*")) {
-        wxArrayString withoutExtension;
-        wxDir::GetAllFiles(listedFolder, &withoutExtension, pattern.Left(pattern.length() - 2),
-                           wxDIR_FILES);
-        for (wxString& path : withoutExtension) {
-            if (!wxFileName(path).GetFullName().Contains(".")) {
-                listed.push_back(std::move(path));
-            }
+    const WindowsMask pattern(mask);
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(
+        (folder_->prefix() + (mask.empty() ? wxString("*") : mask)).wc_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (const DWORD failure = GetLastError(); !namesNothing(failure)) {
+            error.assign(static_cast<int>(failure), std::system_category());
         }
+        return listed;
+    }
+    do {
+        constexpr DWORD kLeftOut =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((entry.dwFileAttributes & kLeftOut) == 0 && pattern.matches(entry.cFileName)) {
+            listed.push_back(folder_->prefix() + entry.cFileName);
+        }
+    } while (FindNextFileW(search, &entry));
+    const DWORD failure = GetLastError();
+    FindClose(search);
+    if (failure != ERROR_NO_MORE_FILES) {
+        error.assign(static_cast<int>(failure), std::system_category());
+        listed.clear();
     }
     return listed;
 }

@@ -8,15 +8,6 @@ namespace qv {
 
 namespace {
 
-int driveNumber(wxUniChar letter) {
-    const int c = static_cast<int>(letter.GetValue());
-    return (c >= 'a' ? c - 'a' : c - 'A') + 1;
-}
-
-wxString driveRoot(int drive) {
-    return wxString(static_cast<wchar_t>('A' + drive - 1)) + ":\\";
-}
-
 // The path without a trailing backslash, except at a drive root ("C:\"), as Windows gives
 // current folders.
 wxString withoutTrailingSeparator(wxString path) {

@@ -4,7 +4,7 @@
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
-#include "legacy/Utf8Check.h"
+#include "platform/Utf8.h"
 #include "reference/LinePairs.h"
 
 #include <algorithm>

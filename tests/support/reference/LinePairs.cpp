@@ -1,7 +1,7 @@
 #include "reference/LinePairs.h"
 
-#include "legacy/Utf8Check.h"
 #include "platform/Host.h"
+#include "platform/Utf8.h"
 
 #include <cstring>
 #include <memory>

@@ -1,5 +1,5 @@
-// The Windows view of files and folders that the Linux host emulates.
-#include "platform/LinuxHost.h"
+// The Windows view of files and folders, emulated over host folders.
+#include "platform/EmulatedDrives.h"
 
 #include "support/TestSupport.h"
 
@@ -22,7 +22,7 @@ protected:
     }
 
     TempFolder root_;
-    LinuxHost host_;
+    EmulatedDrives host_;
 };
 
 TEST_F(HostWithDrives, PathKindFollowsTheWindowsRules) {
@@ -61,6 +61,25 @@ TEST_F(HostWithDrives, DrivesAnswerTheirCurrentFolders) {
     EXPECT_EQ(host_.driveCurrentFolder(27), "");
 }
 
+// The current folder a host is made with is taken as it is written, without looking at the disk.
+TEST_F(HostWithDrives, CurrentFolderIsTakenAsWritten) {
+    const struct {
+        const char* given;
+        const char* current;
+    } cases[] = {
+        {"c:\\Data\\.\\..\\Data\\\\", "C:\\Data"},
+        {"C:\\/home/me", "C:\\home\\me"},
+        {"C:\\..", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"C:\\Missing", "C:\\Missing"},
+    };
+    for (const auto& c : cases) {
+        const EmulatedDrives host({{'C', root_.file("c")}}, c.given, 1252);
+        EXPECT_EQ(host.currentFolder(), c.current) << c.given;
+        EXPECT_EQ(host.currentDrive(), 3) << c.given;
+    }
+}
+
 TEST_F(HostWithDrives, EnteringFoldersMovesTheEmulatedFolderOnly) {
     const wxString processFolder = wxGetCwd();
     const struct {
@@ -86,26 +105,6 @@ TEST_F(HostWithDrives, EnteringFoldersMovesTheEmulatedFolderOnly) {
     EXPECT_EQ(host_.driveCurrentFolder(4), "D:\\");
     EXPECT_EQ(wxGetCwd(), processFolder);
 }
-
-#ifndef _WIN32
-// The host of a Linux machine; WindowsHostTest covers the host of a Windows one.
-TEST(DefaultHost, SeesTheProcessFolderOnDriveZ) {
-    TempFolder folder;
-    fs::create_directory(folder.file("sub"));
-    const fs::path previous = fs::current_path();
-    fs::current_path(folder.path());
-    LinuxHost host;
-    fs::current_path(previous);
-
-    wxString expected = "Z:" + wxString(folder.path());
-    expected.Replace("/", "\\");
-    EXPECT_EQ(host.currentFolder(), expected);
-    EXPECT_EQ(host.currentDrive(), 26);
-    EXPECT_EQ(host.pathKind("sub"), PathKind::Folder);
-    EXPECT_EQ(host.pathKind("Z:\\"), PathKind::Folder);
-    EXPECT_EQ(host.pathKind("C:\\"), PathKind::Nothing);
-}
-#endif
 
 } // namespace
 } // namespace qv::test

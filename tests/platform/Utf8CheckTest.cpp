@@ -1,6 +1,5 @@
-#include "legacy/Utf8Check.h"
-
 #include "platform/Host.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -53,9 +53,8 @@ void WindowSections(benchmark::State& state) {
         qv::Expression expression;
         std::size_t header = qv::findHeader(data, 0, limit);
         while (header != qv::kNoPosition) {
-            bool blockFlag = false;
-            const std::size_t start = qv::parseSectionHeader(data, header, limit, &blockFlag,
-                                                             expression.comment, &expression, 1252);
+            const std::size_t start =
+                qv::parseSectionHeader(data, header, limit, 1252, expression).blockStart;
             const std::size_t end = qv::findNextHeader(data, start, limit);
             header = end == qv::kNoPosition ? end : qv::findHeader(data, end, limit);
         }
@@ -198,8 +197,7 @@ qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
     if (written) {
         const auto host = qv::makeSystemHost();
         qv::LegacyScriptReader reader(*host);
-        reader.readScript(path);
-        expressions = std::move(reader.expressions);
+        expressions = reader.readScript(path).expressions;
     }
     ::unlink(path);
     return expressions;
@@ -249,8 +247,7 @@ void ReadScript(benchmark::State& state) {
     const auto host = qv::makeSystemHost();
     for (auto _ : state) {
         qv::LegacyScriptReader reader(*host);
-        reader.readScript(path);
-        benchmark::DoNotOptimize(reader.expressions.size());
+        benchmark::DoNotOptimize(reader.readScript(path).expressions.size());
     }
     ::unlink(path);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));

@@ -4,11 +4,12 @@
 // the findings must tell exactly the values not read as written and the clamps.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
-#include "legacy/LegacyScriptReader.h"
 #include "legacy/OptionsSection.h"
+#include "legacy/ReadFindings.h"
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <variant>
 
@@ -280,14 +281,16 @@ void checkRawText(InputReader& input) {
         }
     }
     ScriptOptions options;
-    parseOptionsText(options, &text);
+    const bool parsed = parseOptionsText(options, &text);
     checkClamps(options);
 
-    EmulatedDrives host = FuzzEnvironment::get().makeHost(1252);
-    LegacyScriptReader reader(host);
-    applyOptionsSection(reader, text);
-    QV_FUZZ_CHECK(reader.options ? reader.searchSubdir == (reader.options->searchSubdir ? 1 : 0)
-                                 : reader.searchSubdir == 2);
+    // The section gives options exactly when the text could be read, and the same ones.
+    ReadFindings findings;
+    const std::unique_ptr<ScriptOptions> section = readOptionsSection(text, findings);
+    QV_FUZZ_CHECK(static_cast<bool>(section) == parsed);
+    if (section) {
+        QV_FUZZ_CHECK(sameOptions(*section, options));
+    }
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 // pass over the whole file in memory yields (the scan's results never depend on where windows
 // fall), with the same findings and the same verdicts on binary data, XML files, unmarked UTF-16
 // and sections that yield nothing (UTF-16 and UTF-32 files read as their UTF-8 form), that the
-// host's current folder is the same after the read, and the shape of the folder/mask pairs. Half
-// of the inputs are read as with --utf8: a file without a mark that is all well-formed UTF-8 is
-// read as UTF-8.
+// host's current folder is the same after the read, and that every folder ends with a separator
+// (or is the special folder of all local hard drives). Half of the inputs are read as with
+// --utf8: a file without a mark that is all well-formed UTF-8 is read as UTF-8.
 #include "FuzzSupport.h"
 #include "ModelCompare.h"
 #include "legacy/AsciiCase.h"
@@ -34,8 +34,9 @@ constexpr std::size_t kMaxFileSize = 1 << 18;
 class WholeFileReader {
 public:
     WholeFileReader(const std::string& bytes, Host& host, bool readUnmarkedUtf8,
-                    LegacyScriptReader& result)
-        : host_(host), readUnmarkedUtf8_(readUnmarkedUtf8), result_(result) {
+                    LegacyScript& result)
+        : host_(host), readUnmarkedUtf8_(readUnmarkedUtf8), ansiCodePage_(host.ansiCodePage()),
+          result_(result) {
         // A UTF-16 or UTF-32 file is read as its UTF-8 form with a mark.
         const WideForm form = wideFormOf(bytes.data(), bytes.size());
         text_ = form == WideForm::None ? bytes : toMarkedUtf8(bytes.data(), bytes.size(), form);
@@ -44,15 +45,7 @@ public:
     }
 
     void read() {
-        result_.options.reset();
-        result_.searchSubdir = 2;
-        result_.expressions.clear();
-        result_.folderMaskPairs.clear();
-        result_.findings.clear();
-        result_.binary = false;
-        result_.xml = false;
-        result_.unmarkedUtf16 = false;
-        result_.emptySections = false;
+        result_ = LegacyScript();
         const bool mark = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
         const std::size_t firstWindow = std::min(limit_, kScanWindowSize);
         if (startsAsXml(data_, firstWindow)) {
@@ -67,18 +60,17 @@ public:
         check.add(data_, limit_);
         const bool utf8 = mark || (readUnmarkedUtf8_ && check.isUtf8WithHighBytes());
         markLength_ = mark ? 3 : 0;
-        result_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
-        codePage_ = utf8 ? kCodePageUtf8 : result_.ansiCodePage();
+        codePage_ = utf8 ? kCodePageUtf8 : ansiCodePage_;
         scan();
         const bool foundAnything =
-            !result_.expressions.empty() || !result_.folderMaskPairs.empty() || result_.options;
+            !result_.expressions.empty() || !result_.paths.empty() || result_.options;
         if (!utf8 && !result_.binary && foundAnything && check.isUtf8WithHighBytes()) {
             result_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
         }
         if (foundAnything && !result_.binary && !endMarkerSeen_) {
             result_.findings.add(FindingKind::NoEndMarker, wxString());
         }
-        if (foundAnything && result_.options && result_.folderMaskPairs.empty()) {
+        if (foundAnything && result_.options && result_.paths.empty()) {
             const wxString settings = fileListSettingsIn(*result_.options);
             if (!settings.empty()) {
                 result_.findings.add(FindingKind::FileSettingsWithoutPath, settings);
@@ -95,12 +87,8 @@ public:
             readPairs();
         }
         if (result_.binary) {
-            result_.expressions.clear();
-            result_.folderMaskPairs.clear();
-            result_.options.reset();
-            result_.searchSubdir = 2;
-            result_.findings.clear();
-            result_.emptySections = false;
+            result_ = LegacyScript();
+            result_.binary = true;
         }
     }
 
@@ -109,7 +97,7 @@ private:
         result_.findings.clear();
         bool ansiText = false;
         result_.binary =
-            !readLinePairs(data_, limit_, result_.ansiCodePage(), result_.expressions, &ansiText);
+            !readLinePairs(data_, limit_, ansiCodePage_, result_.expressions, &ansiText);
         if (result_.expressions.empty()) {
             return;
         }
@@ -122,7 +110,7 @@ private:
                                      : 0;
         }
         if (replacements > 0) {
-            result_.findings.add(FindingKind::NotInCodePage, std::to_string(result_.ansiCodePage()),
+            result_.findings.add(FindingKind::NotInCodePage, std::to_string(ansiCodePage_),
                                  replacements);
         }
     }
@@ -213,7 +201,7 @@ private:
             wxString text;
             decode(blockStart, end, text, notes);
             result_.findings.addAll(notes);
-            applyOptionsSection(result_, text);
+            result_.options = readOptionsSection(text, result_.findings);
             header = nextBracket(end);
         }
         return header;
@@ -277,7 +265,7 @@ private:
                 noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
                 wxString text;
                 decode(start, end, text, notes);
-                const std::size_t lines = readPathBlock(text, result_.folderMaskPairs, host_);
+                const std::size_t lines = readPathBlock(text, result_.paths, host_);
                 if (lines > 1) {
                     notes.add(FindingKind::PathBlockLines, std::to_string(lines));
                 }
@@ -303,14 +291,14 @@ private:
     bool endMarkerSeen_ = false;
     Host& host_;
     bool readUnmarkedUtf8_;
-    LegacyScriptReader& result_;
+    unsigned ansiCodePage_;
+    LegacyScript& result_;
     unsigned codePage_ = 0;
     std::size_t markLength_ = 0;
     std::unique_ptr<Expression> open_;
 };
 
-void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader& whole) {
-    QV_FUZZ_CHECK(windowed.encoding == whole.encoding);
+void checkSameYield(const LegacyScript& windowed, const LegacyScript& whole) {
     QV_FUZZ_CHECK(!windowed.readError);
     QV_FUZZ_CHECK(windowed.binary == whole.binary);
     QV_FUZZ_CHECK(windowed.xml == whole.xml);
@@ -321,19 +309,16 @@ void checkSameYield(const LegacyScriptReader& windowed, const LegacyScriptReader
     for (std::size_t i = 0; i < whole.expressions.size(); ++i) {
         QV_FUZZ_CHECK(sameExpression(*windowed.expressions[i], *whole.expressions[i]));
     }
-    QV_FUZZ_CHECK(windowed.folderMaskPairs == whole.folderMaskPairs);
+    QV_FUZZ_CHECK(windowed.paths == whole.paths);
     QV_FUZZ_CHECK(static_cast<bool>(windowed.options) == static_cast<bool>(whole.options));
     if (whole.options) {
         QV_FUZZ_CHECK(sameOptions(*windowed.options, *whole.options));
-        QV_FUZZ_CHECK(windowed.scriptLoop == whole.scriptLoop);
     }
-    QV_FUZZ_CHECK(windowed.searchSubdir == whole.searchSubdir);
 }
 
-void checkPairs(const wxArrayString& pairs) {
-    QV_FUZZ_CHECK(pairs.size() % 2 == 0);
-    for (std::size_t i = 0; i < pairs.size(); i += 2) {
-        const wxString& folder = pairs[i];
+void checkPaths(const std::vector<FolderAndMask>& paths) {
+    for (const FolderAndMask& path : paths) {
+        const wxString& folder = path.folder;
         QV_FUZZ_CHECK(!folder.empty());
         QV_FUZZ_CHECK(folder.Last() == '\\' || folder.Last() == '/' ||
                       sameIgnoringAsciiCase(folder, wxGetTranslation("Local Hard Drives")));
@@ -370,13 +355,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EmulatedDrives host = environment.makeHost(codePage);
     const wxString nativePath = wxString::FromUTF8(path);
 
-    LegacyScriptReader windowed(host);
-    windowed.readUnmarkedUtf8 = readUnmarkedUtf8;
-    windowed.readScript(nativePath);
+    LegacyScriptReader reader(host);
+    reader.readUnmarkedUtf8 = readUnmarkedUtf8;
+    const LegacyScript windowed = reader.readScript(nativePath);
     QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
-    checkPairs(windowed.folderMaskPairs);
+    checkPaths(windowed.paths);
 
-    LegacyScriptReader whole(host);
+    LegacyScript whole;
     WholeFileReader(bytes, host, readUnmarkedUtf8, whole).read();
     checkSameYield(windowed, whole);
     return 0;

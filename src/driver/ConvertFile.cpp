@@ -1,7 +1,6 @@
 #include "driver/ConvertFile.h"
 
 #include "legacy/LegacyScriptReader.h"
-#include "model/FileListEntry.h"
 #include "model/ScriptSink.h"
 #include "xmlout/ScriptWriter.h"
 
@@ -79,24 +78,18 @@ ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSe
 
 namespace {
 
-// The options element's settings, from the reader's options once they are final.
-struct DocumentOptions {
-    ScriptOptions settings;
-    bool present = false;
-};
-
-DocumentOptions documentOptions(const LegacyScriptReader& reader) {
-    DocumentOptions options;
-    options.present = copyOutputOptions(reader.options.get(), options.settings);
-    return options;
-}
-
-// Hands each expression the reader completes to the document, after the options element; with
-// no document, it lets them go.
+// Hands the script to the document as the reader reads it: the options element first, also
+// when it holds only defaults, then each expression. With no document, it lets them go.
 class DocumentSink : public ScriptSink {
 public:
-    DocumentSink(const LegacyScriptReader& reader, ScriptDocumentWriter* document)
-        : reader_(reader), document_(document) {}
+    explicit DocumentSink(ScriptDocumentWriter* document) : document_(document) {}
+
+    // Without options, the element holds the defaults.
+    void takeOptions(const ScriptOptions* options) override {
+        if (options != nullptr) {
+            options_ = *options;
+        }
+    }
 
     void takeExpression(std::unique_ptr<Expression>& expression) override {
         if (document_ != nullptr) {
@@ -105,69 +98,51 @@ public:
         }
     }
 
-    // The options element comes first, also when it holds only defaults; the reader's options
-    // are final before its first expression.
     void begin() {
         if (document_ != nullptr && !begun_) {
             begun_ = true;
-            document_->addOptions(documentOptions(reader_).settings);
+            document_->addOptions(options_);
         }
     }
 
 private:
-    const LegacyScriptReader& reader_;
     ScriptDocumentWriter* document_;
+    ScriptOptions options_;
     bool begun_ = false;
 };
 
-// What the whole file yielded besides its expressions, and whether it converts.
-struct ReadOutcome {
-    ConvertFailure failure = ConvertFailure::None;
-    FileList fileList;
-};
+// Why a file that was read does not convert; None when it does.
+ConvertFailure failureOf(const LegacyScript& script) {
+    if (script.readError) {
+        return ConvertFailure::CannotRead;
+    }
+    if (script.binary) {
+        return ConvertFailure::Binary;
+    }
+    if (script.xml) {
+        return ConvertFailure::XmlFile;
+    }
+    if (script.unmarkedUtf16) {
+        return ConvertFailure::Utf16WithoutMark;
+    }
+    if (script.emptySections) {
+        return ConvertFailure::EmptySections;
+    }
+    return script.foundAnything() ? ConvertFailure::None : ConvertFailure::NothingFound;
+}
 
-// Judges the file once it has been read, moving its findings into `result`.
-ReadOutcome judgeReading(LegacyScriptReader& reader, ConvertResult& result) {
-    ReadOutcome outcome;
-    if (reader.readError) {
-        outcome.failure = ConvertFailure::CannotRead;
-        result.error = reader.readError;
-        return outcome;
-    }
-    if (reader.binary) {
-        outcome.failure = ConvertFailure::Binary;
-        return outcome;
-    }
-    if (reader.xml || reader.unmarkedUtf16) {
-        outcome.failure = reader.xml ? ConvertFailure::XmlFile : ConvertFailure::Utf16WithoutMark;
-        return outcome;
-    }
-    result.findings = std::move(reader.findings);
-    reader.findings.clear();
-    if (reader.emptySections) {
-        outcome.failure = ConvertFailure::EmptySections;
-        result.headerLines = reader.headerLines;
-        return outcome;
-    }
-    const ScriptOptions* readerOptions = reader.options.get();
-    const FilterSettings defaultFilter;
-    for (std::size_t i = 0; i + 1 < reader.folderMaskPairs.size(); i += 2) {
-        outcome.fileList.push_back(std::make_unique<FileListEntry>(
-            readerOptions != nullptr ? readerOptions->filter : defaultFilter,
-            reader.folderMaskPairs[i], reader.folderMaskPairs[i + 1], reader.searchSubdir != 0,
-            readerOptions != nullptr ? readerOptions->sortFileNames : 0,
-            readerOptions != nullptr ? readerOptions->sortAscending : true));
-    }
-    if (readerOptions != nullptr) {
-        if (const wxString unplaced = settingsWithoutPlace(*readerOptions); !unplaced.empty()) {
+// Judges the file once it has been read, moving what it tells into `result`. (The reader keeps
+// no findings of a file that is no script or could not be read.)
+ConvertFailure judgeReading(LegacyScript& script, ConvertResult& result) {
+    result.error = script.readError;
+    result.findings = std::move(script.findings);
+    result.headerLines = script.headerLines;
+    if (script.options) {
+        if (const wxString unplaced = settingsWithoutPlace(*script.options); !unplaced.empty()) {
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
         }
     }
-    if (reader.expressionCount == 0 && outcome.fileList.empty() &&
-        !documentOptions(reader).present) {
-        outcome.failure = ConvertFailure::NothingFound;
-    }
-    return outcome;
+    return failureOf(script);
 }
 
 // Whether the input is refused before it is read, with the reason in `result`: writing over the
@@ -193,7 +168,7 @@ bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
 
 // What reading the input, and writing its document while it was read, came to.
 struct Conversion {
-    ReadOutcome outcome;
+    ConvertFailure failure = ConvertFailure::None;
     bool written = false;
     std::error_code writeError;
 };
@@ -208,23 +183,23 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
     const auto produce = [&](const ContentWriter& write) {
         read = true;
         ScriptDocumentWriter document(write);
-        DocumentSink sink(reader, &document);
-        reader.read(sink);
-        conversion.outcome = judgeReading(reader, result);
-        if (conversion.outcome.failure != ConvertFailure::None) {
+        DocumentSink sink(&document);
+        LegacyScript script = reader.read(sink);
+        conversion.failure = judgeReading(script, result);
+        if (conversion.failure != ConvertFailure::None) {
             return false;
         }
         sink.begin();
-        return document.finish(conversion.outcome.fileList);
+        return document.finish(script.fileList());
     };
     if (!settings.dryRun) {
         conversion.written =
-            replaceFileContents(output, produce, reader.access, conversion.writeError);
+            replaceFileContents(output, produce, reader.access(), conversion.writeError);
     }
     if (!read) {
-        DocumentSink discard(reader, nullptr);
-        reader.read(discard);
-        conversion.outcome = judgeReading(reader, result);
+        DocumentSink discard(nullptr);
+        LegacyScript script = reader.read(discard);
+        conversion.failure = judgeReading(script, result);
     }
     return conversion;
 }
@@ -255,14 +230,13 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
     reader.progress = settings.progress;
-    if (!reader.open(input)) {
+    if (!reader.open(input, result.error)) {
         result.failure = ConvertFailure::CannotRead;
-        result.error = reader.readError;
         return result;
     }
     const Conversion conversion = convertWhileReading(reader, output, settings, result);
-    if (conversion.outcome.failure != ConvertFailure::None) {
-        result.failure = conversion.outcome.failure;
+    if (conversion.failure != ConvertFailure::None) {
+        result.failure = conversion.failure;
         return result;
     }
     if (outputWritten(conversion, output, settings, result) && runOutputs != nullptr) {

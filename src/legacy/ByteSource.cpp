@@ -127,7 +127,7 @@ bool WideSource::load(std::size_t index) {
     }
     piece_.clear();
     if (index == 0) {
-        piece_ = "\xEF\xBB\xBF";
+        piece_ = kUtf8Mark;
     }
     const std::size_t converted = appendWideAsUtf8(raw_.data(), filled, form_, atEnd, piece_);
     loaded_ = index;

@@ -146,8 +146,10 @@ private:
 // window, so the results never depend on where the windows fall.
 class SectionScan {
 public:
-    SectionScan(LegacyScriptReader& reader, ByteSource& file, Host& host, ScriptSink& sink)
-        : reader_(reader), host_(host), window_(file), sink_(sink) {}
+    SectionScan(LegacyScript& script, bool readUnmarkedUtf8, unsigned ansiCodePage,
+                ByteSource& file, Host& host, ScriptSink& sink)
+        : script_(script), readUnmarkedUtf8_(readUnmarkedUtf8), ansiCodePage_(ansiCodePage),
+          host_(host), window_(file), sink_(sink) {}
 
     void scanSections();
     // Whether the scan ended at the end marker, not at the end of the data.
@@ -155,7 +157,6 @@ public:
 
 private:
     void scanBody();
-    bool foundAnything() const;
     bool fileIsUtf8WithHighBytes();
     void noteHeader(std::size_t header, const ReadFindings& notes);
     void decode(const char* data, std::size_t length, wxString& target, ReadFindings& notes);
@@ -178,7 +179,9 @@ private:
     std::size_t nextBracket(std::size_t from) const;
     void appendOpenExpression();
 
-    LegacyScriptReader& reader_;
+    LegacyScript& script_;
+    bool readUnmarkedUtf8_;
+    unsigned ansiCodePage_;
     Host& host_;
     ScanWindow window_;
     ScriptSink& sink_;
@@ -202,39 +205,39 @@ private:
 void SectionScan::scanSections() {
     window_.load(0, kWindowSize);
     // The mark stays in the data: the first line, or the first header, begins after it.
-    const bool mark = window_.length() >= 4 && std::memcmp(window_.data(), "\xEF\xBB\xBF", 3) == 0;
-    markLength_ = mark ? 3 : 0;
-    reader_.options.reset();
-    reader_.searchSubdir = 2;
+    const bool mark =
+        window_.length() > kUtf8Mark.size() && startsWithUtf8Mark(window_.data(), window_.length());
+    markLength_ = mark ? kUtf8Mark.size() : 0;
     if (startsAsXml(window_.data(), window_.length())) {
-        reader_.xml = true;
+        script_.xml = true;
         return;
     }
     if (!mark && looksLikeUnmarkedUtf16(window_.data(), window_.length(), window_.holdsEnd())) {
-        reader_.unmarkedUtf16 = true;
+        script_.unmarkedUtf16 = true;
         return;
     }
-    const bool utf8 = mark || (reader_.readUnmarkedUtf8 && fileIsUtf8WithHighBytes());
-    reader_.encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Ansi;
-    codePage_ = utf8 ? kCodePageUtf8 : reader_.ansiCodePage();
+    const bool utf8 = mark || (readUnmarkedUtf8_ && fileIsUtf8WithHighBytes());
+    codePage_ = utf8 ? kCodePageUtf8 : ansiCodePage_;
 
     scanBody();
-    reader_.readError = window_.error();
+    script_.readError = window_.error();
     // Editors save UTF-8 without a mark; read in the ANSI code page, its letters come out
     // garbled, so the script says so rather than pass in silence.
-    if (!utf8 && !reader_.readError && !reader_.binary && foundAnything() &&
+    if (!utf8 && !script_.readError && !script_.binary && script_.foundAnything() &&
         fileIsUtf8WithHighBytes()) {
-        reader_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
+        script_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
     }
 }
 
 void SectionScan::scanBody() {
     std::size_t position = readLeadingSections();
+    // Only the leading sections set options.
+    sink_.takeOptions(script_.options.get());
     if (position == kNoPosition) {
         return;
     }
     // A NUL in a text makes the file binary: nothing after it is read.
-    while ((position != kNoPosition || !window_.holdsEnd()) && !reader_.binary) {
+    while ((position != kNoPosition || !window_.holdsEnd()) && !script_.binary) {
         if (position == kNoPosition) {
             position = refill(restartPoint());
             continue;
@@ -263,13 +266,9 @@ void SectionScan::scanBody() {
         }
     }
     // The file ended without the end marker: its last expression still counts.
-    if (!reader_.binary) {
+    if (!script_.binary) {
         appendOpenExpression();
     }
-}
-
-bool SectionScan::foundAnything() const {
-    return reader_.expressionCount > 0 || !reader_.folderMaskPairs.empty() || reader_.options;
 }
 
 bool SectionScan::fileIsUtf8WithHighBytes() {
@@ -282,7 +281,7 @@ bool SectionScan::fileIsUtf8WithHighBytes() {
 void SectionScan::noteHeader(std::size_t header, const ReadFindings& notes) {
     const wxFileOffset at = window_.start() + static_cast<wxFileOffset>(header);
     if (at > notedUpTo_) {
-        reader_.findings.addAll(notes);
+        script_.findings.addAll(notes);
         notedUpTo_ = at;
     }
 }
@@ -291,7 +290,7 @@ void SectionScan::decode(const char* data, std::size_t length, wxString& target,
                          ReadFindings& notes) {
     const std::size_t before = target.length();
     if (!decodeBlockText(data, length, codePage_, target)) {
-        reader_.binary = true;
+        script_.binary = true;
     }
     noteReplacements(target, before, notes);
 }
@@ -300,7 +299,7 @@ void SectionScan::decode(const char* data, std::size_t length, std::string& targ
                          ReadFindings& notes) {
     const std::size_t before = target.size();
     if (!decodeBlockText(data, length, codePage_, target)) {
-        reader_.binary = true;
+        script_.binary = true;
     }
     if (codePage_ != kCodePageUtf8) {
         noteReplacementCount(countReplacementCharacters(std::string_view(target).substr(before)),
@@ -370,7 +369,7 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
             // Free text in the first window is passed over, header lines in it too. (Without a
             // header after it, the body scan reads it from its first "[" on.)
             if (window_.start() == 0) {
-                noteHeaderWithoutBlank(data, from, header, codePage_, reader_.findings);
+                noteHeaderWithoutBlank(data, from, header, codePage_, script_.findings);
             }
             foundHeader = true;
             return header;
@@ -419,7 +418,7 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
                 wxString text;
                 decode(data + start, end - start, text, notes);
                 noteHeader(header, notes);
-                applyOptionsSection(reader_, text);
+                script_.options = readOptionsSection(text, script_.findings);
             } else {
                 noteHeader(header, notes);
             }
@@ -498,7 +497,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     wxString text;
     decode(data + start, end - start, text, notes);
-    const std::size_t lines = readPathBlock(text, reader_.folderMaskPairs, host_);
+    const std::size_t lines = readPathBlock(text, script_.paths, host_);
     if (lines > 1) {
         notes.add(FindingKind::PathBlockLines, std::to_string(lines));
     }
@@ -538,9 +537,9 @@ std::size_t SectionScan::skipBlock(std::size_t start) {
 bool SectionScan::cutBlockHoldsNul(std::size_t start) {
     if (start < window_.length() &&
         std::memchr(window_.data() + start, '\0', window_.length() - start) != nullptr) {
-        reader_.binary = true;
+        script_.binary = true;
     }
-    return reader_.binary;
+    return script_.binary;
 }
 
 // kNoPosition when the block is cut off by the window's end. At the end of the file a block
@@ -589,7 +588,7 @@ std::size_t SectionScan::nextBracket(std::size_t from) const {
 
 void SectionScan::appendOpenExpression() {
     if (open_) {
-        ++reader_.expressionCount;
+        ++script_.expressionCount;
         sink_.takeExpression(open_);
         spare_ = std::move(open_);
     }
@@ -613,60 +612,62 @@ unsigned LegacyScriptReader::ansiCodePage() const {
     return codePage != 0 ? codePage : host_.ansiCodePage();
 }
 
-void LegacyScriptReader::readScript(const wxString& path) {
+std::optional<bool> LegacyScript::searchSubdir() const {
+    return options ? std::optional<bool>(options->searchSubdir) : std::nullopt;
+}
+
+FileList LegacyScript::fileList() const {
+    const ScriptOptions defaults;
+    const ScriptOptions& settings = options ? *options : defaults;
+    FileList list;
+    for (const FolderAndMask& path : paths) {
+        list.push_back(std::make_unique<FileListEntry>(
+            settings.filter, path.folder, path.mask, searchSubdir().value_or(true),
+            settings.sortFileNames, settings.sortAscending));
+    }
+    return list;
+}
+
+LegacyScript LegacyScriptReader::readScript(const wxString& path) {
     FolderEntry input;
-    std::error_code error;
-    // An empty path resets the options and leaves the rest as it was.
-    if (!path.empty() && !entryAt(path, input, error)) {
-        input.folder.reset();
-        readScript(input);
-        expressions.clear();
-        folderMaskPairs.clear();
-        readError = error;
-        return;
+    LegacyScript script;
+    if (!path.empty() && !entryAt(path, input, script.readError)) {
+        return script;
     }
-    readScript(input);
+    return readScript(input);
 }
 
-void LegacyScriptReader::readScript(const FolderEntry& input) {
-    if (input.folder) {
-        expressions.clear();
+LegacyScript LegacyScriptReader::readScript(const FolderEntry& input) {
+    LegacyScript script;
+    if (!open(input, script.readError)) {
+        return script;
     }
-    if (open(input)) {
-        ExpressionListSink sink(expressions);
-        read(sink);
-        if (readError || binary || xml || unmarkedUtf16 || emptySections) {
-            expressions.clear();
-        }
+    ExpressionList expressions;
+    ExpressionListSink sink(expressions);
+    script = read(sink);
+    if (!script.readError && !script.binary && !script.xml && !script.unmarkedUtf16 &&
+        !script.emptySections) {
+        script.expressions = std::move(expressions);
     }
+    return script;
 }
 
-bool LegacyScriptReader::open(const FolderEntry& input) {
-    options.reset();
-    searchSubdir = 2;
-    findings.clear();
-    readError.clear();
-    binary = false;
-    xml = false;
-    unmarkedUtf16 = false;
-    emptySections = false;
-    headerLines.clear();
-    access = FileAccess();
-    expressionCount = 0;
+bool LegacyScriptReader::open(const FolderEntry& input, std::error_code& error) {
+    access_ = FileAccess();
     file_.Close();
     if (!input.folder) {
         return false;
     }
-    folderMaskPairs.clear();
-    // Why a file could not be read is told by readError, not by the library's diagnostics.
+    // Why a file could not be read is told by `error`, not by the library's diagnostics.
     wxLogNull noDiagnostics;
     // A file that cannot be read yields nothing in either form.
-    return openRegularFile(input, file_, access, readError);
+    return openRegularFile(input, file_, access_, error);
 }
 
-void LegacyScriptReader::read(ScriptSink& sink) {
+LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
+    script_ = LegacyScript();
     if (!file_.IsOpened()) {
-        return;
+        return std::exchange(script_, LegacyScript());
     }
     wxLogNull noDiagnostics;
     FileSource fileSource(file_, progress);
@@ -676,39 +677,39 @@ void LegacyScriptReader::read(ScriptSink& sink) {
         converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
-    SectionScan scan(*this, source, host_, sink);
+    SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), source, host_, sink);
     scan.scanSections();
-    if (readError || binary || xml || unmarkedUtf16) {
+    if (script_.readError || script_.binary || script_.xml || script_.unmarkedUtf16) {
         yieldNothing();
-    } else if (expressionCount > 0 || !folderMaskPairs.empty() || options) {
+    } else if (script_.foundAnything()) {
         noteWhatTheSectionsLeft(scan.endMarkerSeen());
     } else {
         readWithoutSections(source, sink);
     }
-    if (!readError && fileSource.changedWhileRead() &&
-        (expressionCount > 0 || !folderMaskPairs.empty() || options)) {
-        findings.add(FindingKind::ChangedWhileRead, wxString());
+    if (!script_.readError && fileSource.changedWhileRead() && script_.foundAnything()) {
+        script_.findings.add(FindingKind::ChangedWhileRead, wxString());
     }
     file_.Close();
+    return std::exchange(script_, LegacyScript());
 }
 
+// Only the reason is kept.
 void LegacyScriptReader::yieldNothing() {
-    expressionCount = 0;
-    folderMaskPairs.clear();
-    options.reset();
-    searchSubdir = 2;
-    findings.clear();
-    emptySections = false;
-    headerLines.clear();
+    LegacyScript nothing;
+    nothing.readError = script_.readError;
+    nothing.binary = script_.binary;
+    nothing.xml = script_.xml;
+    nothing.unmarkedUtf16 = script_.unmarkedUtf16;
+    script_ = std::move(nothing);
 }
 
 void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
     if (!endMarkerSeen) {
-        findings.add(FindingKind::NoEndMarker, wxString());
+        script_.findings.add(FindingKind::NoEndMarker, wxString());
     }
-    if (options && folderMaskPairs.empty()) {
-        if (const wxString settings = fileListSettingsIn(*options); !settings.empty()) {
-            findings.add(FindingKind::FileSettingsWithoutPath, settings);
+    if (script_.options && script_.paths.empty()) {
+        if (const wxString settings = fileListSettingsIn(*script_.options); !settings.empty()) {
+            script_.findings.add(FindingKind::FileSettingsWithoutPath, settings);
         }
     }
 }
@@ -717,16 +718,17 @@ void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
 // single header line, in which the sectioned form cannot find anything. The text is read in
 // pieces; a NUL anywhere makes the file binary at once.
 void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sink) {
-    char head[3];
-    const bool mark =
-        source.seekTo(0) && source.read(head, 3) == 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0;
+    char head[kUtf8Mark.size()];
+    const bool mark = source.seekTo(0) &&
+                      source.read(head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
+                      startsWithUtf8Mark(head, sizeof head);
     // Without a mark, text that is all well-formed UTF-8 is read as UTF-8.
     if (mark) {
-        readAsLinePairs(source, 3, kCodePageUtf8, sink);
-    } else if (const bool utf8 = isUtf8WithoutNul(source); !readError && !binary) {
+        readAsLinePairs(source, kUtf8Mark.size(), kCodePageUtf8, sink);
+    } else if (const bool utf8 = isUtf8WithoutNul(source); !script_.readError && !script_.binary) {
         readAsLinePairs(source, 0, utf8 ? kCodePageUtf8 : ansiCodePage(), sink);
     }
-    if (readError || binary) {
+    if (script_.readError || script_.binary) {
         yieldNothing();
     }
 }
@@ -735,7 +737,7 @@ void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sin
 // and at the first NUL, which makes the file binary.
 bool LegacyScriptReader::isUtf8WithoutNul(ByteSource& source) {
     if (!source.seekTo(0)) {
-        readError = source.error();
+        script_.readError = source.error();
         return false;
     }
     Utf8Check check;
@@ -743,14 +745,14 @@ bool LegacyScriptReader::isUtf8WithoutNul(ByteSource& source) {
     while (check.mayBeUtf8()) {
         const ssize_t read = source.read(piece.get(), kReadPieceSize);
         if (read < 0) {
-            readError = source.error();
+            script_.readError = source.error();
             return false;
         }
         if (read == 0) {
             break;
         }
         if (std::memchr(piece.get(), '\0', static_cast<std::size_t>(read)) != nullptr) {
-            binary = true;
+            script_.binary = true;
             return false;
         }
         check.add(piece.get(), static_cast<std::size_t>(read));
@@ -761,7 +763,7 @@ bool LegacyScriptReader::isUtf8WithoutNul(ByteSource& source) {
 void LegacyScriptReader::readAsLinePairs(ByteSource& source, std::size_t markLength,
                                          unsigned linesCodePage, ScriptSink& sink) {
     if (!source.seekTo(static_cast<wxFileOffset>(markLength))) {
-        readError = source.error();
+        script_.readError = source.error();
         return;
     }
     LinePairScanner scanner(linesCodePage, sink);
@@ -769,34 +771,34 @@ void LegacyScriptReader::readAsLinePairs(ByteSource& source, std::size_t markLen
     for (;;) {
         const ssize_t read = source.read(piece.get(), kReadPieceSize);
         if (read < 0) {
-            readError = source.error();
+            script_.readError = source.error();
             return;
         }
         if (read == 0) {
             break;
         }
         if (std::memchr(piece.get(), '\0', static_cast<std::size_t>(read)) != nullptr) {
-            binary = true;
+            script_.binary = true;
             return;
         }
         scanner.add(piece.get(), static_cast<std::size_t>(read));
     }
     scanner.finish();
-    expressionCount = scanner.pairCount();
+    script_.expressionCount = scanner.pairCount();
     for (std::string_view word : scanner.headerWords()) {
-        headerLines += (headerLines.empty() ? "" : ", ") + wxString(word.data(), word.size()) +
-                       (word.back() == ']' ? "" : "]");
+        script_.headerLines += (script_.headerLines.empty() ? "" : ", ") +
+                               wxString(word.data(), word.size()) + (word.back() == ']' ? "" : "]");
     }
-    emptySections = !headerLines.empty();
-    if (emptySections || expressionCount == 0) {
+    script_.emptySections = !script_.headerLines.empty();
+    if (script_.emptySections || script_.expressionCount == 0) {
         return;
     }
     // What the sectioned form noted in a file that is no sectioned script does not count.
-    findings.clear();
-    findings.add(FindingKind::ReadAsLinePairs, std::to_string(expressionCount));
+    script_.findings.clear();
+    script_.findings.add(FindingKind::ReadAsLinePairs, std::to_string(script_.expressionCount));
     if (scanner.replacements() > 0) {
-        findings.add(FindingKind::NotInCodePage, std::to_string(linesCodePage),
-                     scanner.replacements());
+        script_.findings.add(FindingKind::NotInCodePage, std::to_string(linesCodePage),
+                             scanner.replacements());
     }
 }
 

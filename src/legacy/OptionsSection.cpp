@@ -2,7 +2,6 @@
 
 #include "legacy/AsciiCase.h"
 #include "legacy/DecimalNumber.h"
-#include "legacy/LegacyScriptReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -368,16 +367,12 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text, ReadFindings
     return position != 0;
 }
 
-void applyOptionsSection(LegacyScriptReader& reader, const wxString& text) {
-    reader.options.reset();
-    reader.searchSubdir = 2;
+std::unique_ptr<ScriptOptions> readOptionsSection(const wxString& text, ReadFindings& findings) {
     auto options = std::make_unique<ScriptOptions>();
-    if (!parseOptionsText(*options, &text, &reader.findings)) {
-        return;
+    if (!parseOptionsText(*options, &text, &findings)) {
+        return nullptr;
     }
-    reader.searchSubdir = options->searchSubdir ? 1 : 0;
-    reader.scriptLoop = options->scriptLoop;
-    reader.options = std::move(options);
+    return options;
 }
 
 wxString fileListSettingsIn(const ScriptOptions& options) {

@@ -3,17 +3,14 @@
 #include "legacy/ReadFindings.h"
 #include "model/ScriptOptions.h"
 
+#include <memory>
 #include <wx/string.h>
 
 namespace qv {
 
-class LegacyScriptReader;
-
-// Builds the reader's options from the text of an [Options] block. The reader keeps them,
-// with the search-subfolders and loop settings taken over, only when the block could be read;
-// otherwise it has no options. What the block holds that is not read as written goes to the
-// reader's findings.
-void applyOptionsSection(LegacyScriptReader& reader, const wxString& text);
+// The script's options from the text of an [Options] block; none when the block cannot be
+// read. What the block holds that is not read as written goes to `findings`.
+std::unique_ptr<ScriptOptions> readOptionsSection(const wxString& text, ReadFindings& findings);
 
 // Reads the setting lines of `text` (may be null) into `options`, then clamps the buffer size
 // and the regular-expression limit. Returns whether the scan got past the start of the text.

@@ -3,6 +3,7 @@
 #include "legacy/AsciiCase.h"
 #include "platform/WindowsPath.h"
 
+#include <utility>
 #include <vector>
 #include <wx/translation.h>
 
@@ -187,13 +188,12 @@ void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
     }
 }
 
-std::size_t readPathBlock(const wxString& text, wxArrayString& folderMaskPairs, Host& host) {
+std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& paths, Host& host) {
     std::size_t lines = 0;
     const auto add = [&](wxString folder) {
         wxString mask;
         normalizePathBlock(folder, mask, host);
-        folderMaskPairs.Add(folder);
-        folderMaskPairs.Add(mask);
+        paths.push_back(FolderAndMask{std::move(folder), std::move(mask)});
         ++lines;
     };
     std::size_t start = 0;

@@ -3,7 +3,7 @@
 #include "platform/Host.h"
 
 #include <cstddef>
-#include <wx/arrstr.h>
+#include <vector>
 #include <wx/string.h>
 
 namespace qv {
@@ -14,10 +14,17 @@ namespace qv {
 // by ";". The host's current folder is the same again on return.
 void normalizePathBlock(wxString& folder, wxString& mask, Host& host);
 
+// One folder of a script and its file masks, as a [Path block gives them.
+struct FolderAndMask {
+    wxString folder;
+    wxString mask;
+
+    bool operator==(const FolderAndMask&) const = default;
+};
+
 // Reads the text of a [Path block line by line: no Windows folder or mask holds a line break,
-// so each non-empty line is a folder-and-mask text of its own, normalised as above, and adds its
-// folder and mask to `folderMaskPairs`. A block without such a line is one empty text. Returns
-// the number of lines read.
-std::size_t readPathBlock(const wxString& text, wxArrayString& folderMaskPairs, Host& host);
+// so each non-empty line is a folder-and-mask text of its own, normalised as above, and added
+// to `paths`. A block without such a line is one empty text. Returns the number of lines read.
+std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& paths, Host& host);
 
 } // namespace qv

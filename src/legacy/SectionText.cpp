@@ -2,6 +2,7 @@
 
 #include "legacy/AsciiCase.h"
 #include "legacy/DecimalNumber.h"
+#include "legacy/TextForm.h"
 #include "platform/Host.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ std::vector<std::string_view> orderedHeaderWords(const std::vector<std::string_v
 
 std::vector<std::string_view> headerLineWords(const char* data, std::size_t length) {
     std::vector<std::string_view> words;
-    const std::size_t start = length >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    const std::size_t start = startsWithUtf8Mark(data, length) ? kUtf8Mark.size() : 0;
     for (std::size_t at = start; at < length; ++at) {
         const void* found = std::memchr(data + at, '[', length - at);
         if (found == nullptr) {

@@ -79,7 +79,7 @@ std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form
 
 std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
     const std::size_t markSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
-    std::string out = "\xEF\xBB\xBF";
+    std::string out(kUtf8Mark);
     out.reserve(length + length / 2);
     if (length > markSize) {
         appendWideAsUtf8(data + markSize, length - markSize, form, true, out);
@@ -111,7 +111,7 @@ bool looksLikeUnmarkedUtf16(const char* data, std::size_t length, bool whole) {
 }
 
 bool startsAsXml(const char* data, std::size_t length) {
-    std::size_t at = startsWith(data, length, "\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t at = startsWithUtf8Mark(data, length) ? kUtf8Mark.size() : 0;
     while (at < length &&
            (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')) {
         ++at;

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qv {
+
+// The byte-order mark of UTF-8.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+inline bool startsWithUtf8Mark(const char* data, std::size_t length) {
+    return length >= kUtf8Mark.size() && std::memcmp(data, kUtf8Mark.data(), kUtf8Mark.size()) == 0;
+}
 
 // The Unicode forms besides UTF-8 that a byte-order mark announces.
 enum class WideForm {

@@ -32,13 +32,9 @@ wxString temporaryFolder() {
 
 } // namespace
 
-ScriptOptions::ScriptOptions(const ScriptOptions* templateOptions)
+ScriptOptions::ScriptOptions()
     : beforeHit(wxS("<")), afterHit(wxS(">")), unzipDir(temporaryFolder()),
-      linePrefix(defaultLinePrefix()), binaryPrefix(defaultBinaryPrefix()) {
-    if (templateOptions != nullptr) {
-        *this = *templateOptions;
-    }
-}
+      linePrefix(defaultLinePrefix()), binaryPrefix(defaultBinaryPrefix()) {}
 
 wxString ScriptOptions::defaultLinePrefix() {
     return wxGetTranslation(wxS("Line %3ld - "));
@@ -46,39 +42,6 @@ wxString ScriptOptions::defaultLinePrefix() {
 
 wxString ScriptOptions::defaultBinaryPrefix() {
     return wxGetTranslation(wxS("Offset 0x%-6lx - "));
-}
-
-bool copyOutputOptions(const ScriptOptions* source, ScriptOptions& target) {
-    if (source == nullptr) {
-        return false;
-    }
-    target.beforeHit = source->beforeHit;
-    target.afterHit = source->afterHit;
-    target.outputFile = source->outputFile;
-    target.promptFlag = source->promptFlag;
-    target.displayFileStats = source->displayFileStats;
-    target.showFilesWithoutHits = source->showFilesWithoutHits;
-    target.showFiles = source->showFiles;
-    target.displayReplaceString = source->displayReplaceString;
-    target.showFileDateAndSize = source->showFileDateAndSize;
-    target.oneHit = source->oneHit;
-    target.writeToBackupDir = source->writeToBackupDir;
-    target.keepFileTimeStamp = source->keepFileTimeStamp;
-    target.maxRegExpr = source->maxRegExpr;
-    target.maxDisplayChars = source->maxDisplayChars;
-    target.backupPath = source->backupPath;
-    target.appendToOutputFile = source->appendToOutputFile;
-    target.showProgressDialog = source->showProgressDialog;
-    target.showHitsOnOneLine = source->showHitsOnOneLine;
-    target.replaceProcessing = source->replaceProcessing;
-    target.linePrefix = source->linePrefix;
-    target.binaryPrefix = source->binaryPrefix;
-    target.processBinaryFiles = source->processBinaryFiles;
-    target.bufferSize = source->bufferSize;
-    // Without this the options element could never carry num_buffers_to_process.
-    target.numBuffersToProcess = source->numBuffersToProcess;
-    target.outputEncoding = source->outputEncoding;
-    return true;
 }
 
 } // namespace qv

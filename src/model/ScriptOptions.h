@@ -10,10 +10,8 @@ namespace qv {
 // The script-wide settings: everything a legacy [Options] block can set and everything the
 // options element of the XML script can carry.
 struct ScriptOptions {
-    // Every field takes its default; with a template, every field is then copied from it.
-    explicit ScriptOptions(const ScriptOptions* templateOptions = nullptr);
-    ScriptOptions(const ScriptOptions&) = default;
-    ScriptOptions& operator=(const ScriptOptions&) = default;
+    // Every field takes its default.
+    ScriptOptions();
 
     static wxString defaultLinePrefix();
     static wxString defaultBinaryPrefix();
@@ -51,10 +49,5 @@ struct ScriptOptions {
     std::int32_t numBuffersToProcess = 0;
     std::int32_t outputEncoding = 1;
 };
-
-// Copies the settings that the options element writes from the reader's options (or none) to
-// the writer's; the filter and sort settings travel with the file list instead. Returns whether
-// the script has options.
-bool copyOutputOptions(const ScriptOptions* source, ScriptOptions& target);
 
 } // namespace qv

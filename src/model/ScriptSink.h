@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Expression.h"
+#include "model/ScriptOptions.h"
 
 #include <memory>
 #include <utility>
@@ -8,13 +9,16 @@
 namespace qv {
 
 // Takes a script's expressions one at a time, as the reader completes them, in the order of the
-// script. The reader's options are final before the first one comes, so a sink that writes a
+// script. The script's options come first, once they are final, so a sink that writes a
 // document can write the options first. A sink that keeps an expression moves it out of
 // `expression`; one it leaves there the reader fills again with the next, so that a script of a
 // million expressions does not allocate a million times.
 class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
+    // The options once they are final (null when the script has none): at most once, before the
+    // first expression.
+    virtual void takeOptions(const ScriptOptions* /*options*/) {}
     virtual void takeExpression(std::unique_ptr<Expression>& expression) = 0;
 };
 

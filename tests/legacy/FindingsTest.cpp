@@ -140,12 +140,12 @@ TEST(OptionFindings, FurtherExamplesAreKept) {
 using Findings = ReaderTest;
 
 TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
-    const LegacyScriptReader& reader =
+    const LegacyScript& script =
         read("[Script]\r\n[Search /WIRx3Q] c\r\na\r\n[Replace /BZ]\r\nb\r\n[Path /V]\r\nC:\\\r\n"
              "[Replace /y]\r\n" +
              kEnd);
     // A [Path header takes no flags, and a [Replace without a [Search is passed over whole.
-    EXPECT_EQ(findingsOf(reader.findings),
+    EXPECT_EQ(findingsOf(script.findings),
               (std::vector<std::string>{
                   finding(FindingKind::UnknownFlagLetter, "Q in [Search /WIRx3Q]", 2),
                   finding(FindingKind::FlagsWithoutEffect, "[Path /V]"),
@@ -164,8 +164,8 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
         bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
                  "\r\n[Search/W] in the text\r\n[Path /K]\r\n" + std::string(40000, 'p') +
                  "\r\n[Replace]\r\nstray\r\n[Options]\r\n" + kEnd;
-        const LegacyScriptReader& reader = read(bytes);
-        EXPECT_EQ(findingsOf(reader.findings),
+        const LegacyScript& script = read(bytes);
+        EXPECT_EQ(findingsOf(script.findings),
                   (std::vector<std::string>{
                       finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 2),
                       finding(FindingKind::HeaderWithoutBlank, "[Search/W]"),
@@ -184,26 +184,26 @@ TEST_F(Findings, NulInTheTextMakesABinaryFile) {
         "line" + std::string(1, '\0') + "\r\npair\r\n",
     };
     for (const std::string& bytes : withNul) {
-        const LegacyScriptReader& reader = read(bytes);
-        EXPECT_TRUE(reader.binary);
-        EXPECT_TRUE(reader.expressions.empty());
-        EXPECT_TRUE(reader.folderMaskPairs.empty());
-        EXPECT_EQ(reader.options, nullptr);
+        const LegacyScript& script = read(bytes);
+        EXPECT_TRUE(script.binary);
+        EXPECT_TRUE(script.expressions.empty());
+        EXPECT_TRUE(script.paths.empty());
+        EXPECT_EQ(script.options, nullptr);
     }
     // Nothing after the end marker is text of the script.
     EXPECT_FALSE(read("[Script]\r\n[Search]\r\na\r\n" + kEnd + std::string(4, '\0')).binary);
 }
 
 TEST_F(Findings, LinePairsAreFound) {
-    const LegacyScriptReader& reader = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
-    EXPECT_EQ(findingsOf(reader.findings),
+    const LegacyScript& script = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
+    EXPECT_EQ(findingsOf(script.findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "3")}));
     // What a failed sectioned read found counts no more: a header that begins no line does not
     // make a sectioned script.
     EXPECT_EQ(findingsOf(read("[X]\r\n [Replace /Q]\r\nb\r\n").findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "2")}));
     // A file with a header line is no list of lines: its sections tell why it yields nothing.
-    const LegacyScriptReader& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
+    const LegacyScript& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
     EXPECT_TRUE(sectioned.emptySections);
     EXPECT_TRUE(sectioned.expressions.empty());
     EXPECT_EQ(
@@ -216,22 +216,15 @@ TEST_F(Findings, LinePairsAreFound) {
 TEST_F(Findings, Utf8WithoutMark) {
     const std::string script =
         "[Script]\r\n[Search]\r\n\xC3\xA9\r\n[Replace]\r\nx\r\n[Path]\r\nC:\\*.c\r\n" + kEnd;
-    const auto readWith = [&](const std::string& bytes, bool utf8) -> LegacyScriptReader& {
-        const std::string path = drives_.scriptPath("script.txt");
-        writeBytes(path, bytes);
-        reader_ = std::make_unique<LegacyScriptReader>(host_);
-        reader_->readUnmarkedUtf8 = utf8;
-        reader_->readScript(wxString::FromUTF8(path));
-        return *reader_;
+    const auto readWith = [&](const std::string& bytes, bool utf8) {
+        return read(bytes, [utf8](LegacyScriptReader& reader) { reader.readUnmarkedUtf8 = utf8; });
     };
     const std::string warned = finding(FindingKind::Utf8WithoutMark, "1252");
 
-    const LegacyScriptReader& ansi = readWith(script, false);
-    EXPECT_EQ(ansi.encoding, TextEncoding::Ansi);
+    const LegacyScript& ansi = readWith(script, false);
     EXPECT_EQ(pairsOf(ansi.expressions), (std::vector<std::string>{"\xC3\x83\xC2\xA9 -> x"}));
     EXPECT_EQ(findingsOf(ansi.findings), std::vector<std::string>{warned});
-    const LegacyScriptReader& utf8 = readWith(script, true);
-    EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
+    const LegacyScript& utf8 = readWith(script, true);
     EXPECT_EQ(pairsOf(utf8.expressions), (std::vector<std::string>{"\xC3\xA9 -> x"}));
     EXPECT_TRUE(utf8.findings.empty());
     // Marked UTF-8 and plain ASCII are nothing to warn of.
@@ -247,12 +240,11 @@ TEST_F(Findings, Utf8WithoutMark) {
             std::string bytes = script + std::string(at - script.size(), 'f');
             bytes += wellFormed ? "\xE2\x82\xAC" : "\xE2\x82";
             bytes += std::string(100, 'f');
-            const LegacyScriptReader& told = readWith(bytes, true);
-            EXPECT_EQ(told.encoding, wellFormed ? TextEncoding::Utf8 : TextEncoding::Ansi);
-            EXPECT_EQ(pairsOf(told.expressions).size(), 1u);
+            const LegacyScript& told = readWith(bytes, true);
+            EXPECT_EQ(pairsOf(told.expressions), pairsOf((wellFormed ? utf8 : ansi).expressions));
             EXPECT_TRUE(told.findings.empty());
-            const LegacyScriptReader& untold = readWith(bytes, false);
-            EXPECT_EQ(untold.encoding, TextEncoding::Ansi);
+            const LegacyScript& untold = readWith(bytes, false);
+            EXPECT_EQ(pairsOf(untold.expressions), pairsOf(ansi.expressions));
             EXPECT_EQ(findingsOf(untold.findings),
                       wellFormed ? std::vector<std::string>{warned} : std::vector<std::string>{});
         }
@@ -262,13 +254,8 @@ TEST_F(Findings, Utf8WithoutMark) {
 // Text a code page does not define is counted once, also in sections read again, and in
 // comments and line pairs; not in UTF-8 text.
 TEST_F(Findings, TextNotInTheCodePageIsCounted) {
-    const auto readIn = [&](const std::string& bytes, unsigned codePage) -> LegacyScriptReader& {
-        const std::string path = drives_.scriptPath("script.txt");
-        writeBytes(path, bytes);
-        reader_ = std::make_unique<LegacyScriptReader>(host_);
-        reader_->codePage = codePage;
-        reader_->readScript(wxString::FromUTF8(path));
-        return *reader_;
+    const auto readIn = [&](const std::string& bytes, unsigned codePage) {
+        return read(bytes, [codePage](LegacyScriptReader& reader) { reader.codePage = codePage; });
     };
     // In code page 932, 0xFF starts no character and 0x82 at a block's end is cut.
     std::string bytes = "[Script]\r\n";

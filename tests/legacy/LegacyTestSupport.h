@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -40,20 +41,23 @@ private:
     TempFolder root_;
 };
 
-// Reads scripts written from bytes, each with a fresh reader on the test's own host.
+// Reads scripts written from bytes, each with a fresh reader on the test's own host, set up by
+// `setUp` when it is given.
 class ReaderTest : public ::testing::Test {
 protected:
-    LegacyScriptReader& read(const std::string& bytes) {
+    LegacyScript read(const std::string& bytes,
+                      const std::function<void(LegacyScriptReader&)>& setUp = nullptr) {
         const std::string path = drives_.scriptPath("script.txt");
         writeBytes(path, bytes);
-        reader_ = std::make_unique<LegacyScriptReader>(host_);
-        reader_->readScript(wxString::FromUTF8(path));
-        return *reader_;
+        LegacyScriptReader reader(host_);
+        if (setUp) {
+            setUp(reader);
+        }
+        return reader.readScript(wxString::FromUTF8(path));
     }
 
     TestDrives drives_;
     EmulatedDrives host_ = drives_.makeHost();
-    std::unique_ptr<LegacyScriptReader> reader_;
 };
 
 // "search -> replace" for each expression, in UTF-8, so failures show the texts.
@@ -66,11 +70,11 @@ inline std::vector<std::string> pairsOf(const ExpressionList& expressions) {
 }
 
 // Folder and mask of each [Path section, "folder | mask".
-inline std::vector<std::string> foldersOf(const wxArrayString& pairs) {
+inline std::vector<std::string> foldersOf(const std::vector<FolderAndMask>& paths) {
     std::vector<std::string> folders;
-    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-        folders.push_back(std::string(pairs[i].utf8_str()) + " | " +
-                          std::string(pairs[i + 1].utf8_str()));
+    for (const FolderAndMask& path : paths) {
+        folders.push_back(std::string(path.folder.utf8_str()) + " | " +
+                          std::string(path.mask.utf8_str()));
     }
     return folders;
 }

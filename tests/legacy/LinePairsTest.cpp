@@ -164,9 +164,9 @@ TEST_F(ReaderTest, LinePairsAcrossReadPieces) {
         bytes += std::string(kReadPieceSize, 't') + "\r\n\xC3\xA9";
         ExpressionList whole;
         readLinePairs(bytes.data(), bytes.size(), 1252, whole);
-        const LegacyScriptReader& reader = read(bytes);
-        EXPECT_EQ(pairsOf(reader.expressions), pairsOf(whole));
-        EXPECT_EQ(reader.expressions.size(), 3u);
+        const LegacyScript& script = read(bytes);
+        EXPECT_EQ(pairsOf(script.expressions), pairsOf(whole));
+        EXPECT_EQ(script.expressions.size(), 3u);
     }
 }
 
@@ -176,10 +176,10 @@ TEST_F(ReaderTest, NulAfterManyPairsYieldsNothing) {
     while (bytes.size() < 3 * kReadPieceSize) {
         bytes += "search\r\nreplace\r\n";
     }
-    const LegacyScriptReader& reader = read(bytes + std::string("x\0y", 3));
-    EXPECT_TRUE(reader.binary);
-    EXPECT_TRUE(reader.expressions.empty());
-    EXPECT_TRUE(reader.findings.empty());
+    const LegacyScript& script = read(bytes + std::string("x\0y", 3));
+    EXPECT_TRUE(script.binary);
+    EXPECT_TRUE(script.expressions.empty());
+    EXPECT_TRUE(script.findings.empty());
 }
 
 } // namespace

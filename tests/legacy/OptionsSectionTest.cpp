@@ -1,8 +1,6 @@
 #include "legacy/OptionsSection.h"
 
 #include "LegacyTestSupport.h"
-#include "legacy/LegacyScriptReader.h"
-#include "platform/EmulatedDrives.h"
 
 #include <climits>
 #include <functional>
@@ -305,35 +303,30 @@ TEST(OptionsSection, BufferClamps) {
     EXPECT_EQ(none.maxRegExpr, 9000);
 }
 
-TEST(OptionsSection, WhetherTheReaderKeepsTheOptions) {
+TEST(OptionsSection, WhetherTheBlockGivesOptions) {
     struct Case {
         wxString text;
         bool kept;
-        std::int32_t searchSubdir;
+        bool searchSubdir;
     };
     const Case cases[] = {
-        {"", false, 2},
-        {"unknown", false, 2},
-        {"unknown\r\n", true, 0},
-        {"\r\n", true, 0},
-        {"Search_subdir=1", true, 1},
-        {"Search_subdir=0\r\n", true, 0},
-        {"Show_Files=1\r\n", true, 0},
+        {"", false, false},
+        {"unknown", false, false},
+        {"unknown\r\n", true, false},
+        {"\r\n", true, false},
+        {"Search_subdir=1", true, true},
+        {"Search_subdir=0\r\n", true, false},
+        {"Show_Files=1\r\n", true, false},
     };
-    EmulatedDrives host({{'C', "/nonexistent"}}, "C:\\", 1252);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.utf8_str().data());
-        LegacyScriptReader reader(host);
-        reader.options = std::make_unique<ScriptOptions>();
-        reader.searchSubdir = 1;
-        reader.scriptLoop = 7;
-        applyOptionsSection(reader, c.text);
-        EXPECT_EQ(reader.options != nullptr, c.kept);
-        EXPECT_EQ(reader.searchSubdir, c.searchSubdir);
-        EXPECT_EQ(reader.scriptLoop, c.kept ? 1 : 7);
-        if (reader.options) {
-            EXPECT_EQ(reader.options->bufferSize, 102400);
-            EXPECT_TRUE(reader.options->showFiles);
+        ReadFindings findings;
+        const std::unique_ptr<ScriptOptions> options = readOptionsSection(c.text, findings);
+        EXPECT_EQ(options != nullptr, c.kept);
+        if (options) {
+            EXPECT_EQ(options->searchSubdir, c.searchSubdir);
+            EXPECT_EQ(options->bufferSize, ScriptOptions().bufferSize);
+            EXPECT_TRUE(options->showFiles);
         }
     }
 }

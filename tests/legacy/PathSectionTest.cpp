@@ -148,14 +148,12 @@ TEST_F(PathSection, BlockLineByLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        wxArrayString pairs;
-        pairs.Add("earlier");
-        pairs.Add("*.old");
-        const std::size_t lines = readPathBlock(c.text, pairs, host_);
+        std::vector<FolderAndMask> paths = {{"earlier", "*.old"}};
+        const std::size_t lines = readPathBlock(c.text, paths, host_);
         EXPECT_EQ(lines, c.entries.size());
         std::vector<std::string> expected = {"earlier | *.old"};
         expected.insert(expected.end(), c.entries.begin(), c.entries.end());
-        EXPECT_EQ(foldersOf(pairs), expected);
+        EXPECT_EQ(foldersOf(paths), expected);
         EXPECT_EQ(host_.currentFolder(), "D:\\Work");
     }
 }

@@ -14,19 +14,18 @@ const std::string kEnd = "[End of Quorvane Script]\r\n";
 using Scanner = ReaderTest;
 
 TEST_F(Scanner, WorkedExample) {
-    const LegacyScriptReader& reader = read(readBytes(examplePath("basic.txt")));
-    ASSERT_NE(reader.options, nullptr);
-    EXPECT_FALSE(reader.options->showFiles);
-    EXPECT_EQ(reader.searchSubdir, 0);
-    ASSERT_EQ(reader.expressions.size(), 1u);
-    const Expression& expression = *reader.expressions[0];
+    const LegacyScript& script = read(readBytes(examplePath("basic.txt")));
+    ASSERT_NE(script.options, nullptr);
+    EXPECT_FALSE(script.options->showFiles);
+    EXPECT_EQ(script.searchSubdir(), false);
+    ASSERT_EQ(script.expressions.size(), 1u);
+    const Expression& expression = *script.expressions[0];
     EXPECT_EQ(expression.searchText, "old");
     EXPECT_EQ(expression.replaceText, "new");
     EXPECT_TRUE(expression.wholeWord);
     EXPECT_TRUE(expression.caseSensitive);
     EXPECT_TRUE(expression.comment.empty());
-    EXPECT_EQ(foldersOf(reader.folderMaskPairs), (std::vector<std::string>{"C:\\Data\\ | *.txt"}));
-    EXPECT_EQ(reader.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(foldersOf(script.paths), (std::vector<std::string>{"C:\\Data\\ | *.txt"}));
 }
 
 TEST_F(Scanner, SectionsOfTheBody) {
@@ -106,30 +105,30 @@ TEST_F(Scanner, SectionsOfTheBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScriptReader& reader = read("[Script]\r\n" + c.body);
-        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
-        EXPECT_EQ(foldersOf(reader.folderMaskPairs), c.folders);
+        const LegacyScript& script = read("[Script]\r\n" + c.body);
+        EXPECT_EQ(pairsOf(script.expressions), c.pairs);
+        EXPECT_EQ(foldersOf(script.paths), c.folders);
     }
 }
 
 TEST_F(Scanner, FlagsAndCommentsOfAnExpression) {
-    const LegacyScriptReader& reader =
+    const LegacyScript& script =
         read("[Script]\r\n[Search /I] x\r\n%%qvappend%%\r\n[Replace /WB] y\r\nz\r\n"
              "[Search]\r\n%%QVPREPEND%%\r\n[Replace]y\r\nz\r\n"
              "[Search /B]x\r\n%%QVPREPEND%%\r\n[Replace]\r\nz\r\n"
              "[Search /R2G]\r\ns\r\n[Path /W]\r\nC:\\Data\\*.c\r\n" +
              kEnd);
-    ASSERT_EQ(reader.expressions.size(), 4u);
-    const Expression& first = *reader.expressions[0];
+    ASSERT_EQ(script.expressions.size(), 4u);
+    const Expression& first = *script.expressions[0];
     EXPECT_FALSE(first.caseSensitive);
     EXPECT_TRUE(first.wholeWord);
     EXPECT_EQ(first.operation, kOperationReplace); // B counts only on the [Search header
     EXPECT_EQ(first.comment, " x\r\n y");
-    EXPECT_EQ(reader.expressions[1]->operation, kOperationReplace);
-    EXPECT_EQ(reader.expressions[1]->comment, "y");
-    EXPECT_EQ(reader.expressions[2]->operation, kOperationAddAtTop);
-    EXPECT_EQ(reader.expressions[2]->comment, "x");
-    const Expression& last = *reader.expressions[3];
+    EXPECT_EQ(script.expressions[1]->operation, kOperationReplace);
+    EXPECT_EQ(script.expressions[1]->comment, "y");
+    EXPECT_EQ(script.expressions[2]->operation, kOperationAddAtTop);
+    EXPECT_EQ(script.expressions[2]->comment, "x");
+    const Expression& last = *script.expressions[3];
     EXPECT_EQ(last.repeatCount, 2);
     EXPECT_TRUE(last.ignored);
     EXPECT_FALSE(last.wholeWord); // [Path flags touch no expression
@@ -164,13 +163,13 @@ TEST_F(Scanner, FileWithoutEndMarkerKeepsItsLastSection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScriptReader& reader = read("[Script]\r\n" + c.body);
-        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
-        EXPECT_EQ(foldersOf(reader.folderMaskPairs), c.folders);
+        const LegacyScript& script = read("[Script]\r\n" + c.body);
+        EXPECT_EQ(pairsOf(script.expressions), c.pairs);
+        EXPECT_EQ(foldersOf(script.paths), c.folders);
     }
-    const LegacyScriptReader& reader = read("[Script]\r\n[Options]\r\nShow_Files=0");
-    ASSERT_NE(reader.options, nullptr);
-    EXPECT_FALSE(reader.options->showFiles);
+    const LegacyScript& script = read("[Script]\r\n[Options]\r\nShow_Files=0");
+    ASSERT_NE(script.options, nullptr);
+    EXPECT_FALSE(script.options->showFiles);
 }
 
 TEST_F(Scanner, LeadingSections) {
@@ -246,22 +245,22 @@ TEST_F(Scanner, LeadingSections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScriptReader& reader = read(c.bytes);
-        EXPECT_EQ(reader.options != nullptr, c.options);
-        if (reader.options) {
-            EXPECT_FALSE(reader.options->showFiles);
+        const LegacyScript& script = read(c.bytes);
+        EXPECT_EQ(script.options != nullptr, c.options);
+        if (script.options) {
+            EXPECT_FALSE(script.options->showFiles);
         }
-        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
+        EXPECT_EQ(pairsOf(script.expressions), c.pairs);
     }
 }
 
 // A script with only options converts to its options; its lines are not line pairs.
 TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
-    const LegacyScriptReader& withOptions =
+    const LegacyScript& withOptions =
         read("[X]\r\n[Options]\r\nScript Loop=3\r\n[End of Quorvane Script]");
     EXPECT_TRUE(withOptions.expressions.empty());
     ASSERT_NE(withOptions.options, nullptr);
-    EXPECT_EQ(withOptions.scriptLoop, 3);
+    EXPECT_EQ(withOptions.options->scriptLoop, 3);
 
     struct Case {
         const char* name;
@@ -284,16 +283,16 @@ TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScriptReader& reader = read(c.bytes);
-        EXPECT_EQ(pairsOf(reader.expressions), c.pairs);
-        EXPECT_EQ(reader.emptySections, c.pairs.empty() && !c.bytes.empty());
+        const LegacyScript& script = read(c.bytes);
+        EXPECT_EQ(pairsOf(script.expressions), c.pairs);
+        EXPECT_EQ(script.emptySections, c.pairs.empty() && !c.bytes.empty());
     }
 }
 
 TEST_F(Scanner, ScriptWithoutTitleLineBeginningWithAPathSection) {
     for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
-        const LegacyScriptReader& reader = read(mark + "[Path]\nC:\\Data\\*.c\n[Path]\nC:\\*.h\n");
-        EXPECT_EQ(foldersOf(reader.folderMaskPairs),
+        const LegacyScript& script = read(mark + "[Path]\nC:\\Data\\*.c\n[Path]\nC:\\*.h\n");
+        EXPECT_EQ(foldersOf(script.paths),
                   (std::vector<std::string>{"C:\\Data\\ | *.c", "C:\\ | *.h"}));
     }
 }
@@ -301,21 +300,16 @@ TEST_F(Scanner, ScriptWithoutTitleLineBeginningWithAPathSection) {
 TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
     const std::string body =
         "[Script]\r\n[Search] \xC3\xA9\r\n\xC3\xA9\r\n[Replace]\r\n\xE9\r\n" + kEnd;
-    const LegacyScriptReader& utf8 = read("\xEF\xBB\xBF" + body);
-    EXPECT_EQ(utf8.encoding, TextEncoding::Utf8);
+    const LegacyScript& utf8 = read("\xEF\xBB\xBF" + body);
     ASSERT_EQ(utf8.expressions.size(), 1u);
     EXPECT_EQ(utf8.expressions[0]->searchText, "\xC3\xA9");
     EXPECT_EQ(utf8.expressions[0]->replaceText, "\xEF\xBF\xBD");
     EXPECT_EQ(utf8.expressions[0]->comment, wxString(L" \u00E9"));
 
-    const LegacyScriptReader& ansi = read(body);
-    EXPECT_EQ(ansi.encoding, TextEncoding::Ansi);
+    const LegacyScript& ansi = read(body);
     ASSERT_EQ(ansi.expressions.size(), 1u);
     EXPECT_EQ(ansi.expressions[0]->searchText, "\xC3\x83\xC2\xA9");
     EXPECT_EQ(ansi.expressions[0]->replaceText, "\xC3\xA9");
-
-    // Three bytes are too few for the mark to count.
-    EXPECT_EQ(read("\xEF\xBB\xBF").encoding, TextEncoding::Ansi);
 }
 
 #ifndef _WIN32
@@ -330,16 +324,16 @@ TEST_F(Scanner, AnInterruptStopsTheReading) {
             catchInterrupts();
             std::raise(SIGINT);
             LegacyScriptReader reader(host_);
-            reader.readScript(wxString::FromUTF8(path));
-            std::exit(reader.readError == std::errc::interrupted && reader.expressions.empty() ? 0
+            const LegacyScript script = reader.readScript(wxString::FromUTF8(path));
+            std::exit(script.readError == std::errc::interrupted && script.expressions.empty() ? 0
                                                                                                : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 #endif
 
-// Everything a read yields is read again: the first script sets each result away from what the
-// second one gives (options, subfolders, encoding, findings, expressions, folders).
+// A reader reads one file after another: each read yields only what its own file holds, also
+// after a file that set everything a read can yield (options, findings, expressions, folders).
 TEST_F(Scanner, ASecondReadStartsAfresh) {
     const std::string path = drives_.scriptPath("again.txt");
     writeBytes(path,
@@ -347,33 +341,28 @@ TEST_F(Scanner, ASecondReadStartsAfresh) {
                "Colour=red\r\n[Search /Q]\r\na\r\n[Replace]\r\nb\r\n[Path]\r\nC:\\Data\\*.c\r\n" +
                    kEnd);
     LegacyScriptReader reader(host_);
-    reader.readScript(wxString::FromUTF8(path));
-    ASSERT_NE(reader.options, nullptr);
-    EXPECT_EQ(reader.searchSubdir, 1);
-    EXPECT_EQ(reader.scriptLoop, 4);
-    EXPECT_EQ(reader.encoding, TextEncoding::Utf8);
-    EXPECT_EQ(reader.findings.list().size(), 2u);
-    EXPECT_EQ(reader.folderMaskPairs.size(), 2u);
+    const LegacyScript first = reader.readScript(wxString::FromUTF8(path));
+    ASSERT_NE(first.options, nullptr);
+    EXPECT_EQ(first.searchSubdir(), true);
+    EXPECT_EQ(first.findings.list().size(), 2u);
+    EXPECT_EQ(first.paths.size(), 1u);
 
     writeBytes(path, "[Script]\r\n[Search]\r\nc\r\n[Replace]\r\nd\r\n" + kEnd);
-    reader.readScript(wxString::FromUTF8(path));
-    EXPECT_EQ(pairsOf(reader.expressions), (std::vector<std::string>{"c -> d"}));
-    EXPECT_TRUE(reader.folderMaskPairs.empty());
-    EXPECT_EQ(reader.options, nullptr);
-    EXPECT_EQ(reader.searchSubdir, 2);
-    EXPECT_EQ(reader.encoding, TextEncoding::Ansi);
-    EXPECT_TRUE(reader.findings.empty());
-    // The one value a read leaves as it was: nothing reads it after the options block, whose
-    // own copy the conversion reports.
-    EXPECT_EQ(reader.scriptLoop, 4);
+    const LegacyScript second = reader.readScript(wxString::FromUTF8(path));
+    EXPECT_EQ(pairsOf(second.expressions), (std::vector<std::string>{"c -> d"}));
+    EXPECT_TRUE(second.paths.empty());
+    EXPECT_EQ(second.options, nullptr);
+    EXPECT_EQ(second.searchSubdir(), std::nullopt);
+    EXPECT_TRUE(second.findings.empty());
 
-    reader.readScript(wxString::FromUTF8(drives_.scriptPath("missing.txt")));
-    EXPECT_TRUE(reader.expressions.empty());
-
-    // An empty path changes nothing but the options.
-    reader.readScript(wxString::FromUTF8(path));
-    reader.readScript("");
-    EXPECT_EQ(reader.expressions.size(), 1u);
+    const LegacyScript missing =
+        reader.readScript(wxString::FromUTF8(drives_.scriptPath("missing.txt")));
+    EXPECT_TRUE(missing.readError);
+    EXPECT_TRUE(missing.expressions.empty());
+    // An empty path names no file: it yields nothing, and no error.
+    const LegacyScript none = reader.readScript("");
+    EXPECT_FALSE(none.readError);
+    EXPECT_FALSE(none.foundAnything());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Unicode forms, UTF-16 without a mark and XML files, from their bytes and through the reader.
+// Unicode forms, UTF-16 without a mark and XML files, from their bytes and through the script.
 #include "legacy/TextForm.h"
 
 #include "LegacyTestSupport.h"
@@ -271,18 +271,17 @@ TEST_F(UnicodeScripts, LongUtf16ScriptReadsAsItsUtf8Form) {
     }
     const std::vector<std::string> expected = pairsOf(read(utf8).expressions);
     ASSERT_GT(expected.size(), 100u);
-    const LegacyScriptReader& reader = read(utf16);
-    EXPECT_EQ(pairsOf(reader.expressions), expected);
-    EXPECT_EQ(foldersOf(reader.folderMaskPairs), std::vector<std::string>{"C:\\Data\\ | *.txt"});
-    EXPECT_TRUE(reader.findings.empty());
-    EXPECT_EQ(reader.encoding, TextEncoding::Utf8);
+    const LegacyScript& script = read(utf16);
+    EXPECT_EQ(pairsOf(script.expressions), expected);
+    EXPECT_EQ(foldersOf(script.paths), std::vector<std::string>{"C:\\Data\\ | *.txt"});
+    EXPECT_TRUE(script.findings.empty());
 }
 
 TEST_F(UnicodeScripts, XmlAndUnmarkedUtf16YieldNothing) {
-    const LegacyScriptReader& xml = read("\xFF\xFE<\0?\0x\0m\0l\0"s);
+    const LegacyScript& xml = read("\xFF\xFE<\0?\0x\0m\0l\0"s);
     EXPECT_TRUE(xml.xml);
     EXPECT_TRUE(xml.expressions.empty());
-    const LegacyScriptReader& utf16 = read("[\0X\0]\0\r\0\n\0a\0\r\0\n\0b\0"s);
+    const LegacyScript& utf16 = read("[\0X\0]\0\r\0\n\0a\0\r\0\n\0b\0"s);
     EXPECT_TRUE(utf16.unmarkedUtf16);
     EXPECT_FALSE(utf16.binary);
     EXPECT_TRUE(utf16.expressions.empty());

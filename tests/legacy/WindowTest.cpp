@@ -73,9 +73,9 @@ private:
 class Windows : public ReaderTest {
 protected:
     void expectYield(const std::string& bytes, const ScriptBuilder& expected) {
-        const LegacyScriptReader& reader = read(bytes);
-        EXPECT_EQ(pairsOf(reader.expressions), expected.pairs());
-        EXPECT_EQ(foldersOf(reader.folderMaskPairs), expected.folders());
+        const LegacyScript& yielded = read(bytes);
+        EXPECT_EQ(pairsOf(yielded.expressions), expected.pairs());
+        EXPECT_EQ(foldersOf(yielded.paths), expected.folders());
     }
 };
 
@@ -208,11 +208,11 @@ TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
         ScriptBuilder leading(start + std::string(kWindow - cut - 1 - start.size(), 'f') +
                               escapedOptions + "[Options]\r\nOne hit=1\r\n");
         leading.expression("a", "b");
-        const LegacyScriptReader& reader = read(leading.finish());
-        ASSERT_NE(reader.options, nullptr);
-        EXPECT_TRUE(reader.options->oneHit);
-        EXPECT_TRUE(reader.options->showFiles);
-        EXPECT_EQ(pairsOf(reader.expressions), leading.pairs());
+        const LegacyScript& yielded = read(leading.finish());
+        ASSERT_NE(yielded.options, nullptr);
+        EXPECT_TRUE(yielded.options->oneHit);
+        EXPECT_TRUE(yielded.options->showFiles);
+        EXPECT_EQ(pairsOf(yielded.expressions), leading.pairs());
 
         // The second window begins after the [Path block and holds nothing but brackets.
         ScriptBuilder body;
@@ -225,9 +225,9 @@ TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
         }
         brackets.resize(secondWindow + kWindow - cut - 1 - body.size());
         body.raw(brackets + "\\[Search] x\r\nfound\r\n[Replace]\r\nyes\r\n");
-        const LegacyScriptReader& bodyReader = read(body.finish());
-        EXPECT_EQ(pairsOf(bodyReader.expressions), std::vector<std::string>{"found -> yes"});
-        EXPECT_EQ(foldersOf(bodyReader.folderMaskPairs), body.folders());
+        const LegacyScript& bodyYield = read(body.finish());
+        EXPECT_EQ(pairsOf(bodyYield.expressions), std::vector<std::string>{"found -> yes"});
+        EXPECT_EQ(foldersOf(bodyYield.paths), body.folders());
     }
 }
 
@@ -256,13 +256,13 @@ TEST_F(Windows, UnusedBlocksLongerThanAWindow) {
                     script.expression("after the escaped", "r");
                 }
                 script.fillTo(5 * kWindow);
-                const LegacyScriptReader& reader = read(script.finish());
-                EXPECT_EQ(pairsOf(reader.expressions), script.pairs());
+                const LegacyScript& yielded = read(script.finish());
+                EXPECT_EQ(pairsOf(yielded.expressions), script.pairs());
                 const bool replace = start.find("[Replace]") != std::string::npos;
-                ASSERT_EQ(reader.findings.list().size(), replace ? 1u : 0u);
+                ASSERT_EQ(yielded.findings.list().size(), replace ? 1u : 0u);
                 if (replace) {
-                    EXPECT_EQ(reader.findings.list()[0].kind, FindingKind::ReplaceWithoutSearch);
-                    EXPECT_EQ(reader.findings.list()[0].count, 1u);
+                    EXPECT_EQ(yielded.findings.list()[0].kind, FindingKind::ReplaceWithoutSearch);
+                    EXPECT_EQ(yielded.findings.list()[0].count, 1u);
                 }
             }
         }
@@ -293,11 +293,11 @@ TEST_F(Windows, LeadingSectionsBeyondTheFirstWindow) {
         ScriptBuilder script("[Script]\r\n" + c.leading);
         script.expression("a", "b");
         script.fillTo(script.size() + 40000);
-        const LegacyScriptReader& reader = read(script.finish());
-        ASSERT_NE(reader.options, nullptr);
-        EXPECT_TRUE(reader.options->oneHit);
-        EXPECT_TRUE(reader.options->showFiles);
-        EXPECT_EQ(pairsOf(reader.expressions), script.pairs());
+        const LegacyScript& yielded = read(script.finish());
+        ASSERT_NE(yielded.options, nullptr);
+        EXPECT_TRUE(yielded.options->oneHit);
+        EXPECT_TRUE(yielded.options->showFiles);
+        EXPECT_EQ(pairsOf(yielded.expressions), script.pairs());
     }
 }
 
@@ -336,12 +336,12 @@ TEST_F(Windows, ResultsDoNotDependOnWhereWindowsFall) {
             padding[at] = '\r';
             padding[at + 1] = '\n';
         }
-        const LegacyScriptReader& reader = read(
-            "[Script]\r\n" + padding + "\r\n[Options]\r\nShow_Files=0\r\n" + expected.finish());
-        ASSERT_NE(reader.options, nullptr);
-        EXPECT_FALSE(reader.options->showFiles);
-        EXPECT_EQ(pairsOf(reader.expressions), expected.pairs());
-        EXPECT_EQ(foldersOf(reader.folderMaskPairs), expected.folders());
+        const LegacyScript& yielded = read("[Script]\r\n" + padding +
+                                           "\r\n[Options]\r\nShow_Files=0\r\n" + expected.finish());
+        ASSERT_NE(yielded.options, nullptr);
+        EXPECT_FALSE(yielded.options->showFiles);
+        EXPECT_EQ(pairsOf(yielded.expressions), expected.pairs());
+        EXPECT_EQ(foldersOf(yielded.paths), expected.folders());
     }
 }
 

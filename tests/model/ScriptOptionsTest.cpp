@@ -48,8 +48,7 @@ ScriptOptions changedOptions() {
     return options;
 }
 
-// Compares the fields that the options element writes.
-void expectSameOutputFields(const ScriptOptions& a, const ScriptOptions& b) {
+void expectSameFields(const ScriptOptions& a, const ScriptOptions& b) {
     EXPECT_EQ(a.beforeHit, b.beforeHit);
     EXPECT_EQ(a.afterHit, b.afterHit);
     EXPECT_EQ(a.outputFile, b.outputFile);
@@ -75,9 +74,6 @@ void expectSameOutputFields(const ScriptOptions& a, const ScriptOptions& b) {
     EXPECT_EQ(a.bufferSize, b.bufferSize);
     EXPECT_EQ(a.numBuffersToProcess, b.numBuffersToProcess);
     EXPECT_EQ(a.outputEncoding, b.outputEncoding);
-}
-
-void expectSameOtherFields(const ScriptOptions& a, const ScriptOptions& b) {
     EXPECT_EQ(a.filter.minSize, b.filter.minSize);
     EXPECT_EQ(a.filter.ignoreAttributes, b.filter.ignoreAttributes);
     EXPECT_EQ(a.unzipDir, b.unzipDir);
@@ -131,41 +127,15 @@ TEST(ScriptOptions, UnzipDirFollowsTheTemporaryFolderVariable) {
 }
 #endif
 
-TEST(ScriptOptions, CopiesAndTemplatesCarryAllFields) {
+TEST(ScriptOptions, CopiesCarryAllFields) {
     const ScriptOptions source = changedOptions();
     ScriptOptions assigned;
     assigned = source;
-    const ScriptOptions fromTemplate(&source);
-    const ScriptOptions* copies[] = {&assigned, &fromTemplate};
+    const ScriptOptions constructed(source);
+    const ScriptOptions* copies[] = {&assigned, &constructed};
     for (const ScriptOptions* copy : copies) {
-        expectSameOutputFields(*copy, source);
-        expectSameOtherFields(*copy, source);
+        expectSameFields(*copy, source);
     }
-}
-
-TEST(ScriptOptions, CopyOutputOptionsWithoutSourceLeavesTheTarget) {
-    ScriptOptions target = changedOptions();
-    EXPECT_FALSE(copyOutputOptions(nullptr, target));
-    expectSameOutputFields(target, changedOptions());
-}
-
-TEST(ScriptOptions, CopyOutputOptionsCarriesTheWrittenFieldsOnly) {
-    const ScriptOptions source = changedOptions();
-    ScriptOptions target;
-    EXPECT_TRUE(copyOutputOptions(&source, target));
-    expectSameOutputFields(target, source);
-    // The filter, sort and subfolder settings travel through the file list, not the options.
-    expectSameOtherFields(target, ScriptOptions());
-}
-
-// A record of defaults copied onto one whose every field differs: the written fields become the
-// defaults again, the others stay.
-TEST(ScriptOptions, DefaultSourceCopiesTheDefaults) {
-    const ScriptOptions source;
-    ScriptOptions target = changedOptions();
-    EXPECT_TRUE(copyOutputOptions(&source, target));
-    expectSameOutputFields(target, ScriptOptions());
-    expectSameOtherFields(target, changedOptions());
 }
 
 } // namespace

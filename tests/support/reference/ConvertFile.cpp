@@ -81,7 +81,11 @@ Conversion convertScript(const std::string& bytes, Host& host, const Settings& s
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
         }
     }
-    const bool hasOptions = copyOutputOptions(readerOptions, writerOptions);
+    // The options element writes only its own settings of the record.
+    const bool hasOptions = readerOptions != nullptr;
+    if (hasOptions) {
+        writerOptions = *readerOptions;
+    }
     if (expressionList.empty() && fileList.empty() && !hasOptions) {
         result.failure = ConvertFailure::NothingFound;
         return result;

@@ -489,7 +489,12 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     wxString text;
     decode(data + start, end - start, text, notes);
-    const std::size_t lines = readPathBlock(text, reader_.folderMaskPairs, host_);
+    std::vector<FolderAndMask> paths;
+    const std::size_t lines = readPathBlock(text, paths, host_);
+    for (const FolderAndMask& path : paths) {
+        reader_.folderMaskPairs.Add(path.folder);
+        reader_.folderMaskPairs.Add(path.mask);
+    }
     if (lines > 1) {
         notes.add(FindingKind::PathBlockLines, std::to_string(lines));
     }

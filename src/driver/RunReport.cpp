@@ -3,6 +3,7 @@
 #include "driver/FileMessages.h"
 #include "platform/FileNames.h"
 #include "platform/FileOutput.h"
+#include "platform/Utf8.h"
 #include "platform/WideText.h"
 
 #include <cstdint>
@@ -15,32 +16,17 @@ namespace {
 // none (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
 std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(at);
-    if (lead < 0x80) {
+    if (byte(at) < 0x80) {
         return 1;
     }
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
+    const Utf8Lead lead = utf8Lead(byte(at));
+    const std::size_t length = 1 + static_cast<std::size_t>(lead.trailCount);
+    if (lead.trailCount == 0 || at + length > text.size()) {
         return 0;
     }
     for (std::size_t i = 1; i < length; ++i) {
-        const unsigned next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? lead.low : 0x80) || next > (i == 1 ? lead.high : 0xBF)) {
             return 0;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
 #include "platform/Interrupts.h"
+#include "platform/WindowsPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -239,8 +240,7 @@ void Batch::addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
         hint += " or ";
         appendPath(hint, quotedForShell(folder));
         addLine(Step::Kind::PrintErr, std::move(hint));
-    } else if (!parts.mask.empty() && !parts.mask.Contains("*") && !parts.mask.Contains("?") &&
-               isHiddenFile(searched)) {
+    } else if (!parts.mask.empty() && !hasWildcard(parts.mask) && isHiddenFile(searched)) {
         std::string hint = "qvconvert: ";
         appendPath(hint, searched);
         hint += " is hidden, and hidden files are not converted: ";

@@ -1,5 +1,7 @@
 #include "platform/FileInput.h"
 
+#include "platform/posix/SystemError.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -9,10 +11,6 @@
 namespace qv {
 
 namespace {
-
-std::error_code systemError(int number) {
-    return {number, std::system_category()};
-}
 
 // Opens for reading the regular file that `pathFd` (an O_PATH descriptor) stands for. Through
 // /proc the very file is opened again, not its name; without /proc the name is opened, without

@@ -1,6 +1,7 @@
 #include "platform/FileOutput.h"
 
 #include "platform/Interrupts.h"
+#include "platform/posix/SystemError.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,10 +14,6 @@
 namespace qv {
 
 namespace {
-
-std::error_code systemError(int number) {
-    return {number, std::system_category()};
-}
 
 bool writeAll(int fd, const char* data, std::size_t left) {
     while (left > 0) {

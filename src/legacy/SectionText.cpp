@@ -6,6 +6,7 @@
 #include "platform/Host.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 #include <wx/translation.h>
@@ -77,7 +78,23 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
     return true;
 }
 
+// The letters, in either case, that come after the "[" of a header word that ends a block.
+constexpr std::array<bool, 256> kBlockEndSecondLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const std::string_view word : kBlockEndWords) {
+        const auto letter = static_cast<unsigned char>(lowerAscii(word[1]));
+        letters[letter] = true;
+        letters[letter - 'a' + 'A'] = true;
+    }
+    return letters;
+}();
+
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit) {
+    // Most brackets in a text begin no header: the letter after one tells most of them at once.
+    if (at >= limit || limit - at < 2 ||
+        !kBlockEndSecondLetters[static_cast<unsigned char>(data[at + 1])]) {
+        return false;
+    }
     if (startsWithWord(data, at, limit, kSearchWord)) {
         const std::size_t next = at + kSearchWord.size();
         return next < limit && (data[next] == ' ' || data[next] == ']');

@@ -83,24 +83,25 @@ private:
     static constexpr std::string_view kLineAndSpaces = "\n                                ";
 
     void putLongIndent(std::size_t spaces);
+    // Copies `size` bytes, at least a word's, as the word at their start and the word at their
+    // end, which overlap when there are fewer than two words.
+    template <class Word>
+    static void copyHeadAndTail(char* to, const char* from, std::size_t size) {
+        Word head;
+        Word tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+    }
     // Most pieces are short: they are copied by two moves that overlap, not by a call. An empty
     // one may have no data at all.
     void putShort(const char* data, std::size_t size) {
         char* to = buffer_.get() + used_;
         if (size >= 8) {
-            std::uint64_t head;
-            std::uint64_t tail;
-            std::memcpy(&head, data, 8);
-            std::memcpy(&tail, data + size - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + size - 8, &tail, 8);
+            copyHeadAndTail<std::uint64_t>(to, data, size);
         } else if (size >= 4) {
-            std::uint32_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, data, 4);
-            std::memcpy(&tail, data + size - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + size - 4, &tail, 4);
+            copyHeadAndTail<std::uint32_t>(to, data, size);
         } else if (size > 0) {
             to[0] = data[0];
             to[size / 2] = data[size / 2];

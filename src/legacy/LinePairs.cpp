@@ -69,6 +69,16 @@ std::size_t nextLineBreak(const char* data, std::size_t at, std::size_t length) 
     return at;
 }
 
+// A line already known to be well-formed UTF-8 goes over as it is.
+void appendLineText(const char* data, std::size_t length, unsigned codePage, bool wellFormedUtf8,
+                    std::string& target) {
+    if (wellFormedUtf8) {
+        target.append(data, length);
+    } else {
+        appendDecodedUtf8(data, length, codePage, target);
+    }
+}
+
 } // namespace
 
 LinePairScanner::LinePairScanner(unsigned codePage, ScriptSink& sink)
@@ -80,14 +90,20 @@ void LinePairScanner::add(const char* data, std::size_t length) {
         at = data[0] == '\n' ? 1 : 0;
         skipLineFeed_ = false;
     }
+    // The piece is checked once, not line by line: the lines before its first ill-formed byte
+    // are well-formed and go over as they are.
+    const std::size_t wellFormed =
+        codePage_ == kCodePageUtf8
+            ? wellFormedUtf8End(reinterpret_cast<const unsigned char*>(data), length)
+            : 0;
     std::size_t start = at;
     for (; (at = nextLineBreak(data, at, length)) < length; ++at) {
         const char c = data[at];
         if (carry_.empty()) {
-            line(data + start, at - start);
+            line(data + start, at - start, at <= wellFormed);
         } else {
             carry_.append(data + start, at - start);
-            line(carry_.data(), carry_.size());
+            line(carry_.data(), carry_.size(), false);
             carry_.clear();
         }
         if (c == '\r') {
@@ -105,7 +121,7 @@ void LinePairScanner::add(const char* data, std::size_t length) {
 
 void LinePairScanner::finish() {
     if (!carry_.empty()) {
-        line(carry_.data(), carry_.size());
+        line(carry_.data(), carry_.size(), false);
         carry_.clear();
     }
     if (open_) {
@@ -117,15 +133,15 @@ std::vector<std::string_view> LinePairScanner::headerWords() const {
     return orderedHeaderWords(headerWords_);
 }
 
-void LinePairScanner::line(const char* data, std::size_t length) {
+void LinePairScanner::line(const char* data, std::size_t length, bool wellFormedUtf8) {
     addHeaderLineWord(data, length, headerWords_);
     if (open_) {
         // An empty line here is an empty replacement, not a gap.
-        appendDecodedUtf8(data, length, codePage_, open_->replaceText);
+        appendLineText(data, length, codePage_, wellFormedUtf8, open_->replaceText);
         deliver();
     } else if (length > 0) {
         open_ = reuseExpression(spare_);
-        appendDecodedUtf8(data, length, codePage_, open_->searchText);
+        appendLineText(data, length, codePage_, wellFormedUtf8, open_->searchText);
     }
 }
 

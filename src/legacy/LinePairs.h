@@ -32,7 +32,8 @@ public:
     std::size_t replacements() const { return replacements_; }
 
 private:
-    void line(const char* data, std::size_t length);
+    // `wellFormedUtf8` tells a line of the UTF-8 code page that is known to need no checking.
+    void line(const char* data, std::size_t length, bool wellFormedUtf8);
     void deliver();
 
     unsigned codePage_;

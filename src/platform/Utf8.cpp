@@ -87,14 +87,12 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
     }
 }
 
-void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::string& target) {
-    target.reserve(target.size() + length);
-    std::size_t runStart = 0;
+std::size_t wellFormedUtf8End(const unsigned char* data, std::size_t length) {
     std::size_t at = 0;
     while (true) {
         at = asciiRunEnd(data, commonUtf8BlocksEnd(data, at, length), length);
         if (at == length) {
-            break;
+            return at;
         }
         // Two-byte characters, the most common beyond ASCII, need no more than this.
         const unsigned char lead = data[at];
@@ -103,16 +101,25 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
             continue;
         }
         const std::ptrdiff_t size = sequenceAt(data, at, length);
-        if (size > 0) {
-            at += static_cast<std::size_t>(size);
-            continue;
+        if (size < 0) {
+            return at;
         }
-        target.append(reinterpret_cast<const char*>(data) + runStart, at - runStart);
-        target.append("\xEF\xBF\xBD", 3);
-        at += static_cast<std::size_t>(-size);
-        runStart = at;
+        at += static_cast<std::size_t>(size);
     }
-    target.append(reinterpret_cast<const char*>(data) + runStart, length - runStart);
+}
+
+void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::string& target) {
+    target.reserve(target.size() + length);
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = at + wellFormedUtf8End(data + at, length - at);
+        target.append(reinterpret_cast<const char*>(data) + at, end - at);
+        if (end == length) {
+            return;
+        }
+        target.append("\xEF\xBF\xBD", 3);
+        at = end + static_cast<std::size_t>(-sequenceAt(data, end, length));
+    }
 }
 
 // "EF BF BD" in valid UTF-8 is always the character itself, as no byte of it can start or end

@@ -1,8 +1,8 @@
 #pragma once
 
 // Well-formed UTF-8 and its encoding, for everything that reads, checks or writes UTF-8: the
-// decoder, the check of a script's encoding and the saved form of a document. Inline, as they
-// sit in the per-byte paths.
+// decoder, the check of a script's encoding and the saved form of a document. Mostly inline, as
+// they sit in the per-byte paths.
 
 #include <bit>
 #include <cstddef>
@@ -92,6 +92,12 @@ inline std::size_t asciiRunEnd(const unsigned char* data, std::size_t at, std::s
     return at;
 }
 
+// How far `data` holds only whole well-formed sequences, which the UTF-8 decoder turns into
+// characters and appendCheckedUtf8 copies as they are: up to the first byte that begins no
+// well-formed sequence, or to a sequence that the end of the data cuts off; `length` when there
+// is neither. Looks at 16 bytes at a time where it can.
+std::size_t wellFormedUtf8End(const unsigned char* data, std::size_t length);
+
 // Tells, of a text given piece by piece, whether it is all well-formed UTF-8 (the sequences the
 // UTF-8 decoder turns into characters, never into U+FFFD) and holds at least one byte above
 // 7F: text that an editor saved as UTF-8, not ASCII and practically never an ANSI script.
@@ -102,7 +108,10 @@ public:
         std::size_t i = 0;
         while (i < length && !broken_) {
             if (pending_ == 0) {
-                i = asciiRunEnd(bytes, i, length);
+                // Whole well-formed characters change nothing but whether a byte above 7F came.
+                const std::size_t end = i + wellFormedUtf8End(bytes + i, length - i);
+                highBytes_ = highBytes_ || asciiRunEnd(bytes, i, end) < end;
+                i = end;
                 if (i == length) {
                     break;
                 }

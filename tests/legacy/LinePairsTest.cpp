@@ -2,6 +2,7 @@
 
 #include "LegacyTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -132,10 +133,14 @@ TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
         "a\r\nb\r\n\r\nc\rd\ne\r\n\r\n\r\nf",
         "\xC3\xA9t\xC3\xA9\r\n\xF0\x9F\x98\x80\r\r\n\n",
         "\r\n\r\nsearch only\r",
+        // Ill-formed bytes first, last and between lines, and sequences cut short.
+        "\xFF\xC3\xA9\r\nb\xE2\x82\r\n\xC3\r\n\xF0\x9F\x98\x80\xED\xA0\x80\n\xE2\x82\xAC\xC3",
     };
     for (const std::string& text : texts) {
+        // Read whole as UTF-8, as the scanner reads it, whether or not it is well-formed.
+        const std::string marked = "\xEF\xBB\xBF" + text;
         ExpressionList whole;
-        readLinePairs(text.data(), text.size(), 1252, whole);
+        readLinePairs(marked.data(), marked.size(), 1252, whole);
         for (std::size_t first = 0; first <= text.size(); ++first) {
             for (std::size_t second = first; second <= text.size(); ++second) {
                 SCOPED_TRACE(testing::Message() << "cut at " << first << " and " << second);
@@ -147,6 +152,53 @@ TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
                 scanner.finish();
                 EXPECT_EQ(pairsOf(sink.expressions), pairsOf(whole));
                 EXPECT_EQ(scanner.pairCount(), whole.size());
+            }
+        }
+    }
+}
+
+// The UTF-8 of each piece is checked at once: lines up to its first ill-formed byte are taken as
+// they are, the others are checked line by line. A byte or sequence that is no character, or a
+// character, at every place in pieces of sizes around the blocks of sixteen bytes the check
+// looks at, reads as its line would read alone.
+TEST(LinePairs, Utf8CheckedPieceByPieceReadsAsLineByLine) {
+    struct Case {
+        const char* name;
+        std::string inserted;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a byte that begins nothing", "\xFF", "\xEF\xBF\xBD"},
+        {"a trail byte alone", "\x80", "\xEF\xBF\xBD"},
+        {"a sequence cut short", "\xE2\x82", "\xEF\xBF\xBD"},
+        {"a surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"an overlong form", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a letter of two bytes", "\xC3\xA9", "\xC3\xA9"},
+        {"a character of three bytes", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"a noncharacter", "\xEF\xBF\xBF", "\xEF\xBF\xBF"},
+        {"a character of four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    const std::string lines = "search line one\r\nreplacement 1\r\n\r\nsearch two, longer than "
+                              "sixteen\nr2\rs3\r\nthe last line, without a break";
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= lines.size(); ++at) {
+            const std::string text = lines.substr(0, at) + c.inserted + lines.substr(at);
+            const std::string expected =
+                "\xEF\xBB\xBF" + lines.substr(0, at) + c.read + lines.substr(at);
+            ExpressionList whole;
+            readLinePairs(expected.data(), expected.size(), 1252, whole);
+            for (const std::size_t pieceSize :
+                 {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, text.size()}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << at << ", pieces of " << pieceSize);
+                ExpressionList expressions;
+                ExpressionListSink sink(expressions);
+                LinePairScanner scanner(kCodePageUtf8, sink);
+                for (std::size_t from = 0; from < text.size(); from += pieceSize) {
+                    scanner.add(text.data() + from, std::min(pieceSize, text.size() - from));
+                }
+                scanner.finish();
+                ASSERT_EQ(pairsOf(expressions), pairsOf(whole));
             }
         }
     }
@@ -170,16 +222,47 @@ TEST_F(ReaderTest, LinePairsAcrossReadPieces) {
     }
 }
 
-// A NUL anywhere in a file without sections makes it binary, also after many pairs.
+// A NUL anywhere in a file without sections makes it binary, also after many pairs, also when
+// the file was found to be UTF-8 before its lines were read.
 TEST_F(ReaderTest, NulAfterManyPairsYieldsNothing) {
     std::string bytes;
     while (bytes.size() < 3 * kReadPieceSize) {
-        bytes += "search\r\nreplace\r\n";
+        bytes += "s\xC3\xA9"
+                 "arch\r\nreplace\r\n";
     }
-    const LegacyScript& script = read(bytes + std::string("x\0y", 3));
-    EXPECT_TRUE(script.binary);
-    EXPECT_TRUE(script.expressions.empty());
-    EXPECT_TRUE(script.findings.empty());
+    for (const bool readUnmarkedUtf8 : {false, true}) {
+        SCOPED_TRACE(readUnmarkedUtf8);
+        const LegacyScript& script =
+            read(bytes + std::string("x\0y", 3),
+                 [&](LegacyScriptReader& reader) { reader.readUnmarkedUtf8 = readUnmarkedUtf8; });
+        EXPECT_TRUE(script.binary);
+        EXPECT_TRUE(script.expressions.empty());
+        EXPECT_TRUE(script.findings.empty());
+    }
+}
+
+// Text without a mark is read as UTF-8 when it all is UTF-8, whether or not the sectioned form
+// was asked to look for UTF-8 first.
+TEST_F(ReaderTest, UnmarkedLinePairsInUtf8OrInTheAnsiCodePage) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> pairs;
+    } cases[] = {
+        {"UTF-8", "s\xC3\xA9\r\nr\r\n", {"s\xC3\xA9 -> r"}},
+        {"ASCII", "s\r\nr\r\n", {"s -> r"}},
+        {"Western", "s\xE9\r\nr\r\n", {"s\xC3\xA9 -> r"}},
+        {"UTF-8 up to its last byte", "s\xC3\xA9\r\nr\xC3", {"s\xC3\x83\xC2\xA9 -> r\xC3\x83"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool readUnmarkedUtf8 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (readUnmarkedUtf8 ? ", UTF-8 asked" : ""));
+            const LegacyScript& script = read(c.bytes, [&](LegacyScriptReader& reader) {
+                reader.readUnmarkedUtf8 = readUnmarkedUtf8;
+            });
+            EXPECT_EQ(pairsOf(script.expressions), c.pairs);
+        }
+    }
 }
 
 } // namespace

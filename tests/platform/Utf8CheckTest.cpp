@@ -1,5 +1,6 @@
 #include "platform/Host.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -52,6 +53,45 @@ TEST(Utf8Check, AgreesWithTheDecoderWhereverTextIsSplit) {
                 check.add(text.data() + split, text.size() - split);
                 ASSERT_EQ(check.isUtf8WithHighBytes(), expected)
                     << testing::PrintToString(text) << " split at " << split;
+            }
+        }
+    }
+}
+
+// The well-formed start of a text ends at the first sequence the decoder turns into U+FFFD, or
+// at one the end cuts off, at every distance from the blocks of sixteen bytes looked at; what
+// lies before it comes out of the checked copy unchanged.
+TEST(Utf8Check, WellFormedStartEndsAtTheFirstSequenceThatIsNoCharacter) {
+    const std::string sequences[] = {
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xEF\xBF\xBE",
+        "\xEF\xB7\x90",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\x01\x1F\x7F",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "\xF5\x80\x80\x80",
+        "\x80",
+        "\xFF",
+        "\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+    };
+    for (const std::string& sequence : sequences) {
+        for (std::size_t before = 0; before < 34; ++before) {
+            for (const std::string after : {"", "b", "bcdefghijklmnopqrstuvwxyz"}) {
+                const std::string lead = std::string(before, 'a');
+                const std::string text = lead + "\xC3\xA9" + sequence + after;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+                const bool wellFormed = decodesWithoutReplacement(text);
+                EXPECT_EQ(wellFormedUtf8End(bytes, text.size()),
+                          wellFormed ? text.size() : lead.size() + 2)
+                    << testing::PrintToString(text);
+                std::string copied;
+                appendCheckedUtf8(bytes, text.size(), copied);
+                EXPECT_EQ(copied == text, wellFormed) << testing::PrintToString(text);
             }
         }
     }

@@ -154,6 +154,8 @@ public:
     void scanSections();
     // Whether the scan ended at the end marker, not at the end of the data.
     bool endMarkerSeen() const { return endMarkerSeen_; }
+    // Whether the scan has read the whole file and found it well-formed UTF-8.
+    bool fileFoundUtf8() const { return utf8Text_.value_or(false); }
 
 private:
     void scanBody();
@@ -684,7 +686,7 @@ LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
     } else if (script_.foundAnything()) {
         noteWhatTheSectionsLeft(scan.endMarkerSeen());
     } else {
-        readWithoutSections(source, sink);
+        readWithoutSections(source, sink, scan.fileFoundUtf8());
     }
     if (!script_.readError && fileSource.changedWhileRead() && script_.foundAnything()) {
         script_.findings.add(FindingKind::ChangedWhileRead, wxString());
@@ -717,14 +719,17 @@ void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
 // A script with only options converts to its options; line pairs are for files without a
 // single header line, in which the sectioned form cannot find anything. The text is read in
 // pieces; a NUL anywhere makes the file binary at once.
-void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sink) {
+void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sink, bool knownUtf8) {
     char head[kUtf8Mark.size()];
     const bool mark = source.seekTo(0) &&
                       source.read(head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
                       startsWithUtf8Mark(head, sizeof head);
-    // Without a mark, text that is all well-formed UTF-8 is read as UTF-8.
+    // Without a mark, text that is all well-formed UTF-8 is read as UTF-8. When the section scan
+    // has found it so, only a NUL is left to find, and reading the lines finds it.
     if (mark) {
         readAsLinePairs(source, kUtf8Mark.size(), kCodePageUtf8, sink);
+    } else if (knownUtf8) {
+        readAsLinePairs(source, 0, kCodePageUtf8, sink);
     } else if (const bool utf8 = isUtf8WithoutNul(source); !script_.readError && !script_.binary) {
         readAsLinePairs(source, 0, utf8 ? kCodePageUtf8 : ansiCodePage(), sink);
     }

@@ -101,7 +101,8 @@ private:
     // the sections left out; a file in which the sections found nothing.
     void yieldNothing();
     void noteWhatTheSectionsLeft(bool endMarkerSeen);
-    void readWithoutSections(ByteSource& source, ScriptSink& sink);
+    // `knownUtf8` tells that the whole file has been found to be well-formed UTF-8.
+    void readWithoutSections(ByteSource& source, ScriptSink& sink, bool knownUtf8);
     bool isUtf8WithoutNul(ByteSource& source);
     void readAsLinePairs(ByteSource& source, std::size_t markLength, unsigned linesCodePage,
                          ScriptSink& sink);

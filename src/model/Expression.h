@@ -24,18 +24,6 @@ struct Expression {
     Expression& operator=(const Expression&) = delete;
     Expression& operator=(Expression&&) = default;
 
-    // Back to a new expression's values; the texts keep their room.
-    void reset() {
-        Expression fresh;
-        replaceText.clear();
-        searchText.clear();
-        comment.clear();
-        fresh.replaceText.swap(replaceText);
-        fresh.searchText.swap(searchText);
-        fresh.comment.swap(comment);
-        *this = std::move(fresh);
-    }
-
     // The texts as UTF-8, as decoded from the script: a text may be long, and stays in this form
     // up to the saved document.
     std::string replaceText;
@@ -58,6 +46,15 @@ struct Expression {
     auto settings() const {
         return std::tie(caseSensitive, wholeWord, regularExpression, ignoreWhitespace, htmlMode,
                         ignored, operation, repeatCount, comment);
+    }
+
+    // Back to a new expression's values; the texts keep their room. Runs once an expression, so
+    // the settings are copied from one kept expression rather than from a new one each time.
+    void reset() {
+        static const Expression kNew;
+        replaceText.clear();
+        searchText.clear();
+        settings() = kNew.settings();
     }
 };
 

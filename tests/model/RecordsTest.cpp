@@ -37,6 +37,26 @@ TEST(Records, NewExpressionHoldsTheDefaults) {
     EXPECT_EQ(expression.repeatCount, 1);
 }
 
+// An expression filled again after a reset starts from a new one's values, its texts from the
+// room they had.
+TEST(Records, ResetExpressionHoldsTheDefaultsAndKeepsItsRoom) {
+    Expression expression;
+    expression.searchText.assign(100, 's');
+    expression.replaceText.assign(100, 'r');
+    expression.caseSensitive = false;
+    expression.wholeWord = expression.regularExpression = expression.ignoreWhitespace = true;
+    expression.htmlMode = expression.ignored = true;
+    expression.operation = kOperationAppend;
+    expression.repeatCount = 7;
+    expression.comment = "a comment";
+    const std::size_t room = expression.searchText.capacity();
+    expression.reset();
+    const Expression fresh;
+    EXPECT_TRUE(expression.settings() == fresh.settings());
+    EXPECT_TRUE(expression.searchText.empty() && expression.replaceText.empty());
+    EXPECT_EQ(expression.searchText.capacity(), room);
+}
+
 TEST(Records, FilterDefaultsAreTheSameAloneAndInsideOptions) {
     expectDefaultFilter(*OverUsedMemory<FilterSettings>());
     expectDefaultFilter((*OverUsedMemory<ScriptOptions>()).filter);

@@ -90,16 +90,21 @@ void LinePairScanner::add(const char* data, std::size_t length) {
         at = data[0] == '\n' ? 1 : 0;
         skipLineFeed_ = false;
     }
-    // The piece is checked once, not line by line: the lines before its first ill-formed byte
-    // are well-formed and go over as they are.
-    const std::size_t wellFormed =
-        codePage_ == kCodePageUtf8
-            ? wellFormedUtf8End(reinterpret_cast<const unsigned char*>(data), length)
-            : 0;
     std::size_t start = at;
+    bool checked = codePage_ != kCodePageUtf8;
+    std::size_t wellFormed = 0;
     for (; (at = nextLineBreak(data, at, length)) < length; ++at) {
         const char c = data[at];
         if (carry_.empty()) {
+            // The piece is checked once, from its first whole line on (it may begin within a
+            // character), not line by line: the lines before its first ill-formed byte go over
+            // as they are.
+            if (!checked) {
+                wellFormed =
+                    start + wellFormedUtf8End(reinterpret_cast<const unsigned char*>(data) + start,
+                                              length - start);
+                checked = true;
+            }
             line(data + start, at - start, at <= wellFormed);
         } else {
             carry_.append(data + start, at - start);

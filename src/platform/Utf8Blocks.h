@@ -26,7 +26,9 @@ struct Utf8Block {
     unsigned trails;
 };
 
-inline Utf8Block scanUtf8Block(const unsigned char* block, bool markupStops) {
+// `carried` (bits 0 and 1) marks the first bytes as the trail bytes a lead in the bytes before
+// calls for, when the block starts within a character.
+inline Utf8Block scanUtf8Block(const unsigned char* block, bool markupStops, unsigned carried = 0) {
     const auto splat = [](unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
     const auto mask = [](__m128i lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); };
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
@@ -41,7 +43,7 @@ inline Utf8Block scanUtf8Block(const unsigned char* block, bool markupStops) {
                 _mm_cmpeq_epi8(v, splat('&'))));
     }
     if (high == 0) {
-        return {stops, 0};
+        return {stops | carried, carried};
     }
     const unsigned trails = mask(_mm_cmplt_epi8(v, splat(0xC0)));
     const unsigned leads2 =
@@ -50,7 +52,7 @@ inline Utf8Block scanUtf8Block(const unsigned char* block, bool markupStops) {
         _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(v, splat(0xE0)), _mm_cmplt_epi8(v, splat(0xED))),
                      _mm_cmpeq_epi8(v, splat(0xEE))));
     // Each lead is followed by exactly its trail bytes, and no trail byte stands elsewhere.
-    const unsigned expected = (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
+    const unsigned expected = (leads2 << 1) | (leads3 << 1) | (leads3 << 2) | carried;
     return {stops | (high & ~(trails | leads2 | leads3)) | ((expected ^ trails) & 0xFFFF),
             expected};
 }
@@ -76,13 +78,23 @@ inline std::size_t wholeCharactersEnd(unsigned trails) {
 inline std::size_t commonUtf8BlocksEnd(const unsigned char* bytes, std::size_t at,
                                        std::size_t length) {
 #if defined(__SSE2__)
-    for (; length - at >= 16;) {
-        const Utf8Block block = scanUtf8Block(bytes + at, false);
+    // The blocks follow one another 16 bytes apart, so that none waits for where the character
+    // before it ended: a character that a block's end cuts carries its trail bytes over.
+    unsigned carried = 0;
+    std::size_t cutStart = at;
+    for (; length - at >= 16; at += 16) {
+        const Utf8Block block = scanUtf8Block(bytes + at, false, carried);
         if (block.misfits != 0) {
-            return at + lastStartUpTo(static_cast<unsigned>(std::countr_zero(block.misfits)),
-                                      block.trails);
+            const auto misfit = static_cast<unsigned>(std::countr_zero(block.misfits));
+            const unsigned starts = ~block.trails & ((2u << misfit) - 1);
+            return starts != 0 ? at + static_cast<std::size_t>(std::bit_width(starts)) - 1
+                               : cutStart;
         }
-        at += wholeCharactersEnd(block.trails);
+        carried = block.trails >> 16;
+        cutStart = at + lastStartUpTo(15, block.trails);
+    }
+    if (carried != 0) {
+        return cutStart;
     }
 #else
     static_cast<void>(bytes);

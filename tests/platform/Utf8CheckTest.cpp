@@ -16,7 +16,8 @@ bool decodesWithoutReplacement(const std::string& text) {
 }
 
 // Every sequence the decoder knows, at every distance from the eight-byte steps of the ASCII
-// runs, given in two pieces split at every position: the check and the decoder agree.
+// runs and from the ends of two blocks of sixteen bytes, given in two pieces split at every
+// position: the check and the decoder agree.
 TEST(Utf8Check, AgreesWithTheDecoderWhereverTextIsSplit) {
     const std::string sequences[] = {
         "\xC3\xA9",
@@ -44,7 +45,7 @@ TEST(Utf8Check, AgreesWithTheDecoderWhereverTextIsSplit) {
         "\xFF",
     };
     for (const std::string& sequence : sequences) {
-        for (std::size_t before = 0; before < 18; ++before) {
+        for (std::size_t before = 0; before < 34; ++before) {
             const std::string text = std::string(before, 'a') + sequence + "bcdefghij";
             const bool expected = decodesWithoutReplacement(text);
             for (std::size_t split = 0; split <= text.size(); ++split) {

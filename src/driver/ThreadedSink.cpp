@@ -8,14 +8,17 @@ namespace qv {
 namespace {
 
 // A batch goes to the thread at this many expressions or bytes of text, whichever comes first:
-// handing over then costs nothing next to writing, and a batch is soon written.
+// handing over then costs nothing next to writing, and a batch is soon written. An expression
+// with as much text on its own is written by the reader, once the thread has written all
+// before it, so that a script's long texts are held one at a time, as without the thread.
 constexpr std::size_t kBatchExpressions = 256;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
 // Batches that may wait for the thread before the reader waits for room.
 constexpr std::size_t kWaitingBatches = 2;
-// A written expression whose texts have more room than this is freed, not filled again, so
-// that the spares do not keep the room of a script's longest texts.
-constexpr std::size_t kLargestSpare = 64 * 1024;
+// Written expressions kept to be filled again: a batch's worth, each with little room, so that
+// the spares do not keep the room of a script's longer texts.
+constexpr std::size_t kMostSpares = 2 * kBatchExpressions;
+constexpr std::size_t kLargestSpare = 4 * 1024;
 
 std::size_t textBytes(const Expression& expression) {
     return expression.searchText.size() + expression.replaceText.size() +
@@ -61,6 +64,11 @@ void ThreadedSink::takeExpression(std::unique_ptr<Expression>& expression) {
             sink_.takeExpression(expression);
             return;
         }
+    }
+    if (bytes >= kBatchBytes) {
+        waitUntilWritten();
+        sink_.takeExpression(expression);
+        return;
     }
     filling_.push_back(std::move(expression));
     fillingBytes_ += bytes;
@@ -120,12 +128,25 @@ void ThreadedSink::handOver() {
         }
         waiting_.push_back(std::exchange(filling_, Batch()));
         for (std::unique_ptr<Expression>& written : written_) {
-            spares_.push_back(std::move(written));
+            if (spares_.size() < kMostSpares) {
+                spares_.push_back(std::move(written));
+            }
         }
         written_.clear();
     }
     fillingBytes_ = 0;
     work_.notify_one();
+}
+
+void ThreadedSink::waitUntilWritten() {
+    if (!filling_.empty()) {
+        handOver();
+    }
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return (waiting_.empty() && !writing_) || failure_; });
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
 }
 
 void ThreadedSink::run() {
@@ -139,12 +160,15 @@ void ThreadedSink::run() {
                 }
             }
             batch.clear();
+            writing_ = false;
+            room_.notify_one();
             work_.wait(lock, [this] { return stopping_ || ending_ || !waiting_.empty(); });
             if (stopping_ || waiting_.empty()) {
                 return;
             }
             batch = std::move(waiting_.front());
             waiting_.pop_front();
+            writing_ = true;
         }
         room_.notify_one();
         try {

@@ -17,7 +17,7 @@ namespace qv {
 // long, so that the document is written on one core while the script is read on another.
 // Before that, on a machine with one core, and when no thread can be made, each goes on at
 // once, as the reader gives it. The thread takes them in batches, in the order read; few
-// batches wait, so the expressions in flight take a few megabytes beside the largest text.
+// batches wait, so the expressions in flight take a few megabytes beside the longest text.
 class ThreadedSink final : public ScriptSink {
 public:
     // The thread starts once the expressions' texts have come to `threadFrom` bytes (0: at the
@@ -41,6 +41,7 @@ private:
 
     bool start();
     void handOver();
+    void waitUntilWritten();
     void run();
     void write(Batch& batch);
     void stop();
@@ -60,6 +61,7 @@ private:
     std::condition_variable room_;
     std::deque<Batch> waiting_;
     Batch written_;
+    bool writing_ = false;
     bool ending_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;

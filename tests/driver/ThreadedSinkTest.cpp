@@ -30,16 +30,20 @@ public:
     std::size_t failAt = SIZE_MAX;
 };
 
+constexpr std::size_t kMiB = 1024 * 1024;
+
 // Feeds the expressions numbered from `first` to before `last` as the reader does, reusing what
-// the sink leaves; their search texts are the numbers, padded to `size` bytes. Returns the texts.
+// the sink leaves; their search texts are the numbers, padded to `size` bytes, and with
+// `longEvery`, every so many to 1 MiB. Returns the texts.
 std::vector<std::string> feed(ThreadedSink& sink, std::size_t first, std::size_t last,
-                              std::size_t size = 0) {
+                              std::size_t size = 0, std::size_t longEvery = 0) {
     std::vector<std::string> fed;
     std::unique_ptr<Expression> spare;
     for (std::size_t n = first; n < last; ++n) {
         std::unique_ptr<Expression> open = reuseExpression(spare);
         open->searchText = std::to_string(n);
-        open->searchText.resize(std::max(size, open->searchText.size()), '.');
+        const std::size_t padded = longEvery != 0 && n % longEvery == 0 ? kMiB : size;
+        open->searchText.resize(std::max(padded, open->searchText.size()), '.');
         fed.push_back(open->searchText);
         sink.takeExpression(open);
         spare = std::move(open);
@@ -48,11 +52,25 @@ std::vector<std::string> feed(ThreadedSink& sink, std::size_t first, std::size_t
 }
 
 // A script as the reader gives it: no options, then `count` expressions.
-std::vector<std::string> feedScript(ThreadedSink& sink, std::size_t count, std::size_t size = 0) {
+std::vector<std::string> feedScript(ThreadedSink& sink, std::size_t count, std::size_t size = 0,
+                                    std::size_t longEvery = 0) {
     sink.takeOptions(nullptr);
-    std::vector<std::string> fed = feed(sink, 0, count, size);
+    std::vector<std::string> fed = feed(sink, 0, count, size, longEvery);
     fed.insert(fed.begin(), "no options");
     return fed;
+}
+
+// Where two lists of texts part, without printing texts of a megabyte: empty when they do not.
+std::string firstDifference(const std::vector<std::string>& given,
+                            const std::vector<std::string>& fed) {
+    for (std::size_t n = 0; n < std::min(given.size(), fed.size()); ++n) {
+        if (given[n] != fed[n]) {
+            return "text " + std::to_string(n) + " differs";
+        }
+    }
+    return given.size() == fed.size()
+               ? ""
+               : std::to_string(given.size()) + " texts instead of " + std::to_string(fed.size());
 }
 
 bool hasSecondCore() {
@@ -60,23 +78,25 @@ bool hasSecondCore() {
 }
 
 TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
-    // Batches close at 256 expressions or at 1 MiB of text.
+    // Batches close at 256 expressions or at 1 MiB of text; an expression of 1 MiB is written
+    // on its own once all before it are.
     struct Case {
         std::size_t count;
         std::size_t size;
+        std::size_t longEvery;
     };
-    const Case cases[] = {{0, 0},           {1, 0},
-                          {255, 0},         {256, 0},
-                          {257, 0},         {513, 0},
-                          {5000, 0},        {3, 1024 * 1024 - 1},
-                          {3, 1024 * 1024}, {3, 1024 * 1024 + 1},
-                          {40, 100 * 1024}};
+    const Case cases[] = {{0, 0, 0},     {1, 0, 0},          {255, 0, 0},         {256, 0, 0},
+                          {257, 0, 0},   {513, 0, 0},        {5000, 0, 0},        {3, kMiB - 1, 0},
+                          {3, kMiB, 0},  {3, kMiB + 1, 0},   {40, 100 * 1024, 0}, {1000, 0, 300},
+                          {1000, 10, 1}, {20, 600 * 1024, 3}};
     for (const Case& each : cases) {
         RecordingSink recording;
         ThreadedSink sink(recording, 0);
-        const std::vector<std::string> fed = feedScript(sink, each.count, each.size);
+        const std::vector<std::string> fed =
+            feedScript(sink, each.count, each.size, each.longEvery);
         sink.finish();
-        EXPECT_EQ(recording.texts, fed) << each.count << " expressions of " << each.size;
+        EXPECT_EQ(firstDifference(recording.texts, fed), "")
+            << each.count << " expressions of " << each.size << ", long every " << each.longEvery;
         if (hasSecondCore()) {
             EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
         }

@@ -246,7 +246,9 @@ void SectionScan::scanBody() {
         }
         const char* data = window_.data();
         const std::size_t limit = window_.length();
-        if (startsWithWord(data, position, limit, kSearchWord)) {
+        if (!mayBeBlockEndWord(data, position, limit)) {
+            position = nextBracket(position + 1);
+        } else if (startsWithWord(data, position, limit, kSearchWord)) {
             position = handleSearch(position);
         } else if (startsWithWord(data, position, limit, kReplaceWord)) {
             position = handleReplace(position);

@@ -89,10 +89,13 @@ constexpr std::array<bool, 256> kBlockEndSecondLetters = [] {
     return letters;
 }();
 
+bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit) {
+    return at < limit && limit - at >= 2 &&
+           kBlockEndSecondLetters[static_cast<unsigned char>(data[at + 1])];
+}
+
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit) {
-    // Most brackets in a text begin no header: the letter after one tells most of them at once.
-    if (at >= limit || limit - at < 2 ||
-        !kBlockEndSecondLetters[static_cast<unsigned char>(data[at + 1])]) {
+    if (!mayBeBlockEndWord(data, at, limit)) {
         return false;
     }
     if (startsWithWord(data, at, limit, kSearchWord)) {

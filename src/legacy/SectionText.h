@@ -27,6 +27,10 @@ inline constexpr std::string_view kEndMarker = "[End of Quorvane Script]";
 // Whether the bytes at `at` begin with `word`, ASCII letters compared without regard to case.
 bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::string_view word);
 
+// Whether the "[" at `at` may begin one of the header words that end a block: the letter after
+// it tells most brackets in a text, which begin none, at once.
+bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit);
+
 // Whether a header that ends a block begins at `at` ("[Search" only when a blank or "]"
 // follows the word). The byte before `at` is not looked at.
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit);

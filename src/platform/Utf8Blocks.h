@@ -81,20 +81,21 @@ inline std::size_t commonUtf8BlocksEnd(const unsigned char* bytes, std::size_t a
     // The blocks follow one another 16 bytes apart, so that none waits for where the character
     // before it ended: a character that a block's end cuts carries its trail bytes over.
     unsigned carried = 0;
-    std::size_t cutStart = at;
+    // The expected trail bytes of the block before, to find where the character it cuts begins.
+    unsigned before = 0;
     for (; length - at >= 16; at += 16) {
         const Utf8Block block = scanUtf8Block(bytes + at, false, carried);
         if (block.misfits != 0) {
             const auto misfit = static_cast<unsigned>(std::countr_zero(block.misfits));
             const unsigned starts = ~block.trails & ((2u << misfit) - 1);
             return starts != 0 ? at + static_cast<std::size_t>(std::bit_width(starts)) - 1
-                               : cutStart;
+                               : at - 16 + lastStartUpTo(15, before);
         }
         carried = block.trails >> 16;
-        cutStart = at + lastStartUpTo(15, block.trails);
+        before = block.trails;
     }
     if (carried != 0) {
-        return cutStart;
+        return at - 16 + lastStartUpTo(15, before);
     }
 #else
     static_cast<void>(bytes);

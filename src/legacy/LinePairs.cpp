@@ -91,21 +91,22 @@ void LinePairScanner::add(const char* data, std::size_t length) {
         skipLineFeed_ = false;
     }
     std::size_t start = at;
-    bool checked = codePage_ != kCodePageUtf8;
+    const bool utf8 = codePage_ == kCodePageUtf8;
+    // The UTF-8 of the piece is checked in one go from its first whole line on (it may begin
+    // within a character), not line by line: the lines up to an ill-formed byte go over as they
+    // are. The check goes on from the line after the one that holds it.
     std::size_t wellFormed = 0;
+    std::size_t checkFrom = 0;
     for (; (at = nextLineBreak(data, at, length)) < length; ++at) {
         const char c = data[at];
         if (carry_.empty()) {
-            // The piece is checked once, from its first whole line on (it may begin within a
-            // character), not line by line: the lines before its first ill-formed byte go over
-            // as they are.
-            if (!checked) {
+            if (utf8 && at > wellFormed && start >= checkFrom) {
                 wellFormed =
                     start + wellFormedUtf8End(reinterpret_cast<const unsigned char*>(data) + start,
                                               length - start);
-                checked = true;
+                checkFrom = wellFormed + 1;
             }
-            line(data + start, at - start, at <= wellFormed);
+            line(data + start, at - start, utf8 && at <= wellFormed);
         } else {
             carry_.append(data + start, at - start);
             line(carry_.data(), carry_.size(), false);

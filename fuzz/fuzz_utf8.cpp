@@ -2,9 +2,10 @@
 // the code pages the program reads: the UTF-8 text must be the wide text's UTF-8 form with as
 // many U+FFFD, and its saved form in both forms the wide text's saved bytes, through the tree and
 // through the writer that hands on pieces. The raw bytes, valid UTF-8 or not, are saved too: the
-// two UTF-8 ways must agree on them.
+// two UTF-8 ways must agree on them. The checks of UTF-8 must agree with its decoding.
 #include "FuzzSupport.h"
 #include "platform/Host.h"
+#include "platform/Utf8.h"
 #include "xmlout/XmlTree.h"
 
 #include <string_view>
@@ -98,6 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     utf8.erase(0, 4);
     QV_FUZZ_CHECK(utf8 == utf8Of(wide));
     QV_FUZZ_CHECK(countReplacementCharacters(utf8) == replacementsIn(wide));
+    if (codePage == kCodePageUtf8) {
+        // The UTF-8 checks agree with the decoding: the well-formed start comes out as it is,
+        // and U+FFFD stands where it ends; the text is well-formed when it all comes out so.
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t end = wellFormedUtf8End(raw, bytes.size());
+        QV_FUZZ_CHECK(utf8.compare(0, end, bytes, 0, end) == 0);
+        QV_FUZZ_CHECK(end == bytes.size() || utf8.compare(end, 3, "\xEF\xBF\xBD") == 0);
+        Utf8Check check;
+        check.add(bytes.data(), bytes.size() / 2);
+        check.add(bytes.data() + bytes.size() / 2, bytes.size() - bytes.size() / 2);
+        QV_FUZZ_CHECK(check.isWellFormed() == (utf8 == bytes));
+        QV_FUZZ_CHECK((end == bytes.size()) == (utf8 == bytes));
+    }
 
     for (const TextForm form : {TextForm::AsIs, TextForm::CharacterReferences}) {
         const std::string saved = wideInTree(wide, form);

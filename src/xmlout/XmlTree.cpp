@@ -392,14 +392,20 @@ private:
         }
         std::size_t done = 0;
         while (misfits != 0) {
+            // Most misfits start a character: only one where a trail byte is expected lies inside
+            // one.
+            const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
             const std::size_t start =
-                std::max(done, lastStart(static_cast<unsigned>(std::countr_zero(misfits)), trails));
+                ((trails >> offset) & 1) == 0 ? offset : std::max(done, lastStart(offset, trails));
             storeBlocks<Blocks>(out, window + done);
             out += start - done;
             done = static_cast<std::size_t>(saveCharacter(window + start, end, out) - window);
             if (done >= length) {
                 return window + done;
             }
+            // A lead whose sequence ended early may have made the scan take the next byte for one
+            // of its trail bytes.
+            misfits |= ((trails >> done) & 1) << done;
             misfits &= ~std::uint64_t{0} << done;
         }
         if (done < whole) {

@@ -201,9 +201,19 @@ TEST(Utf8Text, EachCharacterAtEveryPlaceAroundBlocksOfSixteen) {
         U"\x800",  U"\xD7FF", U"\xD800",  U"\xE000", U"\xEFFF", U"\xF000",  U"\xFFFE",
         U"\xFFFF", U"\xFFFD", U"\x10000", U"\xFFF",  U"\x1000", U"\x1F600",
     };
-    const std::string illFormed[] = {"\x80",         "\xBF\xBF", "\xC3",         "\xE4\xB8",
-                                     "\xED\xA0\x80", "\xEF\xBF", "\xF0\x9F\x98", "\xC0\xAF",
-                                     "\xE0\x80\xAF", "\xFF"};
+    const std::string illFormed[] = {"\x80",
+                                     "\xBF\xBF",
+                                     "\xC3",
+                                     "\xE4\xB8",
+                                     "\xED\xA0\x80",
+                                     "\xEF\xBF",
+                                     "\xF0\x9F\x98",
+                                     "\xC0\xAF",
+                                     "\xE0\x80\xAF",
+                                     "\xFF",
+                                     "\xE4"
+                                     "a\x80",
+                                     "\xE4<\x80"};
     for (const std::u32string& filler : fillers) {
         for (std::size_t before = 0; before <= 24; ++before) {
             std::u32string prefix;
@@ -257,8 +267,14 @@ TEST(Utf8Text, EachKindOfCharacterAtTheEdgesOfTextsAroundTheBlockSizes) {
     const std::u32string wellFormed[] = {U"<",      U"&",       U"&amp;",  U"\r",
                                          U"\x01",   U"\xE9",    U"\x4E2D", U"\xD55C",
                                          U"\xFFFE", U"\x1F600", U"\xD800"};
-    const std::string illFormed[] = {"\x80",         "\xC3",         "\xE4\xB8",
-                                     "\xF0\x9F\x98", "\xE0\x80\xAF", "\xFF"};
+    const std::string illFormed[] = {"\x80",
+                                     "\xC3",
+                                     "\xE4\xB8",
+                                     "\xE4"
+                                     "a\x80",
+                                     "\xF0\x9F\x98",
+                                     "\xE0\x80\xAF",
+                                     "\xFF"};
     for (const std::size_t length :
          {1u, 2u, 3u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 95u, 96u, 97u}) {
         for (const char32_t filler : {U'a', U'\xE9'}) {
@@ -313,6 +329,7 @@ TEST(Utf8Text, IllFormedBytesBecomeTheReplacementCharacter) {
         "\xC0\xAF",
         "\xE0\x80\xAF",
         "\xF4\x90\x80\x80",
+        "\x80\xE9 &\xE9 \xBF\xC5\x9F",
     };
     for (const std::string& bytes : cases) {
         for (const TextForm form : kForms) {

@@ -3,9 +3,11 @@
 # temporary folder and times qvconvert against copying the same input files with cp (the I/O
 # floor), in alternating runs so that both see the same machine. Prints one line per workload:
 # the median wall times with their minimum and maximum, the ratio of the medians with the least
-# and greatest ratio of one run, and qvconvert's peak resident memory. The batch is also converted
-# once more over its existing outputs, which must not take much longer than writing them fresh,
-# and with the names a shell makes of *.txt, which must not take much longer than the quoted mask.
+# and greatest ratio of one run, qvconvert's peak resident memory and its median CPU time (user
+# and system, of all its threads: a long script's document is written on a second core). The
+# batch is also converted once more over its existing outputs, which must not take much longer
+# than writing them fresh, and with the names a shell makes of *.txt, which must not take much
+# longer than the quoted mask.
 # The large sectioned script and the large line pairs (64 MB each) must convert within 8 times
 # their cp (4 is the aim) with a peak memory under 64 MB, and a script of 1 GiB of ordinary
 # expressions, timed once, with a peak memory under 64 MB too: the conversion streams.
@@ -126,16 +128,17 @@ now() { date +%s%N; }
 
 # Converts the files that `pattern` (a glob in `folder`) names: the quoted mask, or with `expand`
 # "yes" the names the shell makes of it, one argument each. On Linux GNU time writes the peak
-# resident memory to $work/rss; the Windows program runs under Wine in the folder.
+# resident memory and the user and system CPU seconds to $work/rss; the Windows program runs
+# under Wine in the folder.
 runConverter() {
     local folder="$1" pattern="$2" expand="${3:-no}"
     if $windows; then
         (cd "$folder" && /usr/lib/wine/wine64 "$qvconvert" "$pattern" >/dev/null 2>&1)
     elif [[ $expand == yes ]]; then
         (cd "$folder" &&
-            /usr/bin/time -f %M -o "$work/rss" "$qvconvert" $pattern >/dev/null 2>&1)
+            /usr/bin/time -f '%M %U %S' -o "$work/rss" "$qvconvert" $pattern >/dev/null 2>&1)
     else
-        /usr/bin/time -f %M -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null 2>&1
+        /usr/bin/time -f '%M %U %S' -o "$work/rss" "$qvconvert" "$folder/$pattern" >/dev/null 2>&1
     fi
 }
 
@@ -155,7 +158,7 @@ summary() {
 # ratio and peak (in KB, 0 under Wine).
 measure() {
     local folder="$1" pattern="$2" replace="${3:-no}" expand="${4:-no}"
-    local floors=() converts=() ratios=() peakKb=0 start rss
+    local floors=() converts=() ratios=() cpus=() peakKb=0 start rss user system
     for ((run = 0; run < runs; run++)); do
         local floorNs=0 convertNs=0
         for turn in 0 1; do
@@ -188,7 +191,8 @@ measure() {
                 runConverter "$folder" "$pattern" "$expand"
                 convertNs=$(($(now) - start))
                 if ! $windows; then
-                    rss=$(tail -n 1 "$work/rss")
+                    read -r rss user system < <(tail -n 1 "$work/rss")
+                    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", (u + s) * 1000 }')")
                     if ((rss > peakKb)); then
                         peakKb=$rss
                     fi
@@ -203,6 +207,10 @@ measure() {
     convert=$(printf '%s\n' "${converts[@]}" | summary)
     ratio=$(printf '%s\n' "${ratios[@]}" | summary)
     peak=$peakKb
+    cpu=-
+    if ((${#cpus[@]} > 0)); then
+        cpu=$(printf '%s\n' "${cpus[@]}" | summary | cut -d' ' -f1)
+    fi
 }
 
 inputBytes() {
@@ -213,20 +221,21 @@ inputBytes() {
 if $windows; then
     echo "the Windows program under Wine: $qvconvert"
 fi
-printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s\n' workload "input MB" "cp ms: median [min max]" \
-    "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" "peak/in"
+printf '\n%-24s %9s  %-26s %-26s %-22s %9s %9s %9s\n' workload "input MB" \
+    "cp ms: median [min max]" "qvconvert ms: med [min max]" "ratio: median [min max]" "peak MB" \
+    "peak/in" "CPU ms"
 report() {
     local name="$1" folder="$2" pattern="$3" replace="${4:-no}" expand="${5:-no}"
     local bytes
     bytes=$(inputBytes "$folder" "$pattern")
     measure "$folder" "$pattern" "$replace" "$expand"
     awk -v name="$name" -v bytes="$bytes" -v floor="$floor" -v convert="$convert" \
-        -v ratio="$ratio" -v peak="$peak" -v windows="$windows" 'BEGIN {
+        -v ratio="$ratio" -v peak="$peak" -v cpu="$cpu" -v windows="$windows" 'BEGIN {
         split(floor, f, " "); split(convert, c, " "); split(ratio, r, " ")
         printf "%-24s %9.1f  %7.1f [%6.1f %7.1f]    %7.1f [%6.1f %7.1f]    %5.2f [%5.2f %5.2f]",
             name, bytes / 1048576, f[1], f[2], f[3], c[1], c[2], c[3], r[1], r[2], r[3]
-        if (windows == "true") printf "    %9s %9s\n", "-", "-"
-        else printf "    %9.1f %9.2f\n", peak / 1024, peak * 1024 / bytes }'
+        if (windows == "true") printf "    %9s %9s %9s\n", "-", "-", "-"
+        else printf "    %9.1f %9.2f %9s\n", peak / 1024, peak * 1024 / bytes, cpu }'
 }
 
 report "batch 10000 x 2 KB" "$work/batch" '*.txt'

@@ -19,10 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InputReader input(data, size);
     const std::uint8_t selector = input.byte();
     // ANSI text in the Western code page (the host's) or the Japanese one; half of the inputs
-    // read as with --utf8.
+    // read as with --utf8, and half written on a second thread from the first expression.
     reference::Settings settings;
     settings.codePage = (selector & 1) != 0 ? 932 : 0;
     settings.readUnmarkedUtf8 = (selector & 2) != 0;
+    if ((selector & 4) != 0) {
+        settings.threadFrom = 0;
+    }
     const std::string bytes = input.rest();
 
     EmulatedDrives host = environment.makeHost(1252);

@@ -1,5 +1,6 @@
 #include "driver/ConvertFile.h"
 
+#include "driver/ThreadedSink.h"
 #include "legacy/LegacyScriptReader.h"
 #include "model/ScriptSink.h"
 #include "xmlout/ScriptWriter.h"
@@ -84,11 +85,13 @@ class DocumentSink : public ScriptSink {
 public:
     explicit DocumentSink(ScriptDocumentWriter* document) : document_(document) {}
 
-    // Without options, the element holds the defaults.
+    // Without options, the element holds the defaults. It is written at once, on the reader's
+    // thread: only the expressions may be written on another.
     void takeOptions(const ScriptOptions* options) override {
         if (options != nullptr) {
             options_ = *options;
         }
+        begin();
     }
 
     void takeExpression(std::unique_ptr<Expression>& expression) override {
@@ -184,7 +187,9 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
         read = true;
         ScriptDocumentWriter document(write);
         DocumentSink sink(&document);
-        LegacyScript script = reader.read(sink);
+        ThreadedSink threaded(sink, settings.threadFrom);
+        LegacyScript script = reader.read(threaded);
+        threaded.finish();
         conversion.failure = judgeReading(script, result);
         if (conversion.failure != ConvertFailure::None) {
             return false;

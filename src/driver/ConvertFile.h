@@ -5,6 +5,7 @@
 #include "platform/FileOutput.h"
 #include "platform/Host.h"
 
+#include <cstddef>
 #include <map>
 #include <system_error>
 #include <wx/string.h>
@@ -54,6 +55,12 @@ struct ConvertSettings {
     bool dryRun = false;
     // Told as each input is read (may be empty).
     ReadProgress progress;
+    // The expression text, in bytes, after which the document is written on a second thread
+    // while the reading goes on (0: from the first expression). A second thread pays for
+    // itself only in a long script; without a second core there is none.
+    std::size_t threadFrom = kThreadFrom;
+
+    static constexpr std::size_t kThreadFrom = 1024 * 1024;
 };
 
 struct ConvertResult {

@@ -186,35 +186,40 @@ std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
 void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
                         std::string& target) {
     constexpr std::size_t kBufferSize = 8192;
-    // Room for a block of 16 bytes where fewer than 32 are left.
-    char buffer[kBufferSize + 16];
+    // Room for the most a block of 16 bytes makes (four bytes each), and for a copy of 16 bytes
+    // that starts at its end.
+    constexpr std::size_t kBlockRoom = 16 * 4 + 16;
+    char buffer[kBufferSize];
     std::size_t used = 0;
     target.reserve(target.size() + length);
     std::size_t at = 0;
     while (at < length) {
-        if (used + 4 * 8 > kBufferSize) {
+        if (used + kBlockRoom > kBufferSize) {
             target.append(buffer, used);
             used = 0;
         }
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: ASCII goes over as it is, up to a lone byte above 7F, which
-        // goes through the table; a block with more of them goes through it byte by byte.
+        // Sixteen bytes at a time: the ASCII between the bytes above 7F goes over as it is, in
+        // copies of 16 bytes of which only the run counts; each byte above 7F goes through the
+        // table.
         if (table.keepsAscii && length - at >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
-            if ((high & (high - 1)) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + used), block);
-                const auto ascii =
-                    static_cast<std::size_t>(high == 0 ? 16 : std::countr_zero(high));
-                used += ascii;
-                at += ascii;
-                if (high != 0) {
-                    std::memcpy(buffer + used, table.bytes[data[at]], 4);
-                    used += table.length[data[at]];
-                    ++at;
-                }
-                continue;
+            alignas(16) unsigned char block[32] = {};
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            _mm_store_si128(reinterpret_cast<__m128i*>(block), bytes);
+            unsigned start = 0;
+            for (auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)); high != 0;
+                 high &= high - 1) {
+                const auto offset = static_cast<unsigned>(std::countr_zero(high));
+                std::memcpy(buffer + used, block + start, 16);
+                used += offset - start;
+                std::memcpy(buffer + used, table.bytes[block[offset]], 4);
+                used += table.length[block[offset]];
+                start = offset + 1;
             }
+            std::memcpy(buffer + used, block + start, 16);
+            used += 16 - start;
+            at += 16;
+            continue;
         }
 #endif
         if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {

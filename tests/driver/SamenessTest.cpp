@@ -25,9 +25,10 @@ constexpr std::size_t kSixtyFourK = 64 * 1024;
 
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
-// ANSI text in the Western code page, ANSI text in the Japanese one, and UTF-8 without a mark
-// read as UTF-8.
-const reference::Settings kSettings[] = {{0, false}, {932, false}, {0, true}};
+// ANSI text in the Western code page, ANSI text in the Japanese one, UTF-8 without a mark read
+// as UTF-8, and the Western code page again with the document written on a second thread from
+// the first expression.
+const reference::Settings kSettings[] = {{0, false}, {932, false}, {0, true}, {0, false, 0}};
 
 class Sameness : public ::testing::Test {
 protected:
@@ -35,7 +36,8 @@ protected:
         for (const reference::Settings& settings : kSettings) {
             EXPECT_EQ(reference::differenceFromReference(bytes, script_, host_, settings), "")
                 << "code page " << settings.codePage << ", unmarked UTF-8 "
-                << settings.readUnmarkedUtf8 << ", " << bytes.size() << " bytes";
+                << settings.readUnmarkedUtf8 << ", thread from " << settings.threadFrom << ", "
+                << bytes.size() << " bytes";
         }
     }
 

@@ -217,9 +217,11 @@ std::vector<unsigned> testedCodePages() {
     return codePages;
 }
 
-// Single-byte code pages decode through a table of UTF-8 forms, sixteen bytes at a time where
-// they are ASCII: the table passes its check for each of them, and bytes above 7F at every place
-// in and around two such blocks, alone and two in a row, give the text the wide way gives.
+// Single-byte code pages decode through a table of UTF-8 forms, sixteen bytes at a time: the
+// table passes its check for each of them, and bytes above 7F (of two- and three-byte forms) at
+// every place in and around three such blocks, alone, two in a row and a block's worth in a
+// row, give the text the wide way gives. Texts long enough that the decoder's buffer fills
+// several times, of high bytes only and of a mix, do too.
 TEST(CodePages, TableOfUtf8FormsAroundBlocksOfSixteen) {
     for (const unsigned codePage : {1250u, 1251u, 1252u, 1253u, 1254u, 1257u}) {
         SCOPED_TRACE(codePage);
@@ -227,10 +229,11 @@ TEST(CodePages, TableOfUtf8FormsAroundBlocksOfSixteen) {
         ASSERT_TRUE(table != nullptr);
         for (std::size_t length = 1; length <= 48; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
-                for (const std::size_t highBytes : {1u, 2u}) {
+                for (const std::size_t highBytes : {1u, 2u, 16u, 48u}) {
                     std::string bytes(length, 'a');
                     for (std::size_t i = at; i < std::min(length, at + highBytes); ++i) {
-                        bytes[i] = static_cast<char>(0xC0 + (i % 40));
+                        bytes[i] =
+                            static_cast<char>(i % 2 == 0 ? 0xC0 + (i % 40) : 0x80 + (i % 32));
                     }
                     std::string tabled = "x";
                     appendThroughTable(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -238,6 +241,19 @@ TEST(CodePages, TableOfUtf8FormsAroundBlocksOfSixteen) {
                     EXPECT_EQ(tabled, "x" + decode(bytes, codePage).utf8_string())
                         << length << " " << at;
                 }
+            }
+        }
+        for (const std::size_t length : {8191u, 8192u, 8193u, 40000u}) {
+            std::string highOnly(length, '\x80');
+            std::string mixed(length, 'a');
+            for (std::size_t i = 0; i < length; i += 1 + i % 5) {
+                mixed[i] = static_cast<char>(0x80 + i % 128);
+            }
+            for (const std::string& bytes : {highOnly, mixed}) {
+                std::string tabled;
+                appendThroughTable(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   bytes.size(), *table, tabled);
+                EXPECT_EQ(tabled, decode(bytes, codePage).utf8_string()) << length;
             }
         }
     }

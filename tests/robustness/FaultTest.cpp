@@ -106,28 +106,41 @@ TEST(Faults, RootWritesIntoAReadOnlyFolder) {
     EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt"}));
 }
 
-// Under a file-size limit the large document's write fails part-way; the small one fits.
+// Under a file-size limit the large document's write fails part-way; the small one fits. The
+// large script is one long text, or texts long enough that the document is written on a second
+// thread, which meets the limit.
 TEST(Faults, WriteErrorMidDocumentKeepsTheOldOutput) {
-    TempFolder folder;
-    writeBytes(folder.file("large.txt"), "[Script]\r\n[Search]\r\n" + std::string(200000, 'x') +
-                                             "\r\n[Replace]\r\ny\r\n[End of Quorvane Script]\r\n");
-    writeBytes(folder.file("large.qvk"), kOldOutput);
-    writeBytes(folder.file("small.txt"), kScript);
+    struct Case {
+        int texts;
+        std::size_t textSize;
+        std::uint64_t fileSizeLimit;
+    };
+    for (const Case& each : {Case{1, 200000, 64 * 1024}, Case{8, 600000, 2 * 1024 * 1024}}) {
+        SCOPED_TRACE(std::to_string(each.texts) + " texts");
+        TempFolder folder;
+        std::string large = "[Script]\r\n";
+        for (int text = 0; text < each.texts; ++text) {
+            large += "[Search]\r\n" + std::string(each.textSize, 'x') + "\r\n[Replace]\r\ny\r\n";
+        }
+        writeBytes(folder.file("large.txt"), large + "[End of Quorvane Script]\r\n");
+        writeBytes(folder.file("large.qvk"), kOldOutput);
+        writeBytes(folder.file("small.txt"), kScript);
 
-    RunOptions options;
-    options.fileSizeLimit = 64 * 1024;
-    const RunResult run = runConverter({"*.txt"}, folder.path(), options);
-    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
-                                    failedLine(folder.file("large.txt")),
-                                    convertedLine(folder.file("small.txt")),
-                                    "1 file(s) converted",
-                                }));
-    EXPECT_EQ(run.err, "qvconvert: " + folder.file("large.txt") + ": cannot write " +
-                           folder.file("large.qvk") + ": File too large\n");
-    EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
-    EXPECT_EQ(readBytes(folder.file("small.qvk")), kConverted);
-    EXPECT_EQ(folderNames(folder.path()),
-              (std::vector<std::string>{"large.qvk", "large.txt", "small.qvk", "small.txt"}));
+        RunOptions options;
+        options.fileSizeLimit = each.fileSizeLimit;
+        const RunResult run = runConverter({"*.txt"}, folder.path(), options);
+        EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                        failedLine(folder.file("large.txt")),
+                                        convertedLine(folder.file("small.txt")),
+                                        "1 file(s) converted",
+                                    }));
+        EXPECT_EQ(run.err, "qvconvert: " + folder.file("large.txt") + ": cannot write " +
+                               folder.file("large.qvk") + ": File too large\n");
+        EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
+        EXPECT_EQ(readBytes(folder.file("small.qvk")), kConverted);
+        EXPECT_EQ(folderNames(folder.path()),
+                  (std::vector<std::string>{"large.qvk", "large.txt", "small.qvk", "small.txt"}));
+    }
 }
 
 // Root reads any file, so the run drops to an unprivileged user when the tests run as root.

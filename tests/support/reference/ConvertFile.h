@@ -16,6 +16,9 @@ struct Settings {
     unsigned codePage = 0;
     // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
     bool readUnmarkedUtf8 = false;
+    // The converter's: the expression text after which it writes the document on a second
+    // thread. The reference reads the whole script first.
+    std::size_t threadFrom = ConvertSettings::kThreadFrom;
 };
 
 struct Conversion {

@@ -111,6 +111,7 @@ std::string differenceFromReference(const std::string& bytes, const wxString& sc
     ConvertSettings convertSettings;
     convertSettings.codePage = settings.codePage;
     convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    convertSettings.threadFrom = settings.threadFrom;
     const ConvertResult actual = convertFile(scriptPath, host, convertSettings);
 
     Conversion expected = convertScript(bytes, host, settings);

@@ -1,0 +1,171 @@
+// The sink that writes a long script's document on a thread of its own: every expression
+// arrives, once and in the order read, whatever the batch sizes; what the writing throws reaches
+// the reader; a reading that fails ends the thread.
+#include "driver/ThreadedSink.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv::test {
+namespace {
+
+// Notes the search text of each expression and, first, whether options came.
+class RecordingSink : public ScriptSink {
+public:
+    void takeOptions(const ScriptOptions* options) override {
+        texts.push_back(options != nullptr ? "options" : "no options");
+    }
+    void takeExpression(std::unique_ptr<Expression>& expression) override {
+        if (texts.size() == failAt) {
+            throw std::bad_alloc();
+        }
+        texts.push_back(expression->searchText);
+    }
+
+    std::vector<std::string> texts;
+    std::size_t failAt = SIZE_MAX;
+};
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Feeds the expressions numbered from `first` to before `last` as the reader does, reusing what
+// the sink leaves; their search texts are the numbers, padded to `size` bytes, and with
+// `longEvery`, every so many to 1 MiB. Returns the texts.
+std::vector<std::string> feed(ThreadedSink& sink, std::size_t first, std::size_t last,
+                              std::size_t size = 0, std::size_t longEvery = 0) {
+    std::vector<std::string> fed;
+    std::unique_ptr<Expression> spare;
+    for (std::size_t n = first; n < last; ++n) {
+        std::unique_ptr<Expression> open = reuseExpression(spare);
+        open->searchText = std::to_string(n);
+        const std::size_t padded = longEvery != 0 && n % longEvery == 0 ? kMiB : size;
+        open->searchText.resize(std::max(padded, open->searchText.size()), '.');
+        fed.push_back(open->searchText);
+        sink.takeExpression(open);
+        spare = std::move(open);
+    }
+    return fed;
+}
+
+// A script as the reader gives it: no options, then `count` expressions.
+std::vector<std::string> feedScript(ThreadedSink& sink, std::size_t count, std::size_t size = 0,
+                                    std::size_t longEvery = 0) {
+    sink.takeOptions(nullptr);
+    std::vector<std::string> fed = feed(sink, 0, count, size, longEvery);
+    fed.insert(fed.begin(), "no options");
+    return fed;
+}
+
+// Where two lists of texts part, without printing texts of a megabyte: empty when they do not.
+std::string firstDifference(const std::vector<std::string>& given,
+                            const std::vector<std::string>& fed) {
+    for (std::size_t n = 0; n < std::min(given.size(), fed.size()); ++n) {
+        if (given[n] != fed[n]) {
+            return "text " + std::to_string(n) + " differs";
+        }
+    }
+    return given.size() == fed.size()
+               ? ""
+               : std::to_string(given.size()) + " texts instead of " + std::to_string(fed.size());
+}
+
+bool hasSecondCore() {
+    return std::thread::hardware_concurrency() >= 2;
+}
+
+TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
+    // Batches close at 256 expressions or at 1 MiB of text; an expression of 1 MiB is written
+    // on its own once all before it are.
+    struct Case {
+        std::size_t count;
+        std::size_t size;
+        std::size_t longEvery;
+    };
+    const Case cases[] = {{0, 0, 0},     {1, 0, 0},          {255, 0, 0},         {256, 0, 0},
+                          {257, 0, 0},   {513, 0, 0},        {5000, 0, 0},        {3, kMiB - 1, 0},
+                          {3, kMiB, 0},  {3, kMiB + 1, 0},   {40, 100 * 1024, 0}, {1000, 0, 300},
+                          {1000, 10, 1}, {20, 600 * 1024, 3}};
+    for (const Case& each : cases) {
+        RecordingSink recording;
+        ThreadedSink sink(recording, 0);
+        const std::vector<std::string> fed =
+            feedScript(sink, each.count, each.size, each.longEvery);
+        sink.finish();
+        EXPECT_EQ(firstDifference(recording.texts, fed), "")
+            << each.count << " expressions of " << each.size << ", long every " << each.longEvery;
+        if (hasSecondCore()) {
+            EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
+        }
+    }
+}
+
+TEST(ThreadedSink, AShortScriptIsHandedOnAtOnceWithoutAThread) {
+    RecordingSink recording;
+    ThreadedSink sink(recording, 1000);
+    const std::vector<std::string> fed = feedScript(sink, 100, 9);
+    // Handed on as each came, before finish.
+    EXPECT_EQ(recording.texts, fed);
+    sink.finish();
+    EXPECT_FALSE(sink.threaded());
+}
+
+TEST(ThreadedSink, TheThreadStartsOnceTheTextsComeToItsSize) {
+    if (!hasSecondCore()) {
+        GTEST_SKIP() << "one core: no thread is started";
+    }
+    for (const std::size_t threadFrom : {999u, 1000u, 1001u}) {
+        RecordingSink recording;
+        ThreadedSink sink(recording, threadFrom);
+        // Texts of 10 bytes: the 100th brings them to 1000 bytes.
+        std::vector<std::string> fed = feedScript(sink, 99, 10);
+        EXPECT_EQ(recording.texts, fed);
+        EXPECT_FALSE(sink.threaded()) << threadFrom;
+        feed(sink, 99, 100, 10);
+        EXPECT_EQ(sink.threaded(), threadFrom <= 1000) << threadFrom;
+        feed(sink, 100, 600, 10);
+        sink.finish();
+        EXPECT_TRUE(sink.threaded()) << threadFrom;
+        EXPECT_EQ(recording.texts.size(), 601u);
+        EXPECT_EQ(recording.texts.back(), std::string("599").append(7, '.'));
+    }
+}
+
+TEST(ThreadedSink, WhatTheWritingThrowsReachesTheReader) {
+    // At the first expression, within the first batch, and in a later batch while the reader
+    // still hands over more.
+    for (const std::size_t failAt : {1u, 100u, 700u}) {
+        RecordingSink recording;
+        recording.failAt = failAt;
+        ThreadedSink sink(recording, 0);
+        EXPECT_THROW(
+            {
+                feedScript(sink, 5000);
+                sink.finish();
+            },
+            std::bad_alloc)
+            << failAt;
+        EXPECT_EQ(recording.texts.size(), failAt);
+        EXPECT_EQ(recording.texts.back(), failAt == 1 ? "no options" : std::to_string(failAt - 2));
+    }
+}
+
+TEST(ThreadedSink, AReadingThatFailsEndsTheThread) {
+    RecordingSink recording;
+    {
+        ThreadedSink sink(recording, 0);
+        feedScript(sink, 3000);
+        // No finish: the sink is left as a reading that threw leaves it, and must still end.
+    }
+    // What was written is a beginning of the script, in order.
+    ASSERT_LE(recording.texts.size(), 3001u);
+    for (std::size_t n = 1; n < recording.texts.size(); ++n) {
+        EXPECT_EQ(recording.texts[n], std::to_string(n - 1));
+    }
+}
+
+} // namespace
+} // namespace qv::test

@@ -321,7 +321,8 @@ public:
     [[gnu::always_inline]] const unsigned char* save(const unsigned char* at,
                                                      const unsigned char* limit,
                                                      const unsigned char* end, char*& out) const {
-        // A window stores 16 bytes from anywhere in it: the text must go on 16 bytes past it.
+        // A window of one block stores 16 bytes from anywhere in it, so the text must go on 16
+        // bytes past it; the last bytes, fewer than kNearEndSize, are saved in one window.
         while (limit - at > 16 && end - at >= static_cast<std::ptrdiff_t>(kNearEndSize)) {
             at = saveWindow<1>(at, 16, end, true, out);
         }
@@ -369,9 +370,10 @@ private:
     }
 
     // Saves the characters that begin in the first `length` (1 to 16 * Blocks) bytes of the
-    // window at `window`, whose bytes go on up to `end`, at least 16 bytes past the window. When
-    // `textGoesOn`, a character the window's end cuts is left to the next window; otherwise it is
-    // saved whole here.
+    // window at `window`, whose text ends at `end`; 16 * Blocks bytes are stored from anywhere in
+    // the window, so that many bytes after it must be there to read. When `textGoesOn`, a
+    // character the window's end cuts is left to the next window; otherwise it is saved whole
+    // here.
     template <unsigned Blocks>
     [[gnu::always_inline]] const unsigned char*
     saveWindow(const unsigned char* window, unsigned length, const unsigned char* end,

@@ -292,6 +292,7 @@ std::size_t keptSizeAt(const unsigned char* at, const unsigned char* end,
 // up to three blocks, so that a short text is looked at in one go.
 constexpr unsigned kNearEndBlocks = 3;
 constexpr std::size_t kNearEndSize = 16 * kNearEndBlocks;
+static_assert(kNearEndSize + 2 <= 64, "a window's masks and the trail bytes past it fit a word");
 
 // Stores `Blocks` blocks of 16 bytes, of which fewer may count.
 template <unsigned Blocks> void storeBlocks(char* out, const unsigned char* from) {

@@ -252,6 +252,30 @@ TEST(Utf8Text, EachCharacterAtEveryPlaceAroundBlocksOfSixteen) {
     }
 }
 
+// The block scan sorts bytes by their values: every byte value at places in and around the
+// blocks of a text, and every pair of a byte above 7F and any byte across the end of a block.
+TEST(Utf8Text, EveryByteAndPairOfBytesInAndAroundABlock) {
+    for (unsigned first = 0; first < 256; ++first) {
+        const std::string one(1, static_cast<char>(first));
+        for (const std::size_t at : {0u, 14u, 15u, 16u, 17u, 39u}) {
+            for (const TextForm form : kForms) {
+                expectSavedAsDecoded(std::string(at, 'a') + one + std::string(39 - at, 'b'), form);
+            }
+        }
+        for (unsigned second = 0; first >= 0x80 && second < 256; ++second) {
+            // The saver takes a surrogate's form for the surrogate, cut or not (see above).
+            if (first == 0xED && second >= 0xA0 && second <= 0xBF) {
+                continue;
+            }
+            const std::string bytes =
+                std::string(15, 'a') + one + static_cast<char>(second) + std::string(15, 'b');
+            for (const TextForm form : kForms) {
+                expectSavedAsDecoded(bytes, form);
+            }
+        }
+    }
+}
+
 // The bytes `size` bytes of `filler` letters take, padded with "a" to the size when the letters
 // are longer than one byte.
 std::u32string filled(std::size_t size, char32_t filler) {

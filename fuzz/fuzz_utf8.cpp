@@ -1,11 +1,13 @@
 // Decoding straight to UTF-8 and saving from UTF-8 against the wide way, on any bytes in any of
 // the code pages the program reads: the UTF-8 text must be the wide text's UTF-8 form with as
-// many U+FFFD, and its saved form in both forms the wide text's saved bytes, through the tree and
-// through the writer that hands on pieces. The raw bytes, valid UTF-8 or not, are saved too: the
-// two UTF-8 ways must agree on them. The checks of UTF-8 must agree with its decoding.
+// many U+FFFD, and its saved form in both forms the wide text's saved bytes, through the tree,
+// through the writer that hands on pieces and straight into a document. The raw bytes, valid
+// UTF-8 or not, are saved too: the three UTF-8 ways must agree on them. The checks of UTF-8 must
+// agree with its decoding.
 #include "FuzzSupport.h"
 #include "platform/Host.h"
 #include "platform/Utf8.h"
+#include "xmlout/DocumentSaver.h"
 #include "xmlout/XmlTree.h"
 
 #include <string_view>
@@ -74,6 +76,15 @@ std::string inTree(std::string_view utf8, TextForm form) {
     return std::string(tree.root().firstChild->text.view());
 }
 
+// Saved straight into a document's buffer.
+std::string inDocument(const std::string& utf8, TextForm form) {
+    XmlTree tree("r");
+    tree.prependUnsavedTextElement(tree.root(), "t", utf8, form);
+    const std::string document = renderDocument(tree.root());
+    const std::size_t from = document.find("<t>") + 3;
+    return document.substr(from, document.rfind("</t>") - from);
+}
+
 std::string wideInTree(const wxString& text, TextForm form) {
     XmlTree tree("r");
     tree.prependTextElement(tree.root(), "t", text, form);
@@ -117,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string saved = wideInTree(wide, form);
         QV_FUZZ_CHECK(inTree(utf8, form) == saved);
         QV_FUZZ_CHECK(streamed(utf8, form) == saved);
-        QV_FUZZ_CHECK(inTree(bytes, form) == streamed(bytes, form));
+        QV_FUZZ_CHECK(inDocument(utf8, form) == saved);
+        const std::string savedBytes = inTree(bytes, form);
+        QV_FUZZ_CHECK(streamed(bytes, form) == savedBytes);
+        QV_FUZZ_CHECK(inDocument(bytes, form) == savedBytes);
     }
     return 0;
 }

@@ -48,7 +48,7 @@ public:
     }
     void put(std::string_view bytes) override {
         const std::size_t size = bytes.size();
-        if (size <= 16 && 16 <= kSaverBufferSize - used_) {
+        if (size <= kShortSize && kShortSize <= kSaverBufferSize - used_) {
             putShort(bytes.data(), size);
             return;
         }
@@ -59,6 +59,15 @@ public:
             putAcross(bytes);
         }
     }
+    // Room for `size` bytes, at most kSaverBufferSize, at the end of what the buffer holds; it is
+    // handed over first when they do not fit. commit() tells where the bytes written there end.
+    char* reserve(std::size_t size) {
+        if (size > kSaverBufferSize - used_) {
+            flush();
+        }
+        return buffer_.get() + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
     // A line break and the indent of `level`, four spaces each.
     void putIndent(int level) {
         const std::size_t spaces = static_cast<std::size_t>(level) * 4;
@@ -96,9 +105,15 @@ private:
     }
     // Most pieces are short: they are copied by two moves that overlap, not by a call. An empty
     // one may have no data at all.
+    static constexpr std::size_t kShortSize = 64;
+    template <std::size_t Size> struct Bytes { char bytes[Size]; };
     void putShort(const char* data, std::size_t size) {
         char* to = buffer_.get() + used_;
-        if (size >= 8) {
+        if (size > 32) {
+            copyHeadAndTail<Bytes<32>>(to, data, size);
+        } else if (size > 16) {
+            copyHeadAndTail<Bytes<16>>(to, data, size);
+        } else if (size >= 8) {
             copyHeadAndTail<std::uint64_t>(to, data, size);
         } else if (size >= 4) {
             copyHeadAndTail<std::uint32_t>(to, data, size);

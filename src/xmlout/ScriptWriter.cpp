@@ -92,10 +92,10 @@ bool ScriptDocumentWriter::makeExpressionForm(const Expression& expression) {
         if (hole.text != &expression.searchText && hole.text != &expression.replaceText) {
             return false;
         }
-        form->holes.push_back(hole.at);
-        form->texts.push_back(hole.text == &expression.searchText ? &Expression::searchText
-                                                                  : &Expression::replaceText);
-        form->forms.push_back(hole.form);
+        form->holes.push_back({hole.at,
+                               hole.text == &expression.searchText ? &Expression::searchText
+                                                                   : &Expression::replaceText,
+                               hole.form});
     }
     expressionForm_ = std::move(form);
     return true;
@@ -107,14 +107,14 @@ void ScriptDocumentWriter::putExpressionForm(const Expression& expression) {
         hasChild_ = true;
     }
     const ExpressionForm& form = *expressionForm_;
-    const std::string_view bytes = form.bytes;
+    const char* const bytes = form.bytes.data();
     std::size_t from = 0;
-    for (std::size_t hole = 0; hole < form.holes.size(); ++hole) {
-        out_->put(bytes.substr(from, form.holes[hole] - from));
-        putSavedUtf8Text(*out_, expression.*form.texts[hole], form.forms[hole]);
-        from = form.holes[hole];
+    for (const ExpressionForm::Hole& hole : form.holes) {
+        out_->put(std::string_view(bytes + from, hole.at - from));
+        putSavedUtf8Text(*out_, expression.*hole.text, hole.form);
+        from = hole.at;
     }
-    out_->put(bytes.substr(from));
+    out_->put(std::string_view(bytes + from, form.bytes.size() - from));
 }
 
 bool ScriptDocumentWriter::finish(const FileList& fileList) {

@@ -36,10 +36,13 @@ public:
 private:
     // The saved form of an expression's element, with holes where its texts go.
     struct ExpressionForm {
+        struct Hole {
+            std::size_t at;
+            std::string Expression::*text;
+            TextForm form;
+        };
         std::string bytes;
-        std::vector<std::size_t> holes;
-        std::vector<std::string Expression::*> texts;
-        std::vector<TextForm> forms;
+        std::vector<Hole> holes;
     };
 
     // Puts the element the tree holds under its root into the document, on a line of its own.

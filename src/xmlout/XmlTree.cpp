@@ -87,6 +87,8 @@ public:
         out_ += length;
     }
     std::size_t count() const { return static_cast<std::size_t>(out_ - start_); }
+    char* position() const { return out_; }
+    void moveTo(char* position) { out_ = position; }
 
 private:
     char* start_;
@@ -151,27 +153,41 @@ struct StringSink {
     std::string text;
 };
 
-// The saved form of each ASCII character `form` does not keep, made once from putEscaped; the
-// ampersand of the form that keeps escaped text is left out, as its form depends on what follows
-// it.
-const std::array<std::string, 128>& asciiEscapes(TextForm form) {
-    static const auto tables = [] {
-        std::array<std::array<std::string, 128>, 2> made;
-        for (const TextForm each : {TextForm::AsIs, TextForm::CharacterReferences}) {
-            const std::array<bool, 128>& kept =
-                each == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
-            for (char32_t c = 0; c < 128; ++c) {
-                if (!kept[c] && !(c == '&' && each == TextForm::AsIs)) {
-                    StringSink saved;
-                    putEscaped(saved, c, each, std::string_view(), 1);
-                    made[each == TextForm::AsIs ? 0 : 1][c] = saved.text;
-                }
-            }
+// What the saver writes for an ASCII character: the character itself when the form keeps it, or
+// else its escape. Sixteen bytes, so that one store writes any of them.
+struct SavedAscii {
+    char bytes[15];
+    // Zero for the ampersand of the form that keeps escaped text: "&amp;" or "&", by what follows
+    // it.
+    unsigned char length;
+};
+static_assert(sizeof(SavedAscii) == 16);
+
+using SavedAsciiTable = std::array<SavedAscii, 128>;
+
+// Made once from putEscaped, so that the saved forms are written down in one place.
+SavedAsciiTable makeSavedAsciiTable(TextForm form) {
+    const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
+    SavedAsciiTable table{};
+    for (char32_t c = 0; c < 128; ++c) {
+        StringSink saved;
+        if (kept[c]) {
+            saved.text = static_cast<char>(c);
+        } else {
+            putEscaped(saved, c, form, std::string_view(), 1);
         }
-        return made;
-    }();
-    return tables[form == TextForm::AsIs ? 0 : 1];
+        std::memcpy(table[c].bytes, saved.text.data(), saved.text.size());
+        table[c].length = static_cast<unsigned char>(saved.text.size());
+    }
+    if (form == TextForm::AsIs) {
+        table['&'].length = 0;
+    }
+    return table;
 }
+
+const SavedAsciiTable kSavedAsciiAsIs = makeSavedAsciiTable(TextForm::AsIs);
+const SavedAsciiTable kSavedAsciiWithReferences =
+    makeSavedAsciiTable(TextForm::CharacterReferences);
 
 template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, Sink& sink) {
     const std::array<bool, 128>& kept = form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences;
@@ -193,50 +209,13 @@ template <class Sink> void encodeUnits(std::wstring_view units, TextForm form, S
     }
 }
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = kEachByte * 0x80;
-static_assert(std::endian::native == std::endian::little,
-              "a word's first byte is taken to be its lowest");
-
-// The high bit of each byte of `word` that is zero. Exact for the lowest such byte; a byte above
-// it may be marked too.
-constexpr std::uint64_t zeroBytes(std::uint64_t word) {
-    return (word - kEachByte) & ~word & kHighBits;
-}
-
-// The high bit of each byte of `word` where a run both forms keep as it is must stop: a byte
-// above 7F, a control character (TAB, CR and LF are looked at one by one), "<", ">" or "&".
-// Exact for the lowest such byte.
-constexpr std::uint64_t stopBytes(std::uint64_t word) {
-    return (word & kHighBits) | ((word - kEachByte * 0x20) & ~word & kHighBits) |
-           zeroBytes(word ^ (kEachByte * '<')) | zeroBytes(word ^ (kEachByte * '>')) |
-           zeroBytes(word ^ (kEachByte * '&'));
-}
-
-// Where the run from `at` must stop, eight bytes at a time.
-[[gnu::always_inline]] inline std::size_t plainRunEnd(const unsigned char* bytes, std::size_t at,
-                                                      std::size_t length) {
-    for (; at + 8 <= length; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        if (const std::uint64_t stops = stopBytes(word)) {
-            return at + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-        }
-    }
-    while (at < length && bytes[at] >= 0x20 && bytes[at] < 0x80 && bytes[at] != '<' &&
-           bytes[at] != '>' && bytes[at] != '&') {
-        ++at;
-    }
-    return at;
-}
-
 constexpr char32_t kIllFormed = 0xFFFFFFFF;
 
-// The character of the sequence that starts with the byte above 7F at `at`, and in `size` its
-// length. A surrogate's three-byte form gives the surrogate; any other ill-formed sequence gives
-// kIllFormed, `size` being the length of its maximal ill-formed part.
-char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
-    const auto lead = static_cast<unsigned char>(text[at]);
+// The character of the sequence that starts with the byte above 7F at `at`, the text ending at
+// `end`, and in `size` its length. A surrogate's three-byte form gives the surrogate; any other
+// ill-formed sequence gives kIllFormed, `size` being the length of its maximal ill-formed part.
+char32_t sequenceAt(const unsigned char* at, const unsigned char* end, std::size_t& size) {
+    const unsigned char lead = *at;
     std::size_t trailCount;
     char32_t c;
     unsigned char low = 0x80;
@@ -262,164 +241,267 @@ char32_t sequenceAt(std::string_view text, std::size_t at, std::size_t& size) {
         size = 1;
         return kIllFormed;
     }
-    std::size_t next = at + 1;
+    const unsigned char* next = at + 1;
     std::size_t read = 0;
-    for (; read < trailCount && next < text.size(); ++read, ++next) {
-        const auto trail = static_cast<unsigned char>(text[next]);
-        if (trail < low || trail > high) {
+    for (; read < trailCount && next < end; ++read, ++next) {
+        if (*next < low || *next > high) {
             break;
         }
-        c = (c << 6) | (trail & 0x3F);
+        c = (c << 6) | (*next & 0x3F);
         low = 0x80;
         high = 0xBF;
     }
-    size = next - at;
+    size = static_cast<std::size_t>(next - at);
     return read == trailCount ? c : kIllFormed;
 }
 
 // The length of the sequence at `at` when it is a character of two bytes, or of three bytes
 // between U+1000 and U+CFFF or U+E000 and U+EFFF: all of them characters an XML file carries, and
 // most of the letters beyond ASCII. Zero for anything else.
-[[gnu::always_inline]] inline std::size_t commonSequenceAt(const unsigned char* bytes,
-                                                           std::size_t at, std::size_t length) {
-    const unsigned lead = bytes[at];
+[[gnu::always_inline]] inline std::size_t commonSequenceAt(const unsigned char* at,
+                                                           const unsigned char* end) {
+    const unsigned lead = *at;
     const auto isTrail = [&](std::size_t index) {
-        return index < length && (bytes[index] & 0xC0) == 0x80;
+        return index < static_cast<std::size_t>(end - at) && (at[index] & 0xC0) == 0x80;
     };
     if (lead >= 0xC2 && lead <= 0xDF) {
-        return isTrail(at + 1) ? 2 : 0;
+        return isTrail(1) ? 2 : 0;
     }
-    if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE) && isTrail(at + 1) && isTrail(at + 2)) {
+    if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE) && isTrail(1) && isTrail(2)) {
         return 3;
     }
     return 0;
 }
 
-// encodeUnits for a UTF-8 text: the same bytes for the same characters. Runs of characters kept
-// as they are go to the sink as pieces of the text.
-template <class Sink> class Utf8TextSaver {
-public:
-    Utf8TextSaver(std::string_view text, TextForm form, Sink& sink)
-        : text_(text), bytes_(reinterpret_cast<const unsigned char*>(text.data())), form_(form),
-          kept_(form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences),
-          escapes_(asciiEscapes(form)), sink_(sink) {}
+// The length of the character at `at` when `form` keeps it as it is; zero when it is saved
+// otherwise, or when the bytes there are no UTF-8.
+std::size_t keptSizeAt(const unsigned char* at, const unsigned char* end,
+                       const std::array<bool, 128>& keptAscii) {
+    if (*at < 0x80) {
+        return keptAscii[*at] ? 1 : 0;
+    }
+    if (const std::size_t common = commonSequenceAt(at, end)) {
+        return common;
+    }
+    std::size_t size;
+    const char32_t c = sequenceAt(at, end, size);
+    return c != kIllFormed && isXmlCharacter(c) ? size : 0;
+}
 
-    void save() {
-        std::size_t at = 0;
-#if defined(__SSE2__)
-        while (text_.size() - at >= 16) {
-            at = lookAtBlock(at);
+// The saver looks at a text in windows of one block of 16 bytes, and at its end in one window of
+// up to three blocks, so that a short text is looked at in one go.
+constexpr unsigned kNearEndBlocks = 3;
+constexpr std::size_t kNearEndSize = 16 * kNearEndBlocks;
+static_assert(kNearEndSize + 2 <= 64, "a window's masks and the trail bytes past it fit a word");
+
+// Stores `Blocks` blocks of 16 bytes, of which fewer may count.
+template <unsigned Blocks> void storeBlocks(char* out, const unsigned char* from) {
+    std::memcpy(out, from, 16 * Blocks);
+}
+
+// The most bytes the saver writes for the characters that begin in `length` bytes of a text: the
+// last one may take three more bytes, and the saver stores whole blocks where fewer bytes count.
+constexpr std::size_t mostWrittenBytes(std::size_t length, TextForm form) {
+    return (length + 3) * mostSavedBytesPerUtf8Byte(form) + kNearEndSize;
+}
+
+// encodeUnits for a UTF-8 text: the same bytes for the same characters. Every window of the text
+// is stored whole where the saved form goes; only the characters the block scan marks are looked
+// at one by one, and the output moves on by the bytes that count.
+class Utf8TextSaver {
+public:
+    explicit Utf8TextSaver(TextForm form)
+        : form_(form),
+          savedAscii_(form == TextForm::AsIs ? kSavedAsciiAsIs : kSavedAsciiWithReferences),
+          keptAscii_(form == TextForm::AsIs ? kKeptAsIs : kKeptWithReferences) {}
+
+    // Writes to `out` the saved form of the characters of the text up to `end` that begin
+    // from `at` (a character's start) up to before `limit`; `out` has room for
+    // mostWrittenBytes(limit - at). Returns where the text goes on: `limit`, or up to three bytes
+    // after it when a character that begins before it ends there. Moves `out` past what it wrote.
+    [[gnu::always_inline]] const unsigned char* save(const unsigned char* at,
+                                                     const unsigned char* limit,
+                                                     const unsigned char* end, char*& out) const {
+        // A window of one block stores 16 bytes from anywhere in it, so the text must go on 16
+        // bytes past it; the last bytes, fewer than kNearEndSize, are saved in one window.
+        while (limit - at > 16 && end - at >= static_cast<std::ptrdiff_t>(kNearEndSize)) {
+            at = saveWindow<1>(at, 16, end, true, out);
         }
-#endif
-        while ((at = plainRunEnd(bytes_, at, text_.size())) < text_.size()) {
-            at = lookAt(at);
+        if (at >= limit) {
+            return at;
         }
-        sink_.put(text_.substr(runStart_));
+        if (end - at >= static_cast<std::ptrdiff_t>(kNearEndSize)) {
+            return saveWindow<1>(at, static_cast<unsigned>(limit - at), end, false, out);
+        }
+        return saveNearEnd(at, limit, end, out);
+    }
+
+    // The end of the run from `at` that the form keeps as it is.
+    const unsigned char* keptRunEnd(const unsigned char* at, const unsigned char* end) const {
+        while (end - at >= 16) {
+            const Utf8Block block = scanUtf8Block(at, true);
+            const std::size_t whole = wholeCharactersEnd(block.trails);
+            std::size_t done = 0;
+            for (unsigned misfits = block.misfits; misfits != 0;
+                 misfits = done >= 16 ? 0 : misfits & (~0u << done)) {
+                done =
+                    std::max(done, lastStartUpTo(static_cast<unsigned>(std::countr_zero(misfits)),
+                                                 block.trails));
+                const std::size_t size = keptSizeAt(at + done, end, keptAscii_);
+                if (size == 0) {
+                    return at + done;
+                }
+                done += size;
+            }
+            at += std::max(done, whole);
+        }
+        for (std::size_t size; at < end && (size = keptSizeAt(at, end, keptAscii_)) != 0;) {
+            at += size;
+        }
+        return at;
     }
 
 private:
-#if defined(__SSE2__)
-    // Looks at the bytes the block of 16 at `at` marks for a closer look, in order (one
-    // character may take several); returns where the next block begins.
-    std::size_t lookAtBlock(std::size_t at) {
-        const Utf8Block block = scanUtf8Block(bytes_ + at, true);
-        const std::size_t blockStart = at;
-        for (unsigned misfits = block.misfits; misfits != 0;) {
-            const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
-            at = lookAt(std::max(at, blockStart + lastStartUpTo(offset, block.trails)));
-            const std::size_t done = at - blockStart;
-            misfits = done >= 16 ? 0 : misfits & ~((1u << done) - 1);
-        }
-        return std::max(at, blockStart + wholeCharactersEnd(block.trails));
+    // The start of the last character that begins at or before `offset` in a window whose
+    // expected trail bytes are `trails`.
+    static std::size_t lastStart(unsigned offset, std::uint64_t trails) {
+        return static_cast<std::size_t>(
+                   std::bit_width(~trails & ((std::uint64_t{2} << offset) - 1))) -
+               1;
     }
-#endif
 
-    // Looks at the character at `at`: one kept as it is joins the run; any other ends it and
-    // goes to the sink in its saved form. Returns where the text goes on.
-    std::size_t lookAt(std::size_t at) {
-        char32_t c = bytes_[at];
-        std::size_t size = 1;
-        if (c < 0x80) {
-            if (kept_[c]) {
-                return at + 1;
+    // Saves the characters that begin in the first `length` (1 to 16 * Blocks) bytes of the
+    // window at `window`, whose text ends at `end`; 16 * Blocks bytes are stored from anywhere in
+    // the window, so that many bytes after it must be there to read. When `textGoesOn`, a
+    // character the window's end cuts is left to the next window; otherwise it is saved whole
+    // here.
+    template <unsigned Blocks>
+    [[gnu::always_inline]] const unsigned char*
+    saveWindow(const unsigned char* window, unsigned length, const unsigned char* end,
+               bool textGoesOn, char*& out) const {
+        Utf8Classes<std::uint64_t> classes;
+        for (unsigned block = 0; block < Blocks && 16 * block < length; ++block) {
+            classes.add(classifyUtf8Block(window + 16 * block, true), 16 * block);
+        }
+        const std::uint64_t trails = classes.expectedTrails();
+        std::uint64_t misfits = classes.misfits() & ((std::uint64_t{2} << (length - 1)) - 1);
+        std::size_t whole = length;
+        if (trails >> length != 0) {
+            if (textGoesOn) {
+                whole = lastStart(length - 1, trails);
+            } else {
+                misfits |= std::uint64_t{1} << (length - 1);
             }
-            if (!escapes_[c].empty()) {
-                endRun(at, 1);
-                sink_.put(escapes_[c]);
-                return at + 1;
+        }
+        std::size_t done = 0;
+        while (misfits != 0) {
+            // Most misfits start a character: only one where a trail byte is expected lies inside
+            // one.
+            const auto offset = static_cast<unsigned>(std::countr_zero(misfits));
+            const std::size_t start =
+                ((trails >> offset) & 1) == 0 ? offset : std::max(done, lastStart(offset, trails));
+            storeBlocks<Blocks>(out, window + done);
+            out += start - done;
+            done = static_cast<std::size_t>(saveCharacter(window + start, end, out) - window);
+            if (done >= length) {
+                return window + done;
             }
-        } else if (const std::size_t common = commonSequenceAt(bytes_, at, text_.size())) {
-            return at + common;
+            // A lead whose sequence ended early may have made the scan take the next byte for one
+            // of its trail bytes.
+            misfits |= ((trails >> done) & 1) << done;
+            misfits &= ~std::uint64_t{0} << done;
+        }
+        if (done < whole) {
+            storeBlocks<Blocks>(out, window + done);
+            out += whole - done;
+            done = whole;
+        }
+        return window + done;
+    }
+
+    // The last bytes of a text, fewer than kNearEndSize, are saved in one window from a copy
+    // padded with zeros, so that the blocks read from it lie in bounds.
+    [[gnu::always_inline]] const unsigned char* saveNearEnd(const unsigned char* at,
+                                                            const unsigned char* limit,
+                                                            const unsigned char* end,
+                                                            char*& out) const {
+        alignas(16) unsigned char copy[2 * kNearEndSize] = {};
+        const auto length = static_cast<std::size_t>(end - at);
+        if (length >= 16) {
+            std::memcpy(copy, at, 16);
+            std::memcpy(copy + length - 16, at + length - 16, 16);
+            if (length > 32) {
+                std::memcpy(copy + 16, at + 16, 16);
+            }
+        } else if (length >= 8) {
+            std::memcpy(copy, at, 8);
+            std::memcpy(copy + length - 8, at + length - 8, 8);
+        } else if (length >= 4) {
+            std::memcpy(copy, at, 4);
+            std::memcpy(copy + length - 4, at + length - 4, 4);
         } else {
-            c = sequenceAt(text_, at, size);
-            if (c != kIllFormed && isXmlCharacter(c)) {
+            copy[0] = at[0];
+            copy[length / 2] = at[length / 2];
+            copy[length - 1] = at[length - 1];
+        }
+        const unsigned char* saved = saveWindow<kNearEndBlocks>(
+            copy, static_cast<unsigned>(limit - at), copy + length, false, out);
+        return at + (saved - copy);
+    }
+
+    // Saves the character at `at`, one the block scan marked; returns where the text goes on.
+    const unsigned char* saveCharacter(const unsigned char* at, const unsigned char* end,
+                                       char*& out) const {
+        if (*at < 0x80) {
+            const SavedAscii& saved = savedAscii_[*at];
+            std::memcpy(out, &saved, sizeof saved);
+            std::size_t length = saved.length;
+            if (length == 0) {
+                length = isEscapedAmpersand(std::string_view(reinterpret_cast<const char*>(at),
+                                                             static_cast<std::size_t>(end - at)),
+                                            1)
+                             ? 1
+                             : 5;
+            }
+            out += length;
+            return at + 1;
+        }
+        std::size_t size = commonSequenceAt(at, end);
+        if (size == 0) {
+            const char32_t c = sequenceAt(at, end, size);
+            if (c == kIllFormed || !isXmlCharacter(c)) {
+                ByteWriter writer(out);
+                if (c == kIllFormed) {
+                    putUtf8(writer, kReplacementCharacter);
+                } else {
+                    putEscaped(writer, c, form_, std::string_view(), 0);
+                }
+                out += writer.count();
                 return at + size;
             }
         }
-        endRun(at, size);
-        if (c == kIllFormed) {
-            putUtf8(sink_, kReplacementCharacter);
-        } else {
-            putEscaped(sink_, c, form_, text_, at + size);
+        for (std::size_t i = 0; i < size; ++i) {
+            out[i] = static_cast<char>(at[i]);
         }
+        out += size;
         return at + size;
     }
 
-    // The run kept as it is ends before the `size` bytes at `at`, which are saved otherwise.
-    void endRun(std::size_t at, std::size_t size) {
-        sink_.put(text_.substr(runStart_, at - runStart_));
-        runStart_ = at + size;
-    }
-
-    std::string_view text_;
-    const unsigned char* bytes_;
     TextForm form_;
-    const std::array<bool, 128>& kept_;
-    const std::array<std::string, 128>& escapes_;
-    Sink& sink_;
-    std::size_t runStart_ = 0;
+    const SavedAsciiTable& savedAscii_;
+    const std::array<bool, 128>& keptAscii_;
 };
 
-template <class Sink> void encodeUtf8Text(std::string_view text, TextForm form, Sink& sink) {
-    Utf8TextSaver<Sink>(text, form, sink).save();
+const unsigned char* bytesOf(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// Gathers small pieces into a buffer before they go to the caller's sink; long ones go as they
-// are.
-class GatheringSink {
-public:
-    explicit GatheringSink(XmlTextSink& sink) : sink_(sink) {}
-    GatheringSink(const GatheringSink&) = delete;
-    GatheringSink& operator=(const GatheringSink&) = delete;
-
-    void put(std::string_view bytes) {
-        if (bytes.size() >= kDirectSize) {
-            flush();
-            sink_.put(bytes);
-            return;
-        }
-        if (bytes.size() > sizeof buffer_ - used_) {
-            flush();
-        }
-        if (!bytes.empty()) {
-            std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-            used_ += bytes.size();
-        }
-    }
-
-    void flush() {
-        if (used_ > 0) {
-            sink_.put(std::string_view(buffer_, used_));
-            used_ = 0;
-        }
-    }
-
-private:
-    static constexpr std::size_t kDirectSize = 512;
-    XmlTextSink& sink_;
-    char buffer_[8192];
-    std::size_t used_ = 0;
-};
+// The saved form of a whole text into room for mostWrittenBytes(its length); returns its end.
+[[gnu::always_inline]] inline char* saveWhole(std::string_view text, TextForm form, char* out) {
+    Utf8TextSaver(form).save(bytesOf(text), bytesOf(text) + text.size(),
+                             bytesOf(text) + text.size(), out);
+    return out;
+}
 
 // Attribute values escape the double quotation mark too.
 template <class Sink> void escapeBytes(std::string_view bytes, bool attribute, Sink& sink) {
@@ -551,8 +633,9 @@ XmlText XmlTree::encode(const wxString& text, TextForm form) {
 }
 
 XmlText XmlTree::encodeUtf8(std::string_view utf8, TextForm form) {
-    return place(utf8.size() * mostSavedBytesPerUtf8Byte(form),
-                 [&](ByteWriter& writer) { encodeUtf8Text(utf8, form, writer); });
+    return place(mostWrittenBytes(utf8.size(), form), [&](ByteWriter& writer) {
+        writer.moveTo(saveWhole(utf8, form, writer.position()));
+    });
 }
 
 XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
@@ -634,16 +717,58 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
     element.lastAttribute = &attribute;
 }
 
-// Here, beside the encoder it instantiates, so that the document's buffer is its sink without a
-// call through the interface for every piece.
 void putSavedUtf8Text(DocumentOutput& out, std::string_view utf8, TextForm form) {
-    encodeUtf8Text(utf8, form, out);
+    const std::size_t most = mostWrittenBytes(utf8.size(), form);
+    if (most <= kSaverBufferSize) {
+        out.commit(saveWhole(utf8, form, out.reserve(most)));
+        return;
+    }
+    // A long text goes in pieces that take a quarter of the buffer at most.
+    const std::size_t pieceLength =
+        (kSaverBufferSize / 4 - mostWrittenBytes(0, form)) / mostSavedBytesPerUtf8Byte(form);
+    const Utf8TextSaver saver(form);
+    const unsigned char* const end = bytesOf(utf8) + utf8.size();
+    for (const unsigned char* at = bytesOf(utf8); at < end;) {
+        const unsigned char* limit = at + std::min(pieceLength, static_cast<std::size_t>(end - at));
+        char* written = out.reserve(mostWrittenBytes(static_cast<std::size_t>(limit - at), form));
+        at = saver.save(at, limit, end, written);
+        out.commit(written);
+    }
 }
 
 void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink) {
-    GatheringSink gathering(sink);
-    encodeUtf8Text(utf8, form, gathering);
-    gathering.flush();
+    // Runs kept as they are of at least this many bytes go to the sink as they are; the rest is
+    // gathered first.
+    constexpr std::size_t kDirectSize = 512;
+    char gathered[8192];
+    std::size_t used = 0;
+    const auto handOver = [&] {
+        if (used > 0) {
+            sink.put(std::string_view(gathered, used));
+            used = 0;
+        }
+    };
+    const Utf8TextSaver saver(form);
+    const unsigned char* const end = bytesOf(utf8) + utf8.size();
+    for (const unsigned char* at = bytesOf(utf8); at < end;) {
+        const unsigned char* runEnd = saver.keptRunEnd(at, end);
+        if (static_cast<std::size_t>(runEnd - at) >= kDirectSize) {
+            handOver();
+            sink.put(std::string_view(reinterpret_cast<const char*>(at),
+                                      static_cast<std::size_t>(runEnd - at)));
+            at = runEnd;
+            continue;
+        }
+        // The short run and the character that ends it.
+        const unsigned char* limit = runEnd == end ? end : runEnd + 1;
+        if (mostWrittenBytes(static_cast<std::size_t>(limit - at), form) > sizeof gathered - used) {
+            handOver();
+        }
+        char* out = gathered + used;
+        at = saver.save(at, limit, end, out);
+        used = static_cast<std::size_t>(out - gathered);
+    }
+    handOver();
 }
 
 std::string decimalText(std::int64_t value) {

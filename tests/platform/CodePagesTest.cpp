@@ -274,6 +274,11 @@ TEST(CodePages, Utf8FormIsTheWideTextForEveryByteAndPairOfBytes) {
             check(one);
             for (unsigned second = 0; second < 256; ++second) {
                 check(one + static_cast<char>(second));
+                // UTF-8 is checked 16 bytes at a time: the pair across the end of a block.
+                if (codePage == kCodePageUtf8 && first >= 0x80) {
+                    check(std::string(15, 'a') + one + static_cast<char>(second) +
+                          std::string(15, 'a'));
+                }
             }
         }
     }

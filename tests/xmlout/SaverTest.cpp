@@ -235,23 +235,23 @@ TEST(Saver, IndentsAroundTheBuffersEnd) {
     }
 }
 
-// Pieces of up to 16 bytes are copied by moves of fixed size when the buffer has room for them:
-// pieces of every size up to beyond that, shrinking and then growing, starting at every place
-// from before the buffer's end to beyond it.
+// Pieces of up to 64 bytes are copied by moves of fixed size (of 4, 8, 16 or 32 bytes) when the
+// buffer has room for 64: pieces of every size up to beyond that, shrinking and then growing,
+// starting at every place from before the buffer's end to beyond it.
 TEST(Saver, ShortPiecesAroundTheBuffersEnd) {
     constexpr std::size_t kBuffer = kSaverBufferSize;
     std::string pieces;
     std::vector<std::size_t> sizes;
-    for (std::size_t size = 18; size-- > 0;) {
+    for (std::size_t size = 66; size-- > 0;) {
         sizes.push_back(size);
     }
-    for (std::size_t size = 0; size <= 17; ++size) {
+    for (std::size_t size = 0; size <= 65; ++size) {
         sizes.push_back(size);
     }
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         pieces += std::string(sizes[i], static_cast<char>('a' + i % 26));
     }
-    for (std::size_t lead = kBuffer - 40; lead <= kBuffer + 2; ++lead) {
+    for (std::size_t lead = kBuffer - 140; lead <= kBuffer + 2; ++lead) {
         SCOPED_TRACE(lead);
         std::string joined;
         const ChunkWriter keep = [&joined](const char* data, std::size_t length) {

@@ -1,6 +1,8 @@
 // The saved form of a text held as UTF-8 is, byte for byte, that of the same text held as wide
-// characters: every class of character in both forms, at every place in a word of eight bytes,
-// and around the sizes at which the writer hands its pieces on.
+// characters, whether it is placed in the tree, handed on in pieces or saved straight into a
+// document: every class of character in both forms, at every place in a word of eight bytes and
+// around the blocks and windows the saver looks at, and around the sizes at which the writer and
+// the document hand their pieces on.
 #include "XmlOutTest.h"
 #include "platform/Host.h"
 
@@ -79,6 +81,15 @@ std::string streamed(std::string_view utf8, TextForm form) {
     return sink.all;
 }
 
+// The text of an element saved when the document is.
+std::string inDocument(const std::string& utf8, TextForm form) {
+    XmlTree tree("r");
+    tree.prependUnsavedTextElement(tree.root(), "t", utf8, form);
+    const std::string document = renderDocument(tree.root());
+    const std::size_t from = document.find("<t>") + 3;
+    return document.substr(from, document.rfind("</t>") - from);
+}
+
 // Where two long saved forms first differ, to tell it without printing megabytes.
 std::string firstDifference(const std::string& actual, const std::string& expected) {
     std::size_t at = 0;
@@ -90,13 +101,26 @@ std::string firstDifference(const std::string& actual, const std::string& expect
            expected.substr(from, 40) + "\"";
 }
 
-// Both ways of the UTF-8 text, the tree and the pieces, give the wide text's bytes.
-void expectSavedAsWide(const Text& text, TextForm form) {
-    const std::string expected = savedWide(text.wide, form);
-    const std::string inTree = savedUtf8(text.utf8, form);
-    const std::string inPieces = streamed(text.utf8, form);
+// Every way of saving the UTF-8 bytes gives `expected`.
+void expectSavedAs(const std::string& utf8, TextForm form, const std::string& expected) {
+    const std::string inTree = savedUtf8(utf8, form);
+    const std::string inPieces = streamed(utf8, form);
+    const std::string saved = inDocument(utf8, form);
     EXPECT_TRUE(inTree == expected) << firstDifference(inTree, expected);
     EXPECT_TRUE(inPieces == expected) << firstDifference(inPieces, expected);
+    EXPECT_TRUE(saved == expected) << firstDifference(saved, expected);
+}
+
+// Every way of saving the UTF-8 text gives the wide text's bytes.
+void expectSavedAsWide(const Text& text, TextForm form) {
+    expectSavedAs(text.utf8, form, savedWide(text.wide, form));
+}
+
+// Bytes that may be no UTF-8 are saved as the text they decode to.
+void expectSavedAsDecoded(const std::string& bytes, TextForm form) {
+    wxString wide;
+    appendDecodedBytes(bytes.data(), bytes.size(), kCodePageUtf8, wide);
+    expectSavedAs(bytes, form, savedWide(wide, form));
 }
 
 // Every code point, in one text; surrogates stand alone, each between two letters, so none
@@ -177,9 +201,19 @@ TEST(Utf8Text, EachCharacterAtEveryPlaceAroundBlocksOfSixteen) {
         U"\x800",  U"\xD7FF", U"\xD800",  U"\xE000", U"\xEFFF", U"\xF000",  U"\xFFFE",
         U"\xFFFF", U"\xFFFD", U"\x10000", U"\xFFF",  U"\x1000", U"\x1F600",
     };
-    const std::string illFormed[] = {"\x80",         "\xBF\xBF", "\xC3",         "\xE4\xB8",
-                                     "\xED\xA0\x80", "\xEF\xBF", "\xF0\x9F\x98", "\xC0\xAF",
-                                     "\xE0\x80\xAF", "\xFF"};
+    const std::string illFormed[] = {"\x80",
+                                     "\xBF\xBF",
+                                     "\xC3",
+                                     "\xE4\xB8",
+                                     "\xED\xA0\x80",
+                                     "\xEF\xBF",
+                                     "\xF0\x9F\x98",
+                                     "\xC0\xAF",
+                                     "\xE0\x80\xAF",
+                                     "\xFF",
+                                     "\xE4"
+                                     "a\x80",
+                                     "\xE4<\x80"};
     for (const std::u32string& filler : fillers) {
         for (std::size_t before = 0; before <= 24; ++before) {
             std::u32string prefix;
@@ -211,8 +245,92 @@ TEST(Utf8Text, EachCharacterAtEveryPlaceAroundBlocksOfSixteen) {
                     continue;
                 }
                 for (const TextForm form : kForms) {
-                    EXPECT_EQ(savedUtf8(bytes, form), savedWide(wide, form));
-                    EXPECT_EQ(streamed(bytes, form), savedWide(wide, form));
+                    expectSavedAsDecoded(bytes, form);
+                }
+            }
+        }
+    }
+}
+
+// The block scan sorts bytes by their values: every byte value at places in and around the
+// blocks of a text, and every pair of a byte above 7F and any byte across the end of a block.
+TEST(Utf8Text, EveryByteAndPairOfBytesInAndAroundABlock) {
+    for (unsigned first = 0; first < 256; ++first) {
+        const std::string one(1, static_cast<char>(first));
+        for (const std::size_t at : {0u, 14u, 15u, 16u, 17u, 39u}) {
+            for (const TextForm form : kForms) {
+                expectSavedAsDecoded(std::string(at, 'a') + one + std::string(39 - at, 'b'), form);
+            }
+        }
+        for (unsigned second = 0; first >= 0x80 && second < 256; ++second) {
+            // The saver takes a surrogate's form for the surrogate, cut or not (see above).
+            if (first == 0xED && second >= 0xA0 && second <= 0xBF) {
+                continue;
+            }
+            const std::string bytes =
+                std::string(15, 'a') + one + static_cast<char>(second) + std::string(15, 'b');
+            for (const TextForm form : kForms) {
+                expectSavedAsDecoded(bytes, form);
+            }
+        }
+    }
+}
+
+// The bytes `size` bytes of `filler` letters take, padded with "a" to the size when the letters
+// are longer than one byte.
+std::u32string filled(std::size_t size, char32_t filler) {
+    const std::size_t letterSize = textOf(std::u32string(1, filler)).utf8.size();
+    return std::u32string(size / letterSize, filler) + std::u32string(size % letterSize, U'a');
+}
+
+// A text is looked at in blocks of 16 bytes, and its last bytes, fewer than 48, in one window
+// from a copy. Each kind of character the saver looks at closely, whole or ill-formed, at the
+// first byte, around the end of the first block and ending at the last byte of texts of lengths
+// around those sizes, between letters of one and of two bytes.
+TEST(Utf8Text, EachKindOfCharacterAtTheEdgesOfTextsAroundTheBlockSizes) {
+    const std::u32string wellFormed[] = {U"<",      U"&",       U"&amp;",  U"\r",
+                                         U"\x01",   U"\xE9",    U"\x4E2D", U"\xD55C",
+                                         U"\xFFFE", U"\x1F600", U"\xD800"};
+    const std::string illFormed[] = {"\x80",
+                                     "\xC3",
+                                     "\xE4\xB8",
+                                     "\xE4"
+                                     "a\x80",
+                                     "\xF0\x9F\x98",
+                                     "\xE0\x80\xAF",
+                                     "\xFF"};
+    for (const std::size_t length :
+         {1u, 2u, 3u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u, 63u, 64u, 65u, 95u, 96u, 97u}) {
+        for (const char32_t filler : {U'a', U'\xE9'}) {
+            const auto around = [&](std::size_t size, std::size_t at) {
+                return std::pair(filled(at, filler), filled(length - at - size, filler));
+            };
+            for (const std::size_t at : {0u, 14u, 15u, 16u, 17u, 46u, 47u, 48u}) {
+                for (const std::u32string& special : wellFormed) {
+                    const std::size_t size = textOf(special).utf8.size();
+                    for (const std::size_t place : {at, length - std::min(length, size)}) {
+                        if (place + size > length) {
+                            continue;
+                        }
+                        SCOPED_TRACE(testing::Message() << length << " bytes, at " << place);
+                        const auto [before, after] = around(size, place);
+                        for (const TextForm form : kForms) {
+                            expectSavedAsWide(textOf(before + special + after), form);
+                        }
+                    }
+                }
+                for (const std::string& bad : illFormed) {
+                    for (const std::size_t place : {at, length - std::min(length, bad.size())}) {
+                        if (place + bad.size() > length) {
+                            continue;
+                        }
+                        SCOPED_TRACE(testing::Message() << length << " bytes, at " << place);
+                        const auto [before, after] = around(bad.size(), place);
+                        for (const TextForm form : kForms) {
+                            expectSavedAsDecoded(textOf(before).utf8 + bad + textOf(after).utf8,
+                                                 form);
+                        }
+                    }
                 }
             }
         }
@@ -235,13 +353,11 @@ TEST(Utf8Text, IllFormedBytesBecomeTheReplacementCharacter) {
         "\xC0\xAF",
         "\xE0\x80\xAF",
         "\xF4\x90\x80\x80",
+        "\x80\xE9 &\xE9 \xBF\xC5\x9F",
     };
     for (const std::string& bytes : cases) {
-        wxString wide;
-        appendDecodedBytes(bytes.data(), bytes.size(), kCodePageUtf8, wide);
         for (const TextForm form : kForms) {
-            EXPECT_EQ(savedUtf8(bytes, form), savedWide(wide, form));
-            EXPECT_EQ(streamed(bytes, form), savedWide(wide, form));
+            expectSavedAsDecoded(bytes, form);
         }
     }
 }
@@ -268,6 +384,32 @@ TEST(Utf8Text, PiecesAroundTheBufferAndTheDirectSize) {
             expectSavedAsWide(text, form);
         }
     }
+}
+
+// A document hands its buffer on whenever the next text's saved form might not fit in it: texts
+// of every length up to 100 characters, full of characters that grow when saved, so that the
+// buffer is handed on in front of many of them, in both forms.
+TEST(Utf8Text, TextsSavedIntoADocumentAcrossItsBuffer) {
+    const std::u32string pattern = U"<&\r\xE9a\x4E2D\x1F600&amp;\x01\xFFFE";
+    std::vector<std::string> texts;
+    texts.reserve(6000);
+    XmlTree utf8Tree("r");
+    XmlTree wideTree("r");
+    for (std::size_t i = 0; i < 6000; ++i) {
+        std::u32string points;
+        while (points.size() < i % 101) {
+            points += pattern[(i + points.size()) % pattern.size()];
+        }
+        const Text text = textOf(points);
+        const TextForm form = kForms[i % 2];
+        texts.push_back(text.utf8);
+        utf8Tree.prependUnsavedTextElement(utf8Tree.root(), "t", texts.back(), form);
+        wideTree.prependTextElement(wideTree.root(), "t", text.wide, form);
+    }
+    const std::string expected = renderDocument(wideTree.root());
+    ASSERT_GT(expected.size(), 4 * kSaverBufferSize);
+    const std::string saved = renderDocument(utf8Tree.root());
+    EXPECT_TRUE(saved == expected) << firstDifference(saved, expected);
 }
 
 // A long run that stays as it is reaches the sink as the caller's bytes, not as a copy.

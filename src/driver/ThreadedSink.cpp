@@ -1,7 +1,6 @@
 #include "driver/ThreadedSink.h"
 
 #include <system_error>
-#include <utility>
 
 namespace qv {
 
@@ -10,33 +9,18 @@ namespace {
 // A batch goes to the thread at this many expressions or bytes of text, whichever comes first:
 // handing over then costs nothing next to writing, and a batch is soon written. An expression
 // with as much text on its own is written by the reader, once the thread has written all
-// before it, so that a script's long texts are held one at a time, as without the thread.
-constexpr std::size_t kBatchExpressions = 256;
+// before it, so that a script's long texts are held once, as without the thread.
+constexpr std::size_t kBatchExpressions = 2048;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
 // Batches that may wait for the thread before the reader waits for room.
-constexpr std::size_t kWaitingBatches = 2;
-// Written expressions kept to be filled again: a batch's worth, each with little room, so that
-// the spares do not keep the room of a script's longer texts.
-constexpr std::size_t kMostSpares = 2 * kBatchExpressions;
-constexpr std::size_t kLargestSpare = 4 * 1024;
+constexpr std::size_t kWaitingBatches = 3;
+// Written batches kept to be filled again.
+constexpr std::size_t kKeptBatches = 2;
 
 std::size_t textBytes(const Expression& expression) {
     return expression.searchText.size() + expression.replaceText.size() +
            expression.comment.length() * sizeof(wchar_t);
 }
-
-// Asks for the expression and the start of its texts ahead of their use: they were last used on
-// the other core, and a script of short texts would otherwise wait for each, one at a time.
-template <int kForWriting> void prefetch(const Expression& expression) {
-    __builtin_prefetch(&expression, kForWriting);
-    static_assert(sizeof(Expression) > 64, "an expression takes two cache lines");
-    __builtin_prefetch(reinterpret_cast<const char*>(&expression) + 64, kForWriting);
-    __builtin_prefetch(expression.searchText.data(), kForWriting);
-    __builtin_prefetch(expression.replaceText.data(), kForWriting);
-}
-
-// How many expressions ahead they are asked for.
-constexpr std::size_t kAhead = 4;
 
 bool hasSecondCore() {
     static const bool second = std::thread::hardware_concurrency() >= 2;
@@ -45,8 +29,14 @@ bool hasSecondCore() {
 
 } // namespace
 
+void ThreadedSink::Batch::clear() {
+    sizes.clear();
+    settings.clear();
+    texts.clear();
+}
+
 ThreadedSink::ThreadedSink(ScriptSink& sink, std::size_t threadFrom)
-    : sink_(sink), threadFrom_(threadFrom) {}
+    : sink_(sink), threadFrom_(threadFrom), threadSink_(sink) {}
 
 ThreadedSink::~ThreadedSink() {
     stop();
@@ -70,17 +60,17 @@ void ThreadedSink::takeExpression(std::unique_ptr<Expression>& expression) {
         sink_.takeExpression(expression);
         return;
     }
-    filling_.push_back(std::move(expression));
-    fillingBytes_ += bytes;
-    if (filling_.size() >= kBatchExpressions || fillingBytes_ >= kBatchBytes) {
-        handOver();
+    const Expression& taken = *expression;
+    // Expressions in a row mostly share their settings; a batch begins with its own.
+    const bool newSettings =
+        filling_.settings.empty() || filling_.settings.back() != taken.settings();
+    if (newSettings) {
+        filling_.settings.emplace_back(taken.settings());
     }
-    if (!spares_.empty()) {
-        expression = std::move(spares_.back());
-        spares_.pop_back();
-        if (spares_.size() >= kAhead) {
-            prefetch<1>(*spares_[spares_.size() - kAhead]);
-        }
+    filling_.sizes.push_back({taken.searchText.size(), taken.replaceText.size(), newSettings});
+    filling_.texts.append(taken.searchText).append(taken.replaceText);
+    if (filling_.size() >= kBatchExpressions || filling_.texts.size() >= kBatchBytes) {
+        handOver();
     }
 }
 
@@ -117,8 +107,8 @@ bool ThreadedSink::start() {
     return true;
 }
 
-// Waits for room, gives the filled batch to the thread and takes the expressions it has written
-// to fill again. What the thread threw ends the reading.
+// Waits for room, gives the filled batch to the thread and takes one it has written to fill
+// again. What the thread threw ends the reading.
 void ThreadedSink::handOver() {
     {
         std::unique_lock lock(mutex_);
@@ -126,15 +116,14 @@ void ThreadedSink::handOver() {
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        waiting_.push_back(std::exchange(filling_, Batch()));
-        for (std::unique_ptr<Expression>& written : written_) {
-            if (spares_.size() < kMostSpares) {
-                spares_.push_back(std::move(written));
-            }
+        waiting_.push_back(std::move(filling_));
+        if (written_.empty()) {
+            filling_ = Batch();
+        } else {
+            filling_ = std::move(written_.back());
+            written_.pop_back();
         }
-        written_.clear();
     }
-    fillingBytes_ = 0;
     work_.notify_one();
 }
 
@@ -150,16 +139,16 @@ void ThreadedSink::waitUntilWritten() {
 }
 
 void ThreadedSink::run() {
+    // The thread's own expression, filled from each copy in turn.
+    std::unique_ptr<Expression> expression;
     Batch batch;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            for (std::unique_ptr<Expression>& written : batch) {
-                if (written) {
-                    written_.push_back(std::move(written));
-                }
+            if (writing_ && written_.size() < kKeptBatches) {
+                batch.clear();
+                written_.push_back(std::move(batch));
             }
-            batch.clear();
             writing_ = false;
             room_.notify_one();
             work_.wait(lock, [this] { return stopping_ || ending_ || !waiting_.empty(); });
@@ -172,7 +161,7 @@ void ThreadedSink::run() {
         }
         room_.notify_one();
         try {
-            write(batch);
+            write(batch, expression);
         } catch (...) {
             {
                 const std::lock_guard lock(mutex_);
@@ -184,17 +173,23 @@ void ThreadedSink::run() {
     }
 }
 
-void ThreadedSink::write(Batch& batch) {
-    for (std::size_t n = 0; n < batch.size(); ++n) {
-        if (n + kAhead < batch.size()) {
-            prefetch<0>(*batch[n + kAhead]);
+void ThreadedSink::write(const Batch& batch, std::unique_ptr<Expression>& expression) const {
+    std::size_t at = 0;
+    std::size_t settings = 0;
+    for (const Batch::Sizes& sizes : batch.sizes) {
+        // A sink that kept the last one leaves none to fill.
+        if (!expression) {
+            expression = std::make_unique<Expression>();
+            expression->settings() = batch.settings[settings == 0 ? 0 : settings - 1];
         }
-        std::unique_ptr<Expression>& expression = batch[n];
-        sink_.takeExpression(expression);
-        if (expression && expression->searchText.capacity() + expression->replaceText.capacity() >
-                              kLargestSpare) {
-            expression.reset();
+        if (sizes.newSettings) {
+            expression->settings() = batch.settings[settings++];
         }
+        expression->searchText.assign(batch.texts, at, sizes.search);
+        at += sizes.search;
+        expression->replaceText.assign(batch.texts, at, sizes.replace);
+        at += sizes.replace;
+        threadSink_.takeExpression(expression);
     }
 }
 

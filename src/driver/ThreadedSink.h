@@ -8,7 +8,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -16,8 +20,9 @@ namespace qv {
 // Hands a script's expressions to `sink` on a thread of its own once the script has proved
 // long, so that the document is written on one core while the script is read on another.
 // Before that, on a machine with one core, and when no thread can be made, each goes on at
-// once, as the reader gives it. The thread takes them in batches, in the order read; few
-// batches wait, so the expressions in flight take a few megabytes beside the longest text.
+// once, as the reader gives it. The thread takes copies of them in batches, in the order read;
+// few batches wait, so the expressions on their way take a few megabytes beside the longest
+// text.
 class ThreadedSink final : public ScriptSink {
 public:
     // The thread starts once the expressions' texts have come to `threadFrom` bytes (0: at the
@@ -30,6 +35,7 @@ public:
 
     // Handed on at once: the options come before the first expression, so before the thread.
     void takeOptions(const ScriptOptions* options) override;
+    // The expression is copied, not kept: the reader fills the same one again, on its own core.
     void takeExpression(std::unique_ptr<Expression>& expression) override;
     // Returns once `sink` has taken every expression; throws what it threw.
     void finish();
@@ -37,30 +43,56 @@ public:
     bool threaded() const { return started_; }
 
 private:
-    using Batch = std::vector<std::unique_ptr<Expression>>;
+    // The values of Expression::settings(), everything but the texts.
+    template <class Tie> struct ValuesOf;
+    template <class... Fields> struct ValuesOf<std::tuple<Fields&...>> {
+        using type = std::tuple<std::remove_const_t<Fields>...>;
+    };
+    using Settings =
+        typename ValuesOf<decltype(std::declval<const Expression&>().settings())>::type;
+
+    // Copies of expressions: their texts one after the other, and their settings where they
+    // change, in buffers that are filled again, so that the two cores pass each other a few
+    // large pieces of memory read in order rather than many small ones.
+    struct Batch {
+        // For each expression, the sizes of its texts and whether it brings new settings.
+        struct Sizes {
+            std::size_t search;
+            std::size_t replace;
+            bool newSettings;
+        };
+        std::vector<Sizes> sizes;
+        std::vector<Settings> settings;
+        std::string texts;
+
+        std::size_t size() const { return sizes.size(); }
+        bool empty() const { return sizes.empty(); }
+        void clear();
+    };
 
     bool start();
     void handOver();
     void waitUntilWritten();
     void run();
-    void write(Batch& batch);
+    void write(const Batch& batch, std::unique_ptr<Expression>& expression) const;
     void stop();
 
+    // The reader's side.
     ScriptSink& sink_;
     std::size_t threadFrom_;
     std::size_t textSeen_ = 0;
     bool started_ = false;
     bool direct_ = false;
-    // The reader's side: the batch being filled, and written expressions to fill again.
     Batch filling_;
-    std::size_t fillingBytes_ = 0;
-    Batch spares_;
 
+    // Shared, under the mutex, on cache lines of their own; the thread's own copy of `sink_`
+    // first.
+    alignas(64) ScriptSink& threadSink_;
     std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable room_;
     std::deque<Batch> waiting_;
-    Batch written_;
+    std::vector<Batch> written_;
     bool writing_ = false;
     bool ending_ = false;
     bool stopping_ = false;

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -100,6 +101,46 @@ TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
         if (hasSecondCore()) {
             EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
         }
+    }
+}
+
+// The settings of expression `n`: the same for runs of three, every field changing.
+void setSettings(Expression& expression, int n) {
+    const int run = n / 3;
+    expression.caseSensitive = run % 2 == 0;
+    expression.wholeWord = run % 3 == 0;
+    expression.regularExpression = run % 5 == 0;
+    expression.ignoreWhitespace = run % 7 == 0;
+    expression.htmlMode = run % 11 == 0;
+    expression.ignored = run % 13 == 0;
+    expression.operation = run % 3;
+    expression.repeatCount = run % 4 + 1;
+    expression.comment = run % 17 == 0 ? wxString::Format("comment %d", run) : wxString();
+}
+
+TEST(ThreadedSink, EveryFieldComesThroughToASinkThatKeepsTheExpressions) {
+    ExpressionList kept;
+    ExpressionListSink keeping(kept);
+    ThreadedSink sink(keeping, 0);
+    constexpr int kCount = 5000;
+    std::unique_ptr<Expression> spare;
+    for (int n = 0; n < kCount; ++n) {
+        std::unique_ptr<Expression> open = reuseExpression(spare);
+        setSettings(*open, n);
+        open->searchText = "s" + std::to_string(n);
+        open->replaceText = n % 4 == 0 ? "" : "r" + std::to_string(n);
+        sink.takeExpression(open);
+        spare = std::move(open);
+    }
+    sink.finish();
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(kCount));
+    for (int n = 0; n < kCount; ++n) {
+        Expression expected;
+        setSettings(expected, n);
+        const Expression& given = *kept[static_cast<std::size_t>(n)];
+        EXPECT_TRUE(given.settings() == std::as_const(expected).settings()) << n;
+        EXPECT_EQ(given.searchText, "s" + std::to_string(n));
+        EXPECT_EQ(given.replaceText, n % 4 == 0 ? "" : "r" + std::to_string(n));
     }
 }
 

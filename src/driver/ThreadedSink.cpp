@@ -10,10 +10,10 @@ namespace {
 // handing over then costs nothing next to writing, and a batch is soon written. An expression
 // with as much text on its own is written by the reader, once the thread has written all
 // before it, so that a script's long texts are held once, as without the thread.
-constexpr std::size_t kBatchExpressions = 2048;
+constexpr std::size_t kBatchExpressions = 8192;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
 // Batches that may wait for the thread before the reader waits for room.
-constexpr std::size_t kWaitingBatches = 3;
+constexpr std::size_t kWaitingBatches = 4;
 // Written batches kept to be filled again.
 constexpr std::size_t kKeptBatches = 2;
 

@@ -79,15 +79,15 @@ bool hasSecondCore() {
 }
 
 TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
-    // Batches close at 2048 expressions or at 1 MiB of text; an expression of 1 MiB is written
+    // Batches close at 8192 expressions or at 1 MiB of text; an expression of 1 MiB is written
     // on its own once all before it are.
     struct Case {
         std::size_t count;
         std::size_t size;
         std::size_t longEvery;
     };
-    const Case cases[] = {{0, 0, 0},     {1, 0, 0},          {2047, 0, 0},        {2048, 0, 0},
-                          {2049, 0, 0},  {4097, 0, 0},       {9000, 0, 0},        {3, kMiB - 1, 0},
+    const Case cases[] = {{0, 0, 0},     {1, 0, 0},          {8191, 0, 0},        {8192, 0, 0},
+                          {8193, 0, 0},  {16385, 0, 0},      {40000, 0, 0},       {3, kMiB - 1, 0},
                           {3, kMiB, 0},  {3, kMiB + 1, 0},   {40, 100 * 1024, 0}, {1000, 0, 300},
                           {1000, 10, 1}, {20, 600 * 1024, 3}};
     for (const Case& each : cases) {
@@ -122,7 +122,7 @@ TEST(ThreadedSink, EveryFieldComesThroughToASinkThatKeepsTheExpressions) {
     ExpressionList kept;
     ExpressionListSink keeping(kept);
     ThreadedSink sink(keeping, 0);
-    constexpr int kCount = 5000;
+    constexpr int kCount = 20000;
     std::unique_ptr<Expression> spare;
     for (int n = 0; n < kCount; ++n) {
         std::unique_ptr<Expression> open = reuseExpression(spare);
@@ -178,13 +178,13 @@ TEST(ThreadedSink, TheThreadStartsOnceTheTextsComeToItsSize) {
 TEST(ThreadedSink, WhatTheWritingThrowsReachesTheReader) {
     // At the first expression, within the first batch, and in a later batch while the reader
     // still hands over more.
-    for (const std::size_t failAt : {1u, 100u, 3000u}) {
+    for (const std::size_t failAt : {1u, 100u, 10000u}) {
         RecordingSink recording;
         recording.failAt = failAt;
         ThreadedSink sink(recording, 0);
         EXPECT_THROW(
             {
-                feedScript(sink, 20000);
+                feedScript(sink, 60000);
                 sink.finish();
             },
             std::bad_alloc)
@@ -198,11 +198,11 @@ TEST(ThreadedSink, AReadingThatFailsEndsTheThread) {
     RecordingSink recording;
     {
         ThreadedSink sink(recording, 0);
-        feedScript(sink, 9000);
+        feedScript(sink, 30000);
         // No finish: the sink is left as a reading that threw leaves it, and must still end.
     }
     // What was written is a beginning of the script, in order.
-    ASSERT_LE(recording.texts.size(), 9001u);
+    ASSERT_LE(recording.texts.size(), 30001u);
     for (std::size_t n = 1; n < recording.texts.size(); ++n) {
         EXPECT_EQ(recording.texts[n], std::to_string(n - 1));
     }

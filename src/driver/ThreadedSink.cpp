@@ -12,10 +12,13 @@ namespace {
 // before it, so that a script's long texts are held once, as without the thread.
 constexpr std::size_t kBatchExpressions = 8192;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
-// Batches that may wait for the thread before the reader waits for room.
-constexpr std::size_t kWaitingBatches = 4;
-// Written batches kept to be filled again.
-constexpr std::size_t kKeptBatches = 2;
+// A batch's room for texts, made at once: the texts of a batch come to less than twice
+// kBatchBytes, so it never grows, nor doubles past that.
+constexpr std::size_t kBatchTextRoom = 2 * kBatchBytes;
+// Batches that may wait for the thread before the reader waits for room, and written batches
+// kept to be filled again: with the one filled and the one written, six at most.
+constexpr std::size_t kWaitingBatches = 3;
+constexpr std::size_t kKeptBatches = 1;
 
 std::size_t textBytes(const Expression& expression) {
     return expression.searchText.size() + expression.replaceText.size() +
@@ -104,6 +107,7 @@ bool ThreadedSink::start() {
         return false;
     }
     started_ = true;
+    filling_.texts.reserve(kBatchTextRoom);
     return true;
 }
 
@@ -124,6 +128,7 @@ void ThreadedSink::handOver() {
             written_.pop_back();
         }
     }
+    filling_.texts.reserve(kBatchTextRoom);
     work_.notify_one();
 }
 

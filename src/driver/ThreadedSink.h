@@ -21,8 +21,8 @@ namespace qv {
 // long, so that the document is written on one core while the script is read on another.
 // Before that, on a machine with one core, and when no thread can be made, each goes on at
 // once, as the reader gives it. The thread takes copies of them in batches, in the order read;
-// few batches wait, so the expressions on their way take a few megabytes beside the longest
-// text.
+// few batches wait, each closed at a megabyte of text, so the expressions on their way take at
+// most about twenty megabytes beside the longest text.
 class ThreadedSink final : public ScriptSink {
 public:
     // The thread starts once the expressions' texts have come to `threadFrom` bytes (0: at the

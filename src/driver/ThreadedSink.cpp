@@ -36,6 +36,7 @@ void ThreadedSink::Batch::clear() {
     sizes.clear();
     settings.clear();
     texts.clear();
+    bytes = 0;
 }
 
 ThreadedSink::ThreadedSink(ScriptSink& sink, std::size_t threadFrom)
@@ -72,7 +73,9 @@ void ThreadedSink::takeExpression(std::unique_ptr<Expression>& expression) {
     }
     filling_.sizes.push_back({taken.searchText.size(), taken.replaceText.size(), newSettings});
     filling_.texts.append(taken.searchText).append(taken.replaceText);
-    if (filling_.size() >= kBatchExpressions || filling_.texts.size() >= kBatchBytes) {
+    // Comments count too: they travel in the settings.
+    filling_.bytes += bytes;
+    if (filling_.size() >= kBatchExpressions || filling_.bytes >= kBatchBytes) {
         handOver();
     }
 }

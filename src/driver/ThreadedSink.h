@@ -64,6 +64,8 @@ private:
         std::vector<Sizes> sizes;
         std::vector<Settings> settings;
         std::string texts;
+        // The bytes of the texts and comments, which close the batch at kBatchBytes.
+        std::size_t bytes = 0;
 
         std::size_t size() const { return sizes.size(); }
         bool empty() const { return sizes.empty(); }

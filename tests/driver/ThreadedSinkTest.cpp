@@ -144,6 +144,33 @@ TEST(ThreadedSink, EveryFieldComesThroughToASinkThatKeepsTheExpressions) {
     }
 }
 
+// Comments travel with the settings and count towards a batch's megabyte: 200 expressions with
+// comments of 64 Ki characters fill a batch every few expressions.
+TEST(ThreadedSink, LongCommentsComeThroughInOrder) {
+    struct CommentSink : ScriptSink {
+        void takeExpression(std::unique_ptr<Expression>& expression) override {
+            comments.push_back(expression->comment);
+        }
+        std::vector<wxString> comments;
+    } recording;
+    ThreadedSink sink(recording, 0);
+    std::unique_ptr<Expression> spare;
+    for (std::size_t n = 0; n < 200; ++n) {
+        std::unique_ptr<Expression> open = reuseExpression(spare);
+        open->searchText = "s";
+        open->comment = wxString(static_cast<wxChar>('a' + n % 26), 64 * 1024 - n % 3);
+        sink.takeExpression(open);
+        spare = std::move(open);
+    }
+    sink.finish();
+    ASSERT_EQ(recording.comments.size(), 200u);
+    for (std::size_t n = 0; n < 200; ++n) {
+        const wxString& comment = recording.comments[n];
+        EXPECT_EQ(comment.length(), 64 * 1024 - n % 3) << n;
+        EXPECT_EQ(comment[0], static_cast<wxChar>('a' + n % 26)) << n;
+    }
+}
+
 TEST(ThreadedSink, AShortScriptIsHandedOnAtOnceWithoutAThread) {
     RecordingSink recording;
     ThreadedSink sink(recording, 1000);

@@ -168,6 +168,7 @@ private:
     std::size_t readLeadingSections();
     std::size_t findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
                                   bool& foundHeader);
+    void noteBlockEndBrackets();
     std::size_t readLeadingBlock(std::size_t header, bool isOptions);
     std::size_t handleSearch(std::size_t header);
     std::size_t handleReplace(std::size_t header);
@@ -202,6 +203,11 @@ private:
     std::size_t openStart_ = kNoPosition;
     // The end of the block of the last section handled in this window.
     std::size_t lastHandledEnd_ = kNoPosition;
+    // Whether a "[" that the search for the leading header passed over may begin a header word
+    // that ends a block; without one, the body scan would find nothing. A "[" that ends a window
+    // is judged with the next window's first byte, or counts when none follows at once.
+    bool bracketMayEndBlock_ = false;
+    wxFileOffset cutBracket_ = wxInvalidOffset;
 };
 
 void SectionScan::scanSections() {
@@ -363,6 +369,7 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
     }
     bool afterBackslash = false;
     for (;;) {
+        noteBlockEndBrackets();
         const char* data = window_.data();
         const std::size_t limit = window_.length();
         std::size_t header = findHeader(data, from, limit);
@@ -392,13 +399,37 @@ std::size_t SectionScan::findLeadingHeader(std::size_t firstClosingBracket, std:
             }
         }
     }
-    if (firstBracket == wxInvalidOffset) {
+    // A file of line pairs has brackets, but seldom one the body scan would stop at: it is not
+    // read a second time for nothing.
+    if (firstBracket == wxInvalidOffset || !bracketMayEndBlock_) {
         return kNoPosition;
     }
     if (firstBracket < window_.start()) {
         window_.load(firstBracket, kWindowSize);
     }
     return static_cast<std::size_t>(firstBracket - window_.start());
+}
+
+void SectionScan::noteBlockEndBrackets() {
+    if (bracketMayEndBlock_) {
+        return;
+    }
+    const char* data = window_.data();
+    const std::size_t limit = window_.length();
+    // A bracket cut off at the end of the last window is in this one, or just before it.
+    if (cutBracket_ != wxInvalidOffset && cutBracket_ < window_.start()) {
+        bracketMayEndBlock_ =
+            cutBracket_ + 1 != window_.start() || (limit > 0 && isBlockEndSecondLetter(data[0]));
+    }
+    cutBracket_ = wxInvalidOffset;
+    for (std::size_t at = nextBracket(0); at != kNoPosition && !bracketMayEndBlock_;
+         at = nextBracket(at + 1)) {
+        if (at + 1 == limit && !window_.holdsEnd()) {
+            cutBracket_ = window_.start() + static_cast<wxFileOffset>(at);
+        } else {
+            bracketMayEndBlock_ = mayBeBlockEndWord(data, at, limit);
+        }
+    }
 }
 
 // Reads the leading [Expression] or [Options] section at `header`; the result is the header

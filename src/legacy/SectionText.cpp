@@ -89,9 +89,12 @@ constexpr std::array<bool, 256> kBlockEndSecondLetters = [] {
     return letters;
 }();
 
+bool isBlockEndSecondLetter(char c) {
+    return kBlockEndSecondLetters[static_cast<unsigned char>(c)];
+}
+
 bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit) {
-    return at < limit && limit - at >= 2 &&
-           kBlockEndSecondLetters[static_cast<unsigned char>(data[at + 1])];
+    return at < limit && limit - at >= 2 && isBlockEndSecondLetter(data[at + 1]);
 }
 
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit) {

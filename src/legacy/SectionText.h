@@ -30,6 +30,8 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
 // Whether the "[" at `at` may begin one of the header words that end a block: the letter after
 // it tells most brackets in a text, which begin none, at once.
 bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit);
+// Whether `c`, after a "[", may begin such a word.
+bool isBlockEndSecondLetter(char c);
 
 // Whether a header that ends a block begins at `at` ("[Search" only when a blank or "]"
 // follows the word). The byte before `at` is not looked at.

@@ -142,6 +142,22 @@ TEST_F(Sameness, SectionedScriptsAroundTheWindowSizes) {
     }
 }
 
+// Files without a header, in which the body scan (it begins after the first "]") may still
+// stop at a bracket: after a backslash, or before a word only it takes for a header; or at none.
+// The "[" is the last byte of a window, the first, or neither.
+TEST_F(Sameness, BracketsOnlyTheBodyScanStopsAtAroundTheWindowSizes) {
+    const std::string words[] = {"\\[Search] s", "\\[path] C:\\Data\\*.txt", "[Searching] x",
+                                 "\\[Options] One hit=1", "[i] [0-9]"};
+    const std::string first = "a ]\r\n";
+    for (const std::size_t offset : offsetsAround({kWindow, 2 * kWindow})) {
+        for (const std::string& word : words) {
+            SCOPED_TRACE(offset);
+            expectSame(first + lines(offset - first.size() - 3) + "x " + word + "\r\n" +
+                       lines(3000) + "y [i]\r\n");
+        }
+    }
+}
+
 TEST_F(Sameness, DocumentsAroundTheSaverBufferAndTreeBlocks) {
     const std::string head = "[Script]\r\n[Search]\r\n";
     const std::string tail = "\r\n[Replace]\r\nr\r\n" + kEnd;

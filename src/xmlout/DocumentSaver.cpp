@@ -76,16 +76,18 @@ void DocumentOutput::putElement(const XmlElement& element, int level) {
 }
 
 bool DocumentOutput::finish() {
-    flush();
+    flush(true);
     return ok_;
 }
 
-void DocumentOutput::flush() {
-    if (ok_ && used_ > 0) {
-        ok_ = write_(buffer_.get(), used_);
+void DocumentOutput::flush(bool all) {
+    const std::size_t piece = all ? used_ : used_ - used_ % kWritePageSize;
+    if (ok_ && piece > 0) {
+        ok_ = write_(buffer_.get(), piece);
     }
-    handedOver_ += used_;
-    used_ = 0;
+    handedOver_ += piece;
+    used_ -= piece;
+    std::memmove(buffer_.get(), buffer_.get() + piece, used_);
 }
 
 bool renderDocument(const XmlElement& root, const ChunkWriter& write) {

@@ -17,7 +17,14 @@ namespace qv {
 using ChunkWriter = std::function<bool(const char* data, std::size_t length)>;
 
 // The size of the buffer the saver fills before handing a piece to the writer.
-inline constexpr std::size_t kSaverBufferSize = 64 * 1024;
+inline constexpr std::size_t kSaverBufferSize = 256 * 1024;
+// Every piece but the last is a whole number of these, so that each write to the file begins and
+// ends on a page: the system then fills the pages it makes without first clearing them. Less
+// than a page stays behind in the buffer.
+inline constexpr std::size_t kWritePageSize = 4096;
+// The most bytes one DocumentOutput::reserve() asks for: room for them is left after a piece is
+// handed over.
+inline constexpr std::size_t kMostReserved = kSaverBufferSize - kWritePageSize;
 
 // The first line of every document.
 inline constexpr std::string_view kDeclarationLine = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
@@ -30,7 +37,8 @@ struct TextHole {
     TextForm form;
 };
 
-// The bytes of a document as they are made, handed to `write` in pieces of a fixed buffer's size.
+// The bytes of a document as they are made, handed to `write` in pieces of about a fixed buffer's
+// size, whole pages but the last (see kWritePageSize): what does not fill a page stays behind.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
 // finish() tells the failure.
 class DocumentOutput final : public XmlTextSink {
@@ -59,7 +67,7 @@ public:
             putAcross(bytes);
         }
     }
-    // Room for `size` bytes, at most kSaverBufferSize, at the end of what the buffer holds; it is
+    // Room for `size` bytes, at most kMostReserved, at the end of what the buffer holds; it is
     // handed over first when they do not fit. commit() tells where the bytes written there end.
     char* reserve(std::size_t size) {
         if (size > kSaverBufferSize - used_) {
@@ -124,7 +132,8 @@ private:
         }
         used_ += size;
     }
-    void flush();
+    // Hands over the whole pages the buffer holds, or with `all` everything.
+    void flush(bool all = false);
     // Bytes that fill the buffer: it is handed over as often as they need.
     void putAcross(std::string_view bytes);
 

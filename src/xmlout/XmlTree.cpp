@@ -719,7 +719,7 @@ void XmlTree::addAttribute(XmlElement& element, std::string_view attributeName,
 
 void putSavedUtf8Text(DocumentOutput& out, std::string_view utf8, TextForm form) {
     const std::size_t most = mostWrittenBytes(utf8.size(), form);
-    if (most <= kSaverBufferSize) {
+    if (most <= kMostReserved) {
         out.commit(saveWhole(utf8, form, out.reserve(most)));
         return;
     }

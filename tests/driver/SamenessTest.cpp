@@ -19,9 +19,11 @@ using namespace std::string_literals;
 
 constexpr std::size_t kWindow = reference::kScanWindowSize;
 constexpr std::size_t kPiece = reference::kReadPieceSize;
-// The saver's buffer and the tree's first and own-block sizes are 16 KB and 64 KB.
+// The tree's first and own-block sizes are 16 KB and 64 KB; the saver's buffer is 256 KB, handed
+// over in whole pages.
 constexpr std::size_t kSixteenK = 16 * 1024;
 constexpr std::size_t kSixtyFourK = 64 * 1024;
+constexpr std::size_t kSaverBuffer = 256 * 1024;
 
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
@@ -166,7 +168,7 @@ TEST_F(Sameness, DocumentsAroundTheSaverBufferAndTreeBlocks) {
         reference::convertScript(head + tail, host_, reference::Settings());
     const std::size_t overhead = empty.document.size();
     std::vector<std::size_t> textLengths;
-    for (const std::size_t size : {kSixtyFourK, 2 * kSixtyFourK}) {
+    for (const std::size_t size : {kSixtyFourK, 2 * kSixtyFourK, kSaverBuffer, 2 * kSaverBuffer}) {
         for (const std::size_t offset : offsetsAround({size})) {
             textLengths.push_back(offset - overhead);
         }

@@ -173,15 +173,17 @@ TEST(Saver, LongTextsComeOutWholeAcrossItsBuffer) {
     EXPECT_TRUE(renderDocument(tree.root()) == expected);
 }
 
-// Documents that end on the saver's buffer's end, and a byte either side of it, once and twice
-// over: the last piece is handed on whole, and no empty piece follows it.
-TEST(Saver, DocumentsEndingOnTheBuffersEnd) {
+// Documents that end on the saver's buffer's end, on a page, and a byte either side of each,
+// once and twice over: every piece but the last is whole pages, at most the buffer's size; the
+// last is handed on whole, and no empty piece follows it.
+TEST(Saver, DocumentsEndingOnTheBuffersEndAndOnPages) {
     constexpr std::size_t kBuffer = kSaverBufferSize;
+    constexpr std::size_t kPage = kWritePageSize;
     const std::string empty = renderRootWith(
         [](XmlTree& tree, XmlElement& root) { tree.prependUtf8TextElement(root, "t", ""); });
-    for (const std::size_t buffers : {1u, 2u}) {
-        for (const std::size_t size :
-             {buffers * kBuffer - 1, buffers * kBuffer, buffers * kBuffer + 1}) {
+    for (const std::size_t end :
+         {kBuffer, 2 * kBuffer, kBuffer + kPage, 2 * kBuffer + 3 * kPage, 5 * kPage}) {
+        for (const std::size_t size : {end - 1, end, end + 1}) {
             SCOPED_TRACE(size);
             const std::string text(size - empty.size(), 'x');
             XmlTree tree("kt_qv_script");
@@ -195,8 +197,53 @@ TEST(Saver, DocumentsEndingOnTheBuffersEnd) {
             }));
             EXPECT_TRUE(joined == documentWith("\n    <t>" + text + "</t>"));
             EXPECT_EQ(joined.size(), size);
-            EXPECT_EQ(pieces.size(), (size + kBuffer - 1) / kBuffer);
-            EXPECT_EQ(pieces.back(), size - (pieces.size() - 1) * kBuffer);
+            ASSERT_FALSE(pieces.empty());
+            EXPECT_GT(pieces.back(), 0u);
+            for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+                EXPECT_EQ(pieces[i] % kPage, 0u) << "piece " << i;
+                EXPECT_LE(pieces[i], kBuffer) << "piece " << i;
+            }
+            EXPECT_EQ(pieces.size() > 1, size > kBuffer);
+        }
+    }
+}
+
+// Texts saved straight into the buffer make it hand a piece over before it is full: those pieces
+// too are whole pages, the rest of a page staying behind. Short and long texts (saved in pieces of
+// their own), after leads of sizes all over a page.
+TEST(Saver, TextsSavedIntoTheBufferLeaveWholePages) {
+    constexpr std::size_t kBuffer = kSaverBufferSize;
+    constexpr std::size_t kPage = kWritePageSize;
+    for (const std::size_t textLength : {6u, 999u, 69999u, 300000u}) {
+        std::string text;
+        std::string saved;
+        while (text.size() < textLength) {
+            text += "ab<";
+            saved += "ab&lt;";
+        }
+        for (std::size_t lead = 0; lead < kPage; lead += 683) {
+            SCOPED_TRACE(std::to_string(textLength) + " after " + std::to_string(lead));
+            std::string joined;
+            std::vector<std::size_t> pieces;
+            const ChunkWriter keep = [&](const char* data, std::size_t length) {
+                joined.append(data, length);
+                pieces.push_back(length);
+                return true;
+            };
+            DocumentOutput out(keep);
+            out.put(std::string(lead, '.'));
+            std::string expected(lead, '.');
+            while (expected.size() < 3 * kBuffer) {
+                putSavedUtf8Text(out, text, TextForm::AsIs);
+                expected += saved;
+            }
+            EXPECT_TRUE(out.finish());
+            EXPECT_TRUE(joined == expected);
+            EXPECT_GT(pieces.size(), 2u);
+            for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+                EXPECT_EQ(pieces[i] % kPage, 0u) << "piece " << i;
+                EXPECT_LE(pieces[i], kBuffer) << "piece " << i;
+            }
         }
     }
 }

@@ -182,14 +182,21 @@ struct Conversion {
 Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& output,
                                const ConvertSettings& settings, ConvertResult& result) {
     Conversion conversion;
-    bool read = false;
+    bool judged = false;
+    bool readAgain = false;
     const auto produce = [&](const ContentWriter& write) {
-        read = true;
         ScriptDocumentWriter document(write);
         DocumentSink sink(&document);
         ThreadedSink threaded(sink, settings.threadFrom);
         LegacyScript script = reader.read(threaded);
+        // What was written is dropped with the unfinished output, and what waits for the thread
+        // with the sink.
+        readAgain = script.readAgain;
+        if (readAgain) {
+            return false;
+        }
         threaded.finish();
+        judged = true;
         conversion.failure = judgeReading(script, result);
         if (conversion.failure != ConvertFailure::None) {
             return false;
@@ -197,13 +204,22 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
         sink.begin();
         return document.finish(script.fileList());
     };
+    // Line pairs are read in one pass, which may give up once: the file is then read again.
+    reader.linePairsInOnePass = true;
     if (!settings.dryRun) {
         conversion.written =
             replaceFileContents(output, produce, reader.access(), conversion.writeError);
+        if (readAgain) {
+            conversion.written =
+                replaceFileContents(output, produce, reader.access(), conversion.writeError);
+        }
     }
-    if (!read) {
+    if (!judged) {
         DocumentSink discard(nullptr);
         LegacyScript script = reader.read(discard);
+        if (script.readAgain) {
+            script = reader.read(discard);
+        }
         conversion.failure = judgeReading(script, result);
     }
     return conversion;

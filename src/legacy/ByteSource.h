@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,7 +38,11 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t size)>
 // the reading at the next piece, as it stops a write.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(wxFile& file, ReadProgress progress = nullptr);
+    // `end`, when given, is the size an earlier FileSource of the same opened file took.
+    explicit FileSource(wxFile& file, ReadProgress progress = nullptr,
+                        std::optional<long long> end = std::nullopt);
+    // The size the file had when opened, -1 when it tells none.
+    long long end() const { return end_; }
     bool isOpen() const override { return file_.IsOpened(); }
     bool seekBy(wxFileOffset move) override { return seekTo(position_ + move); }
     bool seekTo(wxFileOffset offset) override;

@@ -690,6 +690,8 @@ LegacyScript LegacyScriptReader::readScript(const FolderEntry& input) {
 bool LegacyScriptReader::open(const FolderEntry& input, std::error_code& error) {
     access_ = FileAccess();
     file_.Close();
+    onePassTried_ = false;
+    fileEnd_.reset();
     if (!input.folder) {
         return false;
     }
@@ -705,21 +707,30 @@ LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
         return std::exchange(script_, LegacyScript());
     }
     wxLogNull noDiagnostics;
-    FileSource fileSource(file_, progress);
+    FileSource fileSource(file_, progress, fileEnd_);
+    fileEnd_ = fileSource.end();
     std::unique_ptr<WideSource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
     if (const WideForm form = wideFormOfFile(fileSource); form != WideForm::None) {
         converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
-    SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), source, host_, sink);
-    scan.scanSections();
-    if (script_.readError || script_.binary || script_.xml || script_.unmarkedUtf16) {
-        yieldNothing();
-    } else if (script_.foundAnything()) {
-        noteWhatTheSectionsLeft(scan.endMarkerSeen());
+    const bool onePass = linePairsInOnePass && !std::exchange(onePassTried_, true);
+    if (onePass && readLinePairsInOnePass(source, sink)) {
+        if (script_.readAgain) {
+            // The file stays open, to be read again.
+            return std::exchange(script_, LegacyScript());
+        }
     } else {
-        readWithoutSections(source, sink, scan.fileFoundUtf8());
+        SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), source, host_, sink);
+        scan.scanSections();
+        if (script_.readError || script_.binary || script_.xml || script_.unmarkedUtf16) {
+            yieldNothing();
+        } else if (script_.foundAnything()) {
+            noteWhatTheSectionsLeft(scan.endMarkerSeen());
+        } else {
+            readWithoutSections(source, sink, scan.fileFoundUtf8());
+        }
     }
     if (!script_.readError && fileSource.changedWhileRead() && script_.foundAnything()) {
         script_.findings.add(FindingKind::ChangedWhileRead, wxString());
@@ -822,6 +833,83 @@ void LegacyScriptReader::readAsLinePairs(ByteSource& source, std::size_t markLen
         scanner.add(piece.get(), static_cast<std::size_t>(read));
     }
     scanner.finish();
+    finishLinePairs(scanner, linesCodePage);
+}
+
+// Most files without sections show it in their first window. The pass reads each piece once:
+// the watch, the NUL and the UTF-8 check look at it before the lines are taken from it, so that
+// a file given up on at its first piece has handed nothing over. The sectioned scan that follows
+// then reads from the start, where it expects the file to be.
+bool LegacyScriptReader::readLinePairsInOnePass(ByteSource& source, ScriptSink& sink) {
+    if (!readLinePairsFromTheStart(source, sink)) {
+        source.seekTo(0);
+        return false;
+    }
+    return true;
+}
+
+bool LegacyScriptReader::readLinePairsFromTheStart(ByteSource& source, ScriptSink& sink) {
+    const auto piece = std::make_unique_for_overwrite<char[]>(kReadPieceSize);
+    std::size_t markLength = 0;
+    HeaderWordWatch watch;
+    Utf8Check check;
+    std::optional<LinePairScanner> scanner;
+    if (!source.seekTo(0)) {
+        return false;
+    }
+    for (;;) {
+        const ssize_t read = source.read(piece.get(), kReadPieceSize);
+        if (read < 0) {
+            break;
+        }
+        const auto length = static_cast<std::size_t>(read);
+        if (!scanner) {
+            // The sectioned scan tells an XML file and unmarked UTF-16 from its first window.
+            const std::size_t window = std::min(length, kWindowSize);
+            const bool windowMark =
+                window > kUtf8Mark.size() && startsWithUtf8Mark(piece.get(), window);
+            if (startsAsXml(piece.get(), window) ||
+                (!windowMark &&
+                 looksLikeUnmarkedUtf16(piece.get(), window, length < kWindowSize))) {
+                return false;
+            }
+            markLength = startsWithUtf8Mark(piece.get(), length) ? kUtf8Mark.size() : 0;
+        }
+        watch.add(piece.get(), length);
+        if (watch.seen()) {
+            break;
+        }
+        if (markLength == 0) {
+            check.add(piece.get(), length);
+        }
+        if (!check.mayBeUtf8() || std::memchr(piece.get(), '\0', length) != nullptr) {
+            break;
+        }
+        if (!scanner) {
+            sink.takeOptions(nullptr);
+            scanner.emplace(kCodePageUtf8, sink);
+            scanner->add(piece.get() + markLength, length - markLength);
+        } else {
+            scanner->add(piece.get(), length);
+        }
+        if (length == 0) {
+            if (!check.isWellFormed()) {
+                break;
+            }
+            scanner->finish();
+            finishLinePairs(*scanner, kCodePageUtf8);
+            return true;
+        }
+    }
+    if (!scanner) {
+        return false;
+    }
+    script_ = LegacyScript();
+    script_.readAgain = true;
+    return true;
+}
+
+void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage) {
     script_.expressionCount = scanner.pairCount();
     for (std::string_view word : scanner.headerWords()) {
         script_.headerLines += (script_.headerLines.empty() ? "" : ", ") +

@@ -22,6 +22,8 @@
 
 namespace qv {
 
+class LinePairScanner;
+
 // The size of the part of a script file the reader looks at at once; a unit of the script
 // that does not fit into it gets a larger window of its own.
 inline constexpr std::size_t kScanWindowSize = 32000;
@@ -53,6 +55,9 @@ struct LegacyScript {
     bool emptySections = false;
     // Then the headers that begin its lines: "[Options], [End of Quorvane Script]".
     wxString headerLines;
+    // Reading line pairs in one pass gave up (see LegacyScriptReader::linePairsInOnePass): what
+    // the sink took does not count, and the file is to be read again. Nothing else is kept then.
+    bool readAgain = false;
 
     // Whether the script yielded an expression, a folder or options.
     bool foundAnything() const { return expressionCount > 0 || !paths.empty() || options; }
@@ -93,6 +98,12 @@ public:
     unsigned codePage = 0;
     // Told as the file is read (may be empty). Set before reading.
     ReadProgress progress;
+    // A file whose start holds no header is read as line pairs as it is read, instead of being
+    // scanned for sections first and read again: once the rest holds a header word, a NUL or a
+    // read error, or, without a mark, text that is not all UTF-8, read() stops with readAgain,
+    // and a second read() of the same opened file reads it as without this setting. Set before
+    // reading.
+    bool linePairsInOnePass = false;
 
 private:
     // The code page ANSI text is read in.
@@ -106,12 +117,20 @@ private:
     bool isUtf8WithoutNul(ByteSource& source);
     void readAsLinePairs(ByteSource& source, std::size_t markLength, unsigned linesCodePage,
                          ScriptSink& sink);
+    // False, having handed nothing over, when the start of the file decides against one pass.
+    bool readLinePairsInOnePass(ByteSource& source, ScriptSink& sink);
+    bool readLinePairsFromTheStart(ByteSource& source, ScriptSink& sink);
+    void finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage);
 
     Host& host_;
     wxFile file_;
     FileAccess access_;
     // The result of the read under way.
     LegacyScript script_;
+    // Whether the opened file has been read in one pass, or tried; and its size when first read,
+    // so that a second reading ends where the first would have.
+    bool onePassTried_ = false;
+    std::optional<long long> fileEnd_;
 };
 
 } // namespace qv

@@ -33,6 +33,24 @@ bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit);
 // Whether `c`, after a "[", may begin such a word.
 bool isBlockEndSecondLetter(char c);
 
+// Watches a text as it comes, piece by piece, for a "[" that begins one of the header words that
+// end a block, in either case: a text without one holds nothing the sectioned form reads. A word
+// that a piece's end cuts is judged with the pieces after it; one the text's end cuts is none.
+class HeaderWordWatch {
+public:
+    void add(const char* data, std::size_t length);
+    bool seen() const { return seen_; }
+
+private:
+    // What a "[" at `at` begins, the text being known up to `limit`.
+    enum class Begins { Nothing, Word, CutWord };
+    static Begins wordAt(const char* data, std::size_t at, std::size_t limit);
+
+    // The last bytes that came, fewer than the longest word's: a cut word begins among them.
+    std::string tail_;
+    bool seen_ = false;
+};
+
 // Whether a header that ends a block begins at `at` ("[Search" only when a blank or "]"
 // follows the word). The byte before `at` is not looked at.
 bool isBlockEndHeader(const char* data, std::size_t at, std::size_t limit);

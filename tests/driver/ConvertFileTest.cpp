@@ -176,6 +176,41 @@ TEST_F(ConvertFile, LateVerdictLeavesTheOldOutputAndNothingElse) {
               static_cast<std::ptrdiff_t>(2 * std::size(cases)));
 }
 
+// A file that begins as line pairs is converted as it is read, and converted again as what it
+// turns out to be: a sectioned script once a header comes, ANSI text once a byte is no UTF-8.
+// Only the second conversion is written (with its thread from the first expression, too), and a
+// dry run tells the same.
+TEST_F(ConvertFile, FileThatBeginsAsLinePairsIsConvertedAsWhatItTurnsOutToBe) {
+    std::string pairs;
+    while (pairs.size() < 300000) {
+        pairs += "search\r\nreplace\r\n";
+    }
+    const std::string late = "[Search]\r\nlate\r\n[Replace]\r\nfound\r\n";
+    const std::string expression = "    <kt_qv_info>\n"
+                                   "        <search_string>late</search_string>\n"
+                                   "        <replace_string>found</replace_string>\n"
+                                   "    </kt_qv_info>\n";
+    for (const std::size_t threadFrom : {ConvertSettings::kThreadFrom, std::size_t{0}}) {
+        SCOPED_TRACE(threadFrom);
+        ConvertSettings settings;
+        settings.threadFrom = threadFrom;
+        writeBytes(folder_.file("late.txt"), "[Script]\r\n" + pairs + late);
+        writeBytes(folder_.file("ansi.txt"), pairs + "caf\xE9\r\nx\r\n");
+        for (const bool dryRun : {true, false}) {
+            settings.dryRun = dryRun;
+            EXPECT_TRUE(convertFile(folder_.file("late.txt"), host_, settings).converted());
+            EXPECT_TRUE(convertFile(folder_.file("ansi.txt"), host_, settings).converted());
+        }
+        const std::string sectioned = output("late.qvk");
+        EXPECT_NE(sectioned.find(expression), std::string::npos) << sectioned;
+        EXPECT_EQ(sectioned.find("<search_string>search"), std::string::npos);
+        const std::string ansi = output("ansi.qvk");
+        EXPECT_NE(ansi.find("<search_string>caf\xC3\xA9</search_string>"), std::string::npos);
+        const auto entries = std::filesystem::directory_iterator(systemPath(folder_.path()));
+        EXPECT_EQ(std::distance(begin(entries), end(entries)), 4);
+    }
+}
+
 // job.txt and job.ini both make job.qvk: within one run only the first is written, also when
 // the second names the output by another path (through a folder link on Linux, in other
 // letters on Windows).

@@ -109,6 +109,29 @@ TEST_F(Sameness, LinePairsAroundTheReadSizes) {
     }
 }
 
+// A file read as line pairs in one pass until the rest shows otherwise, with its telling bytes
+// around the read pieces: a header word, a NUL, a byte that is no UTF-8 (which only a file without
+// a mark reads in the ANSI code page), a character that the file's end cuts; with a mark and
+// without, after a title line and without.
+TEST_F(Sameness, LinePairsGivenUpOnAroundTheReadSizes) {
+    const std::string tellers[] = {"[Search]\r\nfound\r\n[Replace]\r\nyes",
+                                   "x [path] C:\\Data\\*.txt", "\0"s, "caf\xE9",
+                                   "[End of Quorvane Script]"};
+    for (const std::size_t offset : offsetsAround({kPiece, 2 * kPiece})) {
+        for (const std::string& start : {""s, "\xEF\xBB\xBF"s, "[Script]\r\n"s}) {
+            for (const std::string& teller : tellers) {
+                SCOPED_TRACE(offset);
+                expectSame(start + lines(offset - start.size() - 1) + "q" + teller + "\r\n" +
+                           lines(3000));
+            }
+        }
+    }
+    for (const std::string& start : {""s, "\xEF\xBB\xBF"s}) {
+        expectSame(start + lines(2 * kPiece) + "\xC3");
+        expectSame(start + lines(2 * kPiece) + "x\r\n\xE2\x82");
+    }
+}
+
 TEST_F(Sameness, SectionedScriptsAroundTheWindowSizes) {
     const std::string start = "[Script]\r\n";
     const std::string search = "[Search]\r\n";

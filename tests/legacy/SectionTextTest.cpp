@@ -140,6 +140,42 @@ TEST(BlockEnd, HeadersCutByTheEndOfTheData) {
     EXPECT_EQ(findCutHeader("[Sx", 0, 3, BackslashRule::Escapes), 3u);
 }
 
+// The watch tells a text that holds a header word, in either case, wherever the pieces it comes
+// in cut it; a word the text's end cuts, and brackets before other letters, are no header word.
+TEST(HeaderWords, SeenWhereverThePiecesCutThem) {
+    const struct {
+        std::string text;
+        bool seen;
+    } cases[] = {
+        {"line\r\n[Search]\r\n", true},
+        {"a [search/W] b", true},
+        {"text \\[Replace] text", true},
+        {"x[PATH", true},
+        {"ends with [End of Quorvane Script]", true},
+        {"ends with [End of Quorvane Scrip", false},
+        {"[Options]", true},
+        {"[Options", false},
+        {"y [expression] z", true},
+        {"[sS] [rR]? [p-r] [e] [o]", false},
+        {"[a-z]+ [0-9] [[[", false},
+        {"ends with [", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& lead : {std::string(), std::string(40, 'l'), std::string(1, '[')}) {
+            const std::string text = lead + c.text;
+            for (const std::size_t pieceSize : {1u, 2u, 7u, 22u, 23u, 24u, 25u, 1000u}) {
+                SCOPED_TRACE("\"" + text + "\" in pieces of " + std::to_string(pieceSize));
+                HeaderWordWatch watch;
+                for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+                    watch.add(text.data() + at, std::min(pieceSize, text.size() - at));
+                }
+                EXPECT_EQ(watch.seen(), c.seen);
+            }
+        }
+    }
+}
+
 TEST(BlockText, DecodingKeepsEverythingUpToTheFirstNul) {
     struct Case {
         std::string bytes;

@@ -863,6 +863,11 @@ bool LegacyScriptReader::readLinePairsFromTheStart(ByteSource& source, ScriptSin
             break;
         }
         const auto length = static_cast<std::size_t>(read);
+        // Most scripts show a header at once.
+        watch.add(piece.get(), length);
+        if (watch.seen()) {
+            break;
+        }
         if (!scanner) {
             // The sectioned scan tells an XML file and unmarked UTF-16 from its first window.
             const std::size_t window = std::min(length, kWindowSize);
@@ -874,10 +879,6 @@ bool LegacyScriptReader::readLinePairsFromTheStart(ByteSource& source, ScriptSin
                 return false;
             }
             markLength = startsWithUtf8Mark(piece.get(), length) ? kUtf8Mark.size() : 0;
-        }
-        watch.add(piece.get(), length);
-        if (watch.seen()) {
-            break;
         }
         if (markLength == 0) {
             check.add(piece.get(), length);

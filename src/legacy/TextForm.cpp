@@ -88,7 +88,8 @@ std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
 }
 
 bool looksLikeUnmarkedUtf16(const char* data, std::size_t length, bool whole) {
-    if (whole && length % 2 != 0) {
+    // Without a zero byte (most text) no pair holds one: a quick no.
+    if ((whole && length % 2 != 0) || std::memchr(data, '\0', length) == nullptr) {
         return false;
     }
     const std::size_t pairs = length / 2;

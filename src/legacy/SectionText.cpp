@@ -97,22 +97,16 @@ bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit) {
     return at < limit && limit - at >= 2 && isBlockEndSecondLetter(data[at + 1]);
 }
 
-HeaderWordWatch::Begins HeaderWordWatch::wordAt(const char* data, std::size_t at,
-                                                std::size_t limit) {
-    if (!mayBeBlockEndWord(data, at, limit) && limit - at >= 2) {
-        return Begins::Nothing;
+bool HeaderWordWatch::wordAt(const char* data, std::size_t at, std::size_t limit) {
+    if (!mayBeBlockEndWord(data, at, limit)) {
+        return false;
     }
-    Begins begins = Begins::Nothing;
     for (std::string_view word : kBlockEndWords) {
-        const std::size_t known = std::min(word.size(), limit - at);
-        if (startsWithWord(data, at, limit, word.substr(0, known))) {
-            if (known == word.size()) {
-                return Begins::Word;
-            }
-            begins = Begins::CutWord;
+        if (startsWithWord(data, at, limit, word)) {
+            return true;
         }
     }
-    return begins;
+    return false;
 }
 
 void HeaderWordWatch::add(const char* data, std::size_t length) {
@@ -124,14 +118,14 @@ void HeaderWordWatch::add(const char* data, std::size_t length) {
         std::string joined = tail_;
         joined.append(data, std::min(length, kEndMarker.size() - 1));
         for (std::size_t at = joined.find('['); at < tail_.size(); at = joined.find('[', at + 1)) {
-            seen_ = seen_ || wordAt(joined.data(), at, joined.size()) == Begins::Word;
+            seen_ = seen_ || wordAt(joined.data(), at, joined.size());
         }
     }
     // Words cut at this piece's end are judged with what follows.
     for (const char* found = static_cast<const char*>(std::memchr(data, '[', length));
          found != nullptr && !seen_;) {
         const auto at = static_cast<std::size_t>(found - data);
-        seen_ = wordAt(data, at, length) == Begins::Word;
+        seen_ = wordAt(data, at, length);
         found = static_cast<const char*>(std::memchr(found + 1, '[', length - at - 1));
     }
     const std::size_t keep = kEndMarker.size() - 1;

@@ -42,9 +42,8 @@ public:
     bool seen() const { return seen_; }
 
 private:
-    // What a "[" at `at` begins, the text being known up to `limit`.
-    enum class Begins { Nothing, Word, CutWord };
-    static Begins wordAt(const char* data, std::size_t at, std::size_t limit);
+    // Whether a "[" at `at` begins a whole word, the text being known up to `limit`.
+    static bool wordAt(const char* data, std::size_t at, std::size_t limit);
 
     // The last bytes that came, fewer than the longest word's: a cut word begins among them.
     std::string tail_;

@@ -1,6 +1,7 @@
 #include "platform/FileOutput.h"
 
 #include "platform/Interrupts.h"
+#include "platform/TemporaryName.h"
 #include "platform/posix/SystemError.h"
 
 #include <cerrno>
@@ -45,14 +46,6 @@ mode_t processUmask() {
 bool runByRoot() {
     static const bool root = ::geteuid() == 0;
     return root;
-}
-
-// The name the content gets just before the rename over the output: hidden, and never a name
-// that is already taken. The stem is made once per process; a forked child keeps its parent's,
-// which only makes it skip the names its parent holds, as it skips any name that is taken.
-std::string temporaryName(int attempt) {
-    static const std::string stem = ".qvk-" + std::to_string(::getpid()) + "-";
-    return stem + std::to_string(attempt) + ".tmp";
 }
 
 // While it lives, every signal that can wait does: a second Ctrl-C cannot end the process
@@ -131,15 +124,22 @@ public:
             return false;
         }
         const SignalsHeld held;
-        for (int attempt = 0; attempt < 100 && name_.empty(); ++attempt) {
-            const std::string name = temporaryName(attempt);
+        for (int attempt = 0; attempt < kTemporaryNameAttempts && name_.empty(); ++attempt) {
+            std::string name;
+            if (!randomName(name)) {
+                return false;
+            }
             if (link(name.c_str())) {
                 name_ = name;
             } else if (errno != EEXIST) {
                 return false;
             }
         }
-        if (name_.empty() || ::renameat(folderFd_, name_.c_str(), folderFd_, outputName) != 0) {
+        if (name_.empty()) {
+            errno = EEXIST;
+            return false;
+        }
+        if (::renameat(folderFd_, name_.c_str(), folderFd_, outputName) != 0) {
             return false;
         }
         name_.clear();
@@ -148,8 +148,11 @@ public:
 
 private:
     bool createNamed() {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = temporaryName(attempt);
+        for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+            std::string name;
+            if (!randomName(name)) {
+                return false;
+            }
             fd_ = ::openat(folderFd_, name.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ >= 0) {
@@ -162,7 +165,20 @@ private:
                 return false;
             }
         }
+        errno = EEXIST;
         return false;
+    }
+
+    // A hidden name no other user can foresee; false, with errno set, when the random source
+    // fails.
+    static bool randomName(std::string& name) {
+        std::error_code error;
+        name = randomTemporaryName(error);
+        if (name.empty()) {
+            errno = error.value();
+            return false;
+        }
+        return true;
     }
 
     // Names the unnamed file `name` in the folder; false when the name is taken or the system

@@ -1,6 +1,7 @@
 #include "platform/FileOutput.h"
 
 #include "platform/Interrupts.h"
+#include "platform/TemporaryName.h"
 
 #include <algorithm>
 #include <string>
@@ -39,9 +40,14 @@ bool deleteWhenClosed(HANDLE file, bool remove) {
 // given the output's name: nothing is left behind, whatever ends the run. Never opens a file
 // that is already there.
 HANDLE createTemporary(const wxString& prefix) {
-    static const std::wstring stem = L".qvk-" + std::to_wstring(GetCurrentProcessId()) + L"-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring path = prefix.ToStdWstring() + stem + std::to_wstring(attempt) + L".tmp";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::error_code error;
+        const std::string name = randomTemporaryName(error);
+        if (name.empty()) {
+            SetLastError(static_cast<DWORD>(error.value()));
+            return INVALID_HANDLE_VALUE;
+        }
+        const std::wstring path = prefix.ToStdWstring() + std::wstring(name.begin(), name.end());
         const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

@@ -42,24 +42,25 @@ wxString makeOutputPath(const wxString& inputPath) {
     return name.GetFullPath();
 }
 
-const wxString* RunOutputs::inputFor(const FolderEntry& output) const {
+std::optional<wxString> RunOutputs::inputFor(const FolderEntry& output) const {
     if (const auto identity = fileIdentity(output)) {
         if (const auto found = written_.find(*identity); found != written_.end()) {
-            return &found->second;
+            return found->second.path();
         }
     }
     if (planned_.empty()) {
-        return nullptr;
+        return std::nullopt;
     }
     const auto found = planned_.find(newFileKey(output));
-    return found == planned_.end() ? nullptr : &found->second;
+    return found == planned_.end() ? std::nullopt : std::optional(found->second.path());
 }
 
-void RunOutputs::add(const FolderEntry& output, const wxString& inputPath) {
+void RunOutputs::add(const FolderEntry& output, const FolderEntry& input) {
+    Input written{input.folder->place(), input.name};
     if (const auto identity = fileIdentity(output)) {
-        written_[*identity] = inputPath;
+        written_[*identity] = std::move(written);
     } else {
-        planned_[newFileKey(output)] = inputPath;
+        planned_[newFileKey(output)] = std::move(written);
     }
 }
 
@@ -160,7 +161,7 @@ bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
         return true;
     }
     if (runOutputs != nullptr) {
-        if (const wxString* earlier = runOutputs->inputFor(output)) {
+        if (const std::optional<wxString> earlier = runOutputs->inputFor(output)) {
             result.failure = ConvertFailure::WrittenEarlier;
             result.earlierInput = *earlier;
             return true;
@@ -261,7 +262,7 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
         return result;
     }
     if (outputWritten(conversion, output, settings, result) && runOutputs != nullptr) {
-        runOutputs->add(output, input.path);
+        runOutputs->add(output, input);
     }
     return result;
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <wx/string.h>
 
@@ -36,13 +38,22 @@ enum class ConvertFailure {
 // compares names.
 class RunOutputs {
 public:
-    // The input whose output is the file `output` names, when this run wrote it; else null.
-    const wxString* inputFor(const FolderEntry& output) const;
-    void add(const FolderEntry& output, const wxString& inputPath);
+    // The path of the input whose output is the file `output` names, when this run wrote it.
+    std::optional<wxString> inputFor(const FolderEntry& output) const;
+    void add(const FolderEntry& output, const FolderEntry& input);
 
 private:
-    std::map<FileIdentity, wxString> written_;
-    std::map<NewFileKey, wxString> planned_;
+    // An input by its folder's place and its name: the paths of a deep tree are not held whole
+    // once for each of its files.
+    struct Input {
+        std::shared_ptr<const FolderPlace> folder;
+        wxString name;
+
+        wxString path() const { return folder->prefix() + name; }
+    };
+
+    std::map<FileIdentity, Input> written_;
+    std::map<NewFileKey, Input> planned_;
 };
 
 struct ConvertSettings {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <wx/string.h>
 
 namespace qv {
@@ -14,6 +15,32 @@ struct FileIdentity {
     std::uint64_t index = 0;
 
     friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Where a folder is: its own name and the place of the folder it is in, so that the folders of
+// a tree share the beginning of their paths. The paths of a tree N folders deep take memory in
+// N, not in N squared; a path is put together when it is asked for.
+class FolderPlace {
+public:
+    // A folder named by a path of its own, as the user gave it.
+    explicit FolderPlace(const wxString& path) : name_(path) {}
+    // The folder `name` in `parent`.
+    FolderPlace(std::shared_ptr<const FolderPlace> parent, const wxString& name)
+        : parent_(std::move(parent)), name_(name) {}
+    FolderPlace(const FolderPlace&) = delete;
+    FolderPlace& operator=(const FolderPlace&) = delete;
+    ~FolderPlace();
+
+    // The path: the parent's prefix and the name.
+    wxString path() const;
+    // The path and the native separator (only the separator for an empty path, the root);
+    // forward slashes in a path of its own become backslashes on Windows.
+    wxString prefix() const;
+
+private:
+    // Let go by the destructor without one destructor running inside another.
+    mutable std::shared_ptr<const FolderPlace> parent_;
+    wxString name_;
 };
 
 // A folder held open while its files are read and written. Its files are reached through it,
@@ -39,21 +66,24 @@ public:
                                                     std::error_code& error) const;
 
     // The path it was opened by, as named; a listed name is appended to `prefix()`.
-    const wxString& path() const { return path_; }
+    wxString path() const { return place_->path(); }
     // The path and the native separator.
-    const wxString& prefix() const { return prefix_; }
+    wxString prefix() const { return place_->prefix(); }
+    // Where it is, which outlives the open folder for those that only need its path.
+    const std::shared_ptr<const FolderPlace>& place() const { return place_; }
     const FileIdentity& identity() const { return identity_; }
     // The system's handle: a descriptor on Linux, a HANDLE on Windows.
     std::intptr_t handle() const { return handle_; }
 
 private:
-    OpenFolder(const wxString& path, std::intptr_t handle, const FileIdentity& identity);
+    OpenFolder(std::shared_ptr<const FolderPlace> place, std::intptr_t handle,
+               const FileIdentity& identity)
+        : place_(std::move(place)), handle_(handle), identity_(identity) {}
     // Takes `handle` over (closing it on failure) and learns the folder's identity from it.
-    static std::shared_ptr<const OpenFolder> adopt(const wxString& path, std::intptr_t handle,
-                                                   std::error_code& error);
+    static std::shared_ptr<const OpenFolder> adopt(std::shared_ptr<const FolderPlace> place,
+                                                   std::intptr_t handle, std::error_code& error);
 
-    wxString path_;
-    wxString prefix_;
+    std::shared_ptr<const FolderPlace> place_;
     std::intptr_t handle_;
     FileIdentity identity_;
 };

@@ -5,15 +5,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/filename.h>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-// A run keeps open every folder it has listed files in until they are converted: a tree of
-// many folders needs more descriptors than the usual soft limit of 1024, and the hard limit
-// is the user's to have.
+// A run keeps open the folders from the top of its walk down to the one it converts in: a tree
+// deeper than about a thousand folders needs more descriptors than the usual soft limit of 1024,
+// and the hard limit is the user's to have.
 bool raiseOpenFileLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
@@ -37,14 +37,8 @@ int openDirectory(int at, const char* path, int flags) {
 
 } // namespace
 
-OpenFolder::OpenFolder(const wxString& path, std::intptr_t handle, const FileIdentity& identity)
-    : path_(path), handle_(handle), identity_(identity) {
-    const wxString separator(wxFileName::GetPathSeparator());
-    prefix_ = path.EndsWith(separator) ? path : path + separator;
-}
-
-std::shared_ptr<const OpenFolder> OpenFolder::adopt(const wxString& path, std::intptr_t handle,
-                                                    std::error_code& error) {
+std::shared_ptr<const OpenFolder> OpenFolder::adopt(std::shared_ptr<const FolderPlace> place,
+                                                    std::intptr_t handle, std::error_code& error) {
     const int fd = static_cast<int>(handle);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -54,7 +48,7 @@ std::shared_ptr<const OpenFolder> OpenFolder::adopt(const wxString& path, std::i
     }
     error.clear();
     return std::shared_ptr<const OpenFolder>(
-        new OpenFolder(path, handle,
+        new OpenFolder(std::move(place), handle,
                        FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                                     static_cast<std::uint64_t>(info.st_ino)}));
 }
@@ -74,7 +68,7 @@ std::shared_ptr<const OpenFolder> OpenFolder::open(const wxString& path, std::er
         error.assign(errno, std::system_category());
         return nullptr;
     }
-    return adopt(path, fd, error);
+    return adopt(std::make_shared<const FolderPlace>(path), fd, error);
 }
 
 std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name,
@@ -89,7 +83,7 @@ std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name
         error.assign(errno, std::system_category());
         return nullptr;
     }
-    return adopt(prefix_ + name, fd, error);
+    return adopt(std::make_shared<const FolderPlace>(place_, name), fd, error);
 }
 
 } // namespace qv

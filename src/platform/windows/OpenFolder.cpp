@@ -1,5 +1,6 @@
 #include "platform/OpenFolder.h"
 
+#include <utility>
 #include <windows.h>
 #include <wx/filename.h>
 
@@ -20,20 +21,8 @@ std::error_code lastError() {
 
 } // namespace
 
-OpenFolder::OpenFolder(const wxString& path, std::intptr_t handle, const FileIdentity& identity)
-    : path_(path), handle_(handle), identity_(identity) {
-    // Listed names are appended with backslashes only, and the empty path of "\x*" is the root
-    // of the current drive.
-    const wxString separator(wxFileName::GetPathSeparator());
-    prefix_ = path.empty() ? separator : path;
-    prefix_.Replace("/", separator);
-    if (!prefix_.EndsWith(separator)) {
-        prefix_ += separator;
-    }
-}
-
-std::shared_ptr<const OpenFolder> OpenFolder::adopt(const wxString& path, std::intptr_t handle,
-                                                    std::error_code& error) {
+std::shared_ptr<const OpenFolder> OpenFolder::adopt(std::shared_ptr<const FolderPlace> place,
+                                                    std::intptr_t handle, std::error_code& error) {
     const auto folder = reinterpret_cast<HANDLE>(handle);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(folder, &information)) {
@@ -45,7 +34,7 @@ std::shared_ptr<const OpenFolder> OpenFolder::adopt(const wxString& path, std::i
     } else {
         error.clear();
         return std::shared_ptr<const OpenFolder>(
-            new OpenFolder(path, handle,
+            new OpenFolder(std::move(place), handle,
                            FileIdentity{information.dwVolumeSerialNumber,
                                         (std::uint64_t{information.nFileIndexHigh} << 32) |
                                             information.nFileIndexLow}));
@@ -65,19 +54,21 @@ std::shared_ptr<const OpenFolder> OpenFolder::open(const wxString& path, std::er
         error = lastError();
         return nullptr;
     }
-    return adopt(path, reinterpret_cast<std::intptr_t>(folder), error);
+    return adopt(std::make_shared<const FolderPlace>(path), reinterpret_cast<std::intptr_t>(folder),
+                 error);
 }
 
 std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name,
                                                             std::error_code& error) const {
     // The reparse point itself is opened, never followed: a junction that took the subfolder's
     // name is refused.
-    const HANDLE folder = openFolderHandle(prefix_ + name, FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE folder = openFolderHandle(prefix() + name, FILE_FLAG_OPEN_REPARSE_POINT);
     if (folder == INVALID_HANDLE_VALUE) {
         error = lastError();
         return nullptr;
     }
-    return adopt(prefix_ + name, reinterpret_cast<std::intptr_t>(folder), error);
+    return adopt(std::make_shared<const FolderPlace>(place_, name),
+                 reinterpret_cast<std::intptr_t>(folder), error);
 }
 
 } // namespace qv

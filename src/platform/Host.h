@@ -99,6 +99,12 @@ std::size_t countReplacementCharacters(std::string_view utf8);
 // Whether this system decodes the code page (kCodePageUtf8 included).
 bool isKnownCodePage(unsigned codePage);
 
+// Builds, once, what decoding `codePage` takes (a table or the system's converter), or what
+// decoding it as code page 1252 takes when this system does not know it, so that no decoding
+// later in the run needs the system for it. False, with `codePage` in `unreadable`, when
+// neither can be built.
+bool prepareCodePage(unsigned codePage, unsigned& unreadable);
+
 } // namespace qv
 
 template <> struct std::is_error_code_enum<qv::FileError> : std::true_type {};

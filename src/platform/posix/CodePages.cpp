@@ -159,6 +159,18 @@ const Utf8ByteTable* singleByteUtf8Table(unsigned codePage) {
     return lastOrFind<Utf8ByteTable, findSingleByteUtf8Table>(codePage);
 }
 
+constexpr unsigned kWesternCodePage = 1252;
+
+// A code page this system cannot convert is read as the Western one. Should not even that table
+// be there (prepareCodePage tells a run so before it reads anything), each byte becomes the
+// character of its value, which is still no recursion and no lost text.
+template <class Out> void decodeWestern(const unsigned char* bytes, std::size_t length, Out& out) {
+    const ByteTable* western = singleByteTable(kWesternCodePage);
+    out.putEach(bytes, length, [western](unsigned char byte) {
+        return western != nullptr ? (*western)[byte] : static_cast<wchar_t>(byte);
+    });
+}
+
 } // namespace
 
 void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage, wxString& target) {
@@ -172,10 +184,7 @@ void appendDecodedBytes(const char* data, std::size_t length, unsigned codePage,
     } else if (iconv_t converter = multiByteConverter(codePage)) {
         decodeMultiByte(converter, codePage, data, length, out);
     } else {
-        // A code page this system cannot convert: fall back to the Western one.
-        out.flush();
-        appendDecodedBytes(data, length, 1252, target);
-        return;
+        decodeWestern(bytes, length, out);
     }
     out.flush();
 }
@@ -200,13 +209,36 @@ void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
         decodeMultiByte(converter, codePage, data, length, out);
         out.flush();
     } else {
-        appendDecodedUtf8(data, length, 1252, target);
+        Utf8Appender out(target);
+        decodeWestern(bytes, length, out);
+        out.flush();
     }
 }
 
 bool isKnownCodePage(unsigned codePage) {
     return codePage == kCodePageUtf8 || singleByteTable(codePage) != nullptr ||
            multiByteConverter(codePage) != nullptr;
+}
+
+// Built here, before a run opens any folder: a table or converter needs descriptors of its own
+// (the system's conversion modules), which a run deep in a tree may have none of to spare.
+bool prepareCodePage(unsigned codePage, unsigned& unreadable) {
+    if (codePage == kCodePageUtf8) {
+        return true;
+    }
+    if (singleByteTable(codePage) != nullptr) {
+        singleByteUtf8Table(codePage);
+        return true;
+    }
+    if (multiByteConverter(codePage) != nullptr) {
+        return true;
+    }
+    if (singleByteTable(kWesternCodePage) != nullptr) {
+        singleByteUtf8Table(kWesternCodePage);
+        return true;
+    }
+    unreadable = codePage;
+    return false;
 }
 
 } // namespace qv

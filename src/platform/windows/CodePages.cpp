@@ -152,4 +152,18 @@ bool isKnownCodePage(unsigned codePage) {
            (IsValidCodePage(codePage) != 0 && GetCPInfo(codePage, &info) != 0);
 }
 
+bool prepareCodePage(unsigned codePage, unsigned& unreadable) {
+    if (codePage == kCodePageUtf8) {
+        return true;
+    }
+    for (const unsigned tried : {codePage, kWesternCodePage}) {
+        if (isKnownCodePage(tried)) {
+            singleByteUtf8Table(tried);
+            return true;
+        }
+    }
+    unreadable = codePage;
+    return false;
+}
+
 } // namespace qv

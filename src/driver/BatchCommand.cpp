@@ -71,9 +71,11 @@ wxArrayString inNameOrder(const wxArrayString& paths) {
     return sorted;
 }
 
-// One run of the command over all of its masks. Every mask is listed before the first file is
-// converted, so the outputs the run writes are never taken for inputs of the same run, whatever
-// the masks after the first one match.
+// One run of the command over all of its masks. Each folder's matching files are converted as
+// soon as the folder is read, before the next folder is read: a walk holds open only the folders
+// from its top down to the one it converts in. An output the run writes is never taken for an
+// input of the same run, whatever the masks after the first one match: a later listing leaves
+// out the outputs this run made where nothing was before, and the report.
 class Batch {
 public:
     Batch(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err,
@@ -90,13 +92,13 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 
-    // Lists the files one mask names (and, recursing, those of the subfolders).
-    void listMatching(const wxString& fileMask);
-    // Converts the listed files, printing the lines of the listing where they belong.
-    void convertListed();
-    // Creates the report the settings ask for, once every file is listed; false, with the line
-    // that says why, when it cannot be.
-    bool openReport();
+    // Makes ready, before any folder is opened, what the run cannot do without: the code page's
+    // tables, then the report the settings ask for. False, with the line that says why, when
+    // one cannot be had; nothing is converted then.
+    bool prepare();
+    // Converts the files one mask names (and, recursing, those of the subfolders), folder by
+    // folder; `lastMask`: no mask follows it.
+    void convertMatching(const wxString& fileMask, bool lastMask);
     // Prints the closing line; returns the exit status.
     int finish();
     // Whether an interrupt has come, or standard output can no longer be written: the run lists
@@ -107,30 +109,30 @@ public:
     }
 
 private:
-    // A file to convert, or a line the listing has for the user, in the order of the masks.
-    struct Step {
-        enum class Kind { Convert, PrintOut, PrintErr };
-        Kind kind;
-        // Convert: the file, its folder held open until it is converted.
-        FolderEntry file;
-        std::string line;
+    // A folder on the walk's current path, held open, and its subfolders in name order, those
+    // from `next` on still to be walked.
+    struct Level {
+        std::shared_ptr<const OpenFolder> folder;
+        wxArrayString subfolders;
+        std::size_t next = 0;
     };
 
-    // Lists the matching files of a listed folder, then those of its subfolders when recursing;
-    // false when the folder could not be listed.
-    bool listFolder(const FolderListing& listing, const wxString& folder, const wxString& mask,
-                    int& matched);
+    bool createReport();
     // The folder's listing. The last one is kept: shell-expanded names come folder by folder,
     // and each is looked up in the listing of its folder.
     const FolderListing& listingOf(const wxString& folder);
-    void addLine(Step::Kind kind, std::string line) {
-        steps_.push_back(Step{kind, FolderEntry(), std::move(line)});
-    }
-    void addListingFailure(const wxString& folder, ListingFailure failure,
-                           const std::error_code& error);
+    // Walks the subfolders of the mask's folder, depth first without recursion.
+    void walkSubfolders(const std::shared_ptr<const OpenFolder>& top, wxArrayString subfolders,
+                        const wxString& mask, int& matched);
+    // Converts the matching files of a folder read, and gives its subfolders in name order when
+    // recursing; false, with the line that says why, when the folder could not be listed.
+    bool convertFolder(const FolderListing& listing, const wxString& folder, const wxString& mask,
+                       int& matched, wxArrayString& subfolders);
+    void printListingFailure(const wxString& folder, ListingFailure failure,
+                             const std::error_code& error);
     // The lines after a mask that matched no file: what it was taken for, and the help.
-    void addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
-                         const wxString& searched);
+    void printNoFilesHints(const wxString& fileMask, const MaskParts& parts,
+                           const wxString& searched);
     void convertOne(const FolderEntry& file);
     void addToReport(const wxString& path, const ConvertResult& result);
     // Writes a line on standard output, at once; a line that cannot be written stops the run.
@@ -147,9 +149,19 @@ private:
     std::unique_ptr<FolderListing> listing_;
     wxString listedFolder_;
     wxString currentFolder_;
-    std::vector<Step> steps_;
+    // Whether a mask follows the one being converted: only a later mask can list a folder again,
+    // so only then are the files listed and the outputs made kept in mind.
+    bool laterMasks_ = false;
     // The files listed so far, by their folder and name: a file two masks name is converted once.
     std::set<std::pair<FileIdentity, wxString>> listed_;
+    // What no listing takes for an input: the report, and the outputs this run made where
+    // nothing was before (one that replaced a file was listed before the run as that file).
+    std::set<NewFileKey> notInputs_;
+    // The folders this mask has listed the files of: a folder reached a second time (mounted
+    // twice in the tree) holds only files listed already.
+    std::set<FileIdentity> walked_;
+    // How many subfolders the walk's current path has left to walk.
+    std::size_t foldersLeft_ = 0;
     std::unique_ptr<RunReport> report_;
     // Whether the help was pointed to after a mask that matched no file.
     bool helpPointedTo_ = false;
@@ -176,14 +188,16 @@ void Batch::printErr(std::string& line) {
 
 const FolderListing& Batch::listingOf(const wxString& folder) {
     if (!listing_ || listedFolder_ != folder) {
+        // The folder of the last listing is closed before the next one is opened.
+        listing_.reset();
         listing_ = std::make_unique<FolderListing>(folder);
         listedFolder_ = folder;
     }
     return *listing_;
 }
 
-void Batch::addListingFailure(const wxString& folder, ListingFailure failure,
-                              const std::error_code& error) {
+void Batch::printListingFailure(const wxString& folder, ListingFailure failure,
+                                const std::error_code& error) {
     std::string line = "qvconvert: ";
     appendPath(line, folder);
     if (failure == ListingFailure::NoSuchFolder) {
@@ -192,10 +206,13 @@ void Batch::addListingFailure(const wxString& folder, ListingFailure failure,
         line += ": cannot be listed: ";
         appendText(line, error.message());
     }
-    addLine(Step::Kind::PrintErr, std::move(line));
+    printErr(line);
+    allConverted_ = false;
 }
 
-void Batch::listMatching(const wxString& fileMask) {
+void Batch::convertMatching(const wxString& fileMask, bool lastMask) {
+    laterMasks_ = !lastMask;
+    walked_.clear();
     const wxUniChar separator = wxFileName::GetPathSeparator();
     MaskParts parts = splitFileMask(fileMask, host_);
     if (!parts.hasFolder) {
@@ -208,9 +225,13 @@ void Batch::listMatching(const wxString& fileMask) {
     int matched = 0;
     // A drive alone names a folder, as a folder's name without a separator after it does.
     if (!parts.driveOnly) {
-        if (!listFolder(listingOf(parts.folder), parts.folder, parts.mask, matched)) {
-            allConverted_ = false;
+        const FolderListing& listing = listingOf(parts.folder);
+        wxArrayString subfolders;
+        if (!convertFolder(listing, parts.folder, parts.mask, matched, subfolders)) {
             return;
+        }
+        if (!subfolders.empty()) {
+            walkSubfolders(listing.folder(), std::move(subfolders), parts.mask, matched);
         }
         if (matched > 0 || interrupted_) {
             return;
@@ -220,12 +241,12 @@ void Batch::listMatching(const wxString& fileMask) {
     const wxString searched = parts.driveOnly ? fileMask : parts.folder + separator + parts.mask;
     std::string line = "No files found for: ";
     appendPath(line, searched);
-    addLine(Step::Kind::PrintOut, std::move(line));
-    addNoFilesHints(fileMask, parts, searched);
+    printOut(line);
+    printNoFilesHints(fileMask, parts, searched);
 }
 
-void Batch::addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
-                            const wxString& searched) {
+void Batch::printNoFilesHints(const wxString& fileMask, const MaskParts& parts,
+                              const wxString& searched) {
     // A folder named without a separator after it was taken for a mask.
     if (parts.driveOnly || (!parts.mask.empty() && wxDirExists(fileMask))) {
         // The files of a drive alone are those of its current folder.
@@ -239,96 +260,118 @@ void Batch::addNoFilesHints(const wxString& fileMask, const MaskParts& parts,
         appendPath(hint, quotedForShell(folder + "*.txt"));
         hint += " or ";
         appendPath(hint, quotedForShell(folder));
-        addLine(Step::Kind::PrintErr, std::move(hint));
+        printErr(hint);
     } else if (!parts.mask.empty() && !hasWildcard(parts.mask) && isHiddenFile(searched)) {
         std::string hint = "qvconvert: ";
         appendPath(hint, searched);
         hint += " is hidden, and hidden files are not converted: ";
         appendPath(hint, howToUnhide(searched));
-        addLine(Step::Kind::PrintErr, std::move(hint));
+        printErr(hint);
     }
     if (!helpPointedTo_) {
         helpPointedTo_ = true;
-        addLine(Step::Kind::PrintErr, kSeeHelpLine);
+        std::string line = kSeeHelpLine;
+        printErr(line);
     }
 }
 
-bool Batch::listFolder(const FolderListing& listing, const wxString& folder, const wxString& mask,
-                       int& matched) {
-    if (listing.failure() != ListingFailure::None) {
-        addListingFailure(folder, listing.failure(), listing.error());
-        return false;
-    }
-    const std::shared_ptr<const OpenFolder> openFolder = listing.folder();
-    std::error_code matchingError;
-    const wxArrayString files = inNameOrder(listing.matchingFiles(mask, matchingError));
-    if (matchingError) {
-        addListingFailure(folder, ListingFailure::CannotList, matchingError);
-        return false;
-    }
-    const wxArrayString subfolders =
-        settings_.recursive ? inNameOrder(listing.subfolders()) : wxArrayString();
-    matched += static_cast<int>(files.size());
-    for (const wxString& path : files) {
-        const wxString name = path.AfterLast(wxFileName::GetPathSeparator());
-        if (listed_.emplace(openFolder->identity(), name).second) {
-            steps_.push_back(Step{Step::Kind::Convert, FolderEntry{openFolder, name, path}, {}});
+void Batch::walkSubfolders(const std::shared_ptr<const OpenFolder>& top, wxArrayString subfolders,
+                           const wxString& mask, int& matched) {
+    std::vector<Level> path;
+    foldersLeft_ = subfolders.size();
+    path.push_back(Level{top, std::move(subfolders), 0});
+    while (!path.empty() && !stopRequested()) {
+        Level& level = path.back();
+        if (level.next == level.subfolders.size()) {
+            path.pop_back();
+            continue;
         }
-    }
-    for (const wxString& subfolder : subfolders) {
-        if (stopRequested()) {
-            return true;
-        }
+        const wxString& name = level.subfolders[level.next++];
+        --foldersLeft_;
         // Opened through its parent, never through a link that took its name since the parent
         // was read.
         std::error_code error;
-        const std::shared_ptr<const OpenFolder> opened =
-            openFolder->openSubfolder(subfolder, error);
-        const wxString path = openFolder->prefix() + subfolder;
+        std::shared_ptr<const OpenFolder> opened = level.folder->openSubfolder(name, error);
         // A subfolder that cannot be listed is told of; the others are still converted.
         if (!opened) {
-            addListingFailure(path, ListingFailure::CannotList, error);
-            allConverted_ = false;
-        } else if (!listFolder(FolderListing(opened), path, mask, matched)) {
-            allConverted_ = false;
+            printListingFailure(level.folder->prefix() + name, ListingFailure::CannotList, error);
+            continue;
+        }
+        wxArrayString below;
+        {
+            const FolderListing listing(opened);
+            if (!convertFolder(listing, opened->path(), mask, matched, below)) {
+                continue;
+            }
+        }
+        if (!below.empty()) {
+            foldersLeft_ += below.size();
+            path.push_back(Level{std::move(opened), std::move(below), 0});
         }
     }
-    return true;
+    // The deepest folder first, so that no folder is let go inside another's destructor.
+    while (!path.empty()) {
+        path.pop_back();
+    }
+    foldersLeft_ = 0;
 }
 
-void Batch::convertListed() {
-    // The listings are not needed any more.
-    listing_.reset();
-    listed_.clear();
-    progress_.startRun(
-        static_cast<int>(std::count_if(steps_.begin(), steps_.end(), [](const Step& step) {
-            return step.kind == Step::Kind::Convert;
-        })));
-    for (Step& step : steps_) {
+bool Batch::convertFolder(const FolderListing& listing, const wxString& folder,
+                          const wxString& mask, int& matched, wxArrayString& subfolders) {
+    if (listing.failure() != ListingFailure::None) {
+        printListingFailure(folder, listing.failure(), listing.error());
+        return false;
+    }
+    std::error_code matchingError;
+    const wxArrayString files = inNameOrder(listing.matchingFiles(mask, matchingError));
+    if (matchingError) {
+        printListingFailure(folder, ListingFailure::CannotList, matchingError);
+        return false;
+    }
+    if (settings_.recursive) {
+        subfolders = inNameOrder(listing.subfolders());
+    }
+    const std::shared_ptr<const OpenFolder>& openFolder = listing.folder();
+    // Each of its files was listed the first time.
+    const bool listedBefore = settings_.recursive && !walked_.insert(openFolder->identity()).second;
+    std::vector<FolderEntry> toConvert;
+    for (const wxString& path : files) {
+        FolderEntry entry{openFolder, path.AfterLast(wxFileName::GetPathSeparator()), path};
+        if (!notInputs_.empty() && notInputs_.contains(newFileKey(entry))) {
+            continue;
+        }
+        ++matched;
+        const std::pair<FileIdentity, wxString> key(openFolder->identity(), entry.name);
+        if (listedBefore || listed_.contains(key)) {
+            continue;
+        }
+        if (laterMasks_) {
+            listed_.insert(key);
+        }
+        toConvert.push_back(std::move(entry));
+    }
+    progress_.filesListed(static_cast<int>(toConvert.size()),
+                          !laterMasks_ && foldersLeft_ == 0 && subfolders.empty());
+    for (const FolderEntry& file : toConvert) {
         if (stopRequested()) {
-            return;
-        }
-        switch (step.kind) {
-        case Step::Kind::Convert:
-            convertOne(step.file);
-            // Its folder is closed once no file of it is left to convert.
-            step.file = FolderEntry();
-            break;
-        case Step::Kind::PrintOut:
-            printOut(step.line);
-            break;
-        case Step::Kind::PrintErr:
-            printErr(step.line);
             break;
         }
+        convertOne(file);
         progress_.showCount();
     }
+    return true;
 }
 
 void Batch::convertOne(const FolderEntry& file) {
     const wxString& path = file.path;
     progress_.startFile(path);
+    // An output made where nothing was is no file a later listing may take for an input.
+    const FolderEntry output{file.folder, makeOutputPath(file.name), {}};
+    const bool outputIsNew = laterMasks_ && !settings_.dryRun && !fileIdentity(output);
     const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
+    if (outputIsNew && result.converted()) {
+        notInputs_.insert(newFileKey(output));
+    }
     progress_.fileDone();
     // The file being read, or its output being written, when the interrupt came was abandoned:
     // it is neither converted nor a failure of the file.
@@ -381,18 +424,22 @@ void Batch::addToReport(const wxString& path, const ConvertResult& result) {
     }
 }
 
-bool Batch::openReport() {
-    if (settings_.reportPath.empty()) {
-        return true;
+bool Batch::prepare() {
+    const unsigned codePage = settings_.codePage != 0 ? settings_.codePage : host_.ansiCodePage();
+    unsigned unreadable = 0;
+    if (!prepareCodePage(codePage, unreadable)) {
+        std::string line =
+            "qvconvert: code page " + std::to_string(unreadable) + " cannot be read on this system";
+        printErr(line);
+        return false;
     }
+    return settings_.reportPath.empty() || createReport();
+}
+
+bool Batch::createReport() {
     auto report = std::make_unique<RunReport>();
     wxString refused;
-    const auto convertsFile = [this](const FileIdentity& identity) {
-        return std::any_of(steps_.begin(), steps_.end(), [&identity](const Step& step) {
-            return step.kind == Step::Kind::Convert && fileIdentity(step.file) == identity;
-        });
-    };
-    if (!report->create(settings_.reportPath, convertsFile, refused)) {
+    if (!report->create(settings_.reportPath, refused)) {
         std::string line = "qvconvert: ";
         appendPath(line, settings_.reportPath);
         line += ": cannot write the report: ";
@@ -400,6 +447,7 @@ bool Batch::openReport() {
         printErr(line);
         return false;
     }
+    notInputs_.insert(report->key());
     report_ = std::move(report);
     return true;
 }
@@ -444,16 +492,12 @@ int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host
              std::FILE* out, std::FILE* err, ProgressSetup progress) {
     progress.shown = progress.shown && !settings.quiet;
     Batch batch(settings, host, out, err, std::move(progress));
-    for (const wxString& fileMask : fileMasks) {
-        if (batch.stopRequested()) {
-            break;
-        }
-        batch.listMatching(fileMask);
-    }
-    if (!batch.openReport()) {
+    if (!batch.prepare()) {
         return kExitUsage;
     }
-    batch.convertListed();
+    for (std::size_t i = 0; i < fileMasks.size() && !batch.stopRequested(); ++i) {
+        batch.convertMatching(fileMasks[i], i + 1 == fileMasks.size());
+    }
     return batch.finish();
 }
 

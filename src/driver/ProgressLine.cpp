@@ -49,8 +49,9 @@ ProgressLine::ProgressLine(ProgressSetup setup, std::FILE* err)
     }
 }
 
-void ProgressLine::startRun(int files) {
-    files_ = files;
+void ProgressLine::filesListed(int files, bool allListed) {
+    files_ += files;
+    allListed_ = allListed;
     showCount();
 }
 
@@ -86,7 +87,7 @@ void ProgressLine::fileDone() {
 
 void ProgressLine::showCount() {
     // One file has its own line, if any.
-    if (!setup_.shown || files_ < 2) {
+    if (!setup_.shown || (allListed_ && files_ < 2)) {
         return;
     }
     const Clock::time_point now = setup_.now();
@@ -94,8 +95,11 @@ void ProgressLine::showCount() {
         return;
     }
     if (countText_.empty() || now - countDrawn_ >= kUpdateInterval) {
-        countText_ = fitted(std::string(), std::to_string(done_) + " of " + std::to_string(files_) +
-                                               " files done");
+        countText_ =
+            fitted(std::string(), allListed_ ? std::to_string(done_) + " of " +
+                                                   std::to_string(files_) + " files done"
+                                             : std::to_string(done_) + " files done, " +
+                                                   std::to_string(files_) + " found so far");
         countDrawn_ = now;
         draw(countText_);
     } else if (shownWidth_ == 0) {

@@ -29,10 +29,11 @@ ProgressSetup terminalProgress(std::FILE* out, std::FILE* err);
 
 // One line on the terminal, written over in place (a carriage return, never a line feed), that
 // tells how far a run has come: while a large file is read, how much of it ("qvconvert: <path>:
-// 312 of 1024 MB read (30%)"), and between the files of a long run, how many are done
-// ("qvconvert: 120 of 10000 files done"). Its text changes at most every kUpdateInterval; it is
-// blanked out before any other line is written where it stands, so that no line is mixed into
-// it. Nothing is written when the setup does not show it.
+// 312 of 1024 MB read (30%)"), and between the files of a long run, how many are done of those
+// listed: "qvconvert: 120 of 10000 files done" once every folder is read, "qvconvert: 120 files
+// done, 340 found so far" while a walk still has folders to read. Its text changes at most every
+// kUpdateInterval; it is blanked out before any other line is written where it stands, so that no
+// line is mixed into it. Nothing is written when the setup does not show it.
 class ProgressLine {
 public:
     using Clock = ProgressSetup::Clock;
@@ -45,8 +46,9 @@ public:
     // The run starts now.
     ProgressLine(ProgressSetup setup, std::FILE* err);
 
-    // The run has listed its `files`, and its conversions begin.
-    void startRun(int files);
+    // The run has listed `files` more files to convert; `allListed`: it has no folder left to
+    // read, so the files listed are all it converts.
+    void filesListed(int files, bool allListed);
     // The file at `path` is about to be read.
     void startFile(const wxString& path);
     // The reading of the current file has come to `done` bytes of its `size`.
@@ -73,6 +75,7 @@ private:
     std::FILE* err_;
     Clock::time_point started_;
     int files_ = 0;
+    bool allListed_ = false;
     int done_ = 0;
     wxString path_;
     // The file's line has been drawn since the file started, last at fileDrawn_.

@@ -112,27 +112,18 @@ const char* resultName(const ConvertResult& result, bool dryRun) {
 
 } // namespace
 
-bool RunReport::create(const wxString& path,
-                       const std::function<bool(const FileIdentity& identity)>& convertsFile,
-                       wxString& refused) {
+bool RunReport::create(const wxString& path, wxString& refused) {
     if (path.Lower().EndsWith(".qvk")) {
         refused = "its name ends in .qvk, as the outputs of a run do";
         return false;
     }
-    // By identity: another path or a hard link may name the same file.
     FolderEntry entry;
     std::error_code error;
-    if (entryAt(path, entry, error)) {
-        if (const auto identity = fileIdentity(entry); identity && convertsFile(*identity)) {
-            refused = "it is a file this run converts";
-            return false;
-        }
-    }
-    error.clear();
-    if (!file_.create(path, error)) {
+    if (!entryAt(path, entry, error) || !file_.create(entry, error)) {
         refused = error.message();
         return false;
     }
+    key_ = newFileKey(entry);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "driver/ConvertFile.h"
+#include "platform/FileOutput.h"
 #include "platform/LineFile.h"
 
-#include <functional>
 #include <string>
 #include <system_error>
 #include <wx/string.h>
@@ -19,13 +19,14 @@ namespace qv {
 // UTF-8 as U+FFFD, and its bytes in hexadecimal follow as "input_bytes" or "output_bytes".
 class RunReport {
 public:
-    // Creates the report at `path`, or replaces the file there; false, with the reason in
-    // `refused`, when it cannot be, and when it would destroy what the run reads or writes: a
-    // file the run converts (`convertsFile` tells them) or a name ending in ".qvk", which an
-    // output of the run could take.
-    bool create(const wxString& path,
-                const std::function<bool(const FileIdentity& identity)>& convertsFile,
-                wxString& refused);
+    // Creates the report at `path`, or replaces the file there, private to the user who runs
+    // the command (it quotes scripts); its folder is looked up once, a link the user named
+    // followed, and the file is created and renamed relative to it. False, with the reason in
+    // `refused`, when it cannot be, and for a name ending in ".qvk", which an output of the run
+    // could take.
+    bool create(const wxString& path, wxString& refused);
+    // What tells the report's file from every other in a listing, which passes over it.
+    const NewFileKey& key() const { return key_; }
     // Adds the line of one finished file.
     bool add(const wxString& inputPath, const ConvertResult& result, bool dryRun,
              std::error_code& error) {
@@ -38,6 +39,7 @@ public:
 
 private:
     LineFile file_;
+    NewFileKey key_;
 };
 
 } // namespace qv

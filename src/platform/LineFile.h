@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OpenFolder.h"
+
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -16,11 +18,12 @@ public:
     LineFile& operator=(const LineFile&) = delete;
     ~LineFile();
 
-    // Creates the file at `path`: a new file, which replaces one there on Linux (on Windows the
-    // one there is emptied). A symlink there is replaced, not followed; a folder
-    // (FileError::IsFolder) and anything else that is no file (FileError::NotAFile: a pipe, a
-    // device) are refused, as is what the system refuses.
-    bool create(const wxString& path, std::error_code& error);
+    // Creates the file `entry` names in its open folder: a new file, readable and writable by
+    // its owner alone (Linux), which replaces one there on Linux (on Windows the one there is
+    // emptied). A symlink there is replaced, not followed; a folder (FileError::IsFolder) and
+    // anything else that is no file (FileError::NotAFile: a pipe, a device) are refused, as is
+    // what the system refuses.
+    bool create(const FolderEntry& entry, std::error_code& error);
     // Appends `line` and a line feed; when that fails, the part written is taken back, so the
     // file ends with the last whole line.
     bool writeLine(const std::string& line, std::error_code& error);

@@ -137,23 +137,20 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     }
 }
 
-// The report is never an input the run reads, nor a name an output of the run takes; anything
-// but a file or a link is refused, and a link is replaced, not followed. Nothing is converted
-// then, and the command line is what cannot be used.
-TEST(MigrationReport, RefusesWhatItWouldDestroyOrCannotWrite) {
+// The report is never a name an output of the run takes; anything but a file or a link is
+// refused, and a link is replaced, not followed. Nothing is converted then, and the command line
+// is what cannot be used.
+TEST(MigrationReport, RefusesWhatItCannotWrite) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
     fs::create_directory(folder.file("sub"));
-    fs::create_hard_link(folder.file("a.txt"), folder.file("hard.json"));
     const struct {
         std::string report;
         std::string why;
     } refused[] = {
-        {"a.txt", "it is a file this run converts"},
-        {"./a.txt", "it is a file this run converts"},
-        {"hard.json", "it is a file this run converts"},
         {"log.qvk", "its name ends in .qvk, as the outputs of a run do"},
         {"sub", "it is a folder"},
+        {"sub/", "it is a folder"},
         {"/dev/null", "it is not a regular file"},
         {folder.file("missing/r.json"), "No such file or directory"},
     };
@@ -174,24 +171,72 @@ TEST(MigrationReport, RefusesWhatItWouldDestroyOrCannotWrite) {
     EXPECT_EQ(readBytes(folder.file("kept")), "kept");
     EXPECT_FALSE(fs::is_symlink(folder.file("link.json")));
     EXPECT_EQ(reportLines(folder.file("link.json")).size(), 1u);
+}
 
-    // A report of that name, perhaps another user's in a shared folder, is replaced by a new
-    // file: it lends the report neither its owner nor its permissions, and keeps its content.
-    writeBytes(folder.file("old.json"), "old");
-    ASSERT_EQ(::chmod(folder.file("old.json").c_str(), 0666), 0);
-    fs::create_hard_link(folder.file("old.json"), folder.file("other name"));
-    if (runningAsRoot()) {
-        ASSERT_EQ(::chown(folder.file("old.json").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+// The report is private whatever the umask: it quotes scripts (an [Options] line with a
+// password) and names files in folders other users may not list. A report of that name,
+// perhaps another user's in a shared folder, is replaced by a new file: it lends the report
+// neither its owner nor its permissions, and keeps its content.
+TEST(MigrationReport, IsANewFileOnlyItsOwnerReads) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    for (const mode_t umask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        SCOPED_TRACE(umask);
+        writeBytes(folder.file("old.json"), "old");
+        ASSERT_EQ(::chmod(folder.file("old.json").c_str(), 0666), 0);
+        fs::remove(folder.file("other name"));
+        fs::create_hard_link(folder.file("old.json"), folder.file("other name"));
+        if (runningAsRoot()) {
+            ASSERT_EQ(::chown(folder.file("old.json").c_str(), kUnprivilegedId, kUnprivilegedId),
+                      0);
+        }
+        RunOptions options;
+        options.umask = umask;
+        ASSERT_EQ(runConverter({"--report", "old.json", "*.txt"}, folder.path(), options).exitCode,
+                  0);
+        struct stat report {};
+        ASSERT_EQ(::stat(folder.file("old.json").c_str(), &report), 0);
+        EXPECT_EQ(report.st_uid, ::geteuid());
+        EXPECT_EQ(report.st_mode & 07777, 0600u);
+        EXPECT_EQ(readBytes(folder.file("other name")), "old");
+        EXPECT_EQ(reportLines(folder.file("old.json")).size(), 1u);
     }
-    RunOptions options;
-    options.umask = 077;
-    ASSERT_EQ(runConverter({"--report", "old.json", "*.txt"}, folder.path(), options).exitCode, 0);
-    struct stat report {};
-    ASSERT_EQ(::stat(folder.file("old.json").c_str(), &report), 0);
-    EXPECT_EQ(report.st_uid, ::geteuid());
-    EXPECT_EQ(report.st_mode & 07777, 0600u);
-    EXPECT_EQ(readBytes(folder.file("other name")), "old");
-    EXPECT_EQ(reportLines(folder.file("old.json")).size(), 1u);
+}
+
+// The report is never an input of its own run: a mask that matches it passes over it without a
+// line, on the first run as on the next; what its name held before is never read as a script.
+// Another name of the file it replaces keeps that file, which is converted.
+TEST(MigrationReport, IsNeverAnInputOfItsOwnRun) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    for (const char* run : {"first", "again"}) {
+        SCOPED_TRACE(run);
+        const RunResult result = runConverter({"--report", "report.json", "*.*"}, folder.path());
+        const std::string skipped =
+            std::string(run) == "again" ? folder.file("a.qvk") + " could NOT be converted\n" : "";
+        EXPECT_EQ(result.out,
+                  skipped + folder.file("a.txt") + " was converted\n1 file(s) converted\n");
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(reportLines(folder.file("report.json")).size(),
+                  std::string(run) == "again" ? 2u : 1u);
+    }
+
+    // A script named as the report is replaced by it, unread.
+    writeBytes(folder.file("b.txt"), kScript);
+    fs::create_hard_link(folder.file("a.txt"), folder.file("hard.txt"));
+    const RunResult result = runConverter({"--report", "b.txt", "*.txt"}, folder.path());
+    EXPECT_EQ(result.out, folder.file("a.txt") + " was converted\n" + folder.file("hard.txt") +
+                              " was converted\n2 file(s) converted\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(exists(folder.file("b.qvk")));
+    EXPECT_EQ(reportLines(folder.file("b.txt")).size(), 2u);
+
+    // Named by another path, or as its hard link's other name, the file is still the report.
+    const RunResult other = runConverter({"--report", "./b.txt", "*.txt"}, folder.path());
+    EXPECT_EQ(other.out, result.out);
+    const RunResult onlyTheReport = runConverter({"--report", "b.txt", "b.txt"}, folder.path());
+    EXPECT_EQ(onlyTheReport.out, "No files found for: " + folder.file("b.txt") + "\n");
+    EXPECT_EQ(onlyTheReport.exitCode, 1);
 }
 
 // A report that cannot be written to the end (here: past a file-size limit) is told of once; the

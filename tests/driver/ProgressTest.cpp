@@ -161,25 +161,55 @@ TEST(ProgressLine, FileLineChangesAtMostEveryQuarterSecondAndGoesWithTheFile) {
     EXPECT_EQ(err.fresh(), "");
 }
 
+// While folders are left to read, the count says how many files were found so far; a run that
+// has one file listed may still find more.
 TEST(ProgressLine, CountOnceARunOfSeveralFilesHasTakenMoreThanTwoSeconds) {
     struct Case {
         int files;
+        bool allListed;
         std::chrono::milliseconds after;
-        bool shown;
+        std::string shown;
     };
-    for (const Case& c : {Case{3, 2000ms, false}, Case{3, 2001ms, true}, Case{2, 2001ms, true},
-                          Case{1, 60000ms, false}, Case{0, 60000ms, false}}) {
+    const Case cases[] = {
+        {3, true, 2000ms, ""},
+        {3, true, 2001ms, "qvconvert: 0 of 3 files done"},
+        {2, true, 2001ms, "qvconvert: 0 of 2 files done"},
+        {1, true, 60000ms, ""},
+        {0, true, 60000ms, ""},
+        {1, false, 2001ms, "qvconvert: 0 files done, 1 found so far"},
+        {0, false, 2001ms, "qvconvert: 0 files done, 0 found so far"},
+        {3, false, 2000ms, ""},
+    };
+    for (const Case& c : cases) {
         Captured err;
         FakeClock clock;
         ProgressLine progress(terminal(clock), err.file());
-        progress.startRun(c.files);
+        progress.filesListed(c.files, c.allListed);
         clock.now += c.after;
         progress.showCount();
-        const std::string count = "qvconvert: 0 of " + std::to_string(c.files) + " files done";
-        EXPECT_EQ(err.fresh(), c.shown ? drawn(count) : "") << c.files << " " << c.after.count();
+        EXPECT_EQ(err.fresh(), c.shown.empty() ? "" : drawn(c.shown))
+            << c.files << " " << c.allListed << " " << c.after.count();
         progress.finish();
-        EXPECT_EQ(err.fresh(), c.shown ? cleared(count) : "");
+        EXPECT_EQ(err.fresh(), c.shown.empty() ? "" : cleared(c.shown));
     }
+}
+
+// Each folder read adds its files to the count, which is the run's whole once the last folder
+// is read.
+TEST(ProgressLine, CountGrowsAsFoldersAreRead) {
+    Captured err;
+    FakeClock clock;
+    ProgressLine progress(terminal(clock), err.file());
+    clock.now += 3s;
+    progress.filesListed(2, false);
+    EXPECT_EQ(err.fresh(), drawn("qvconvert: 0 files done, 2 found so far"));
+    progress.startFile("/s/a.txt");
+    progress.fileDone();
+    clock.now += 250ms;
+    progress.filesListed(5, true);
+    const std::string shown = "qvconvert: 1 of 7 files done";
+    EXPECT_EQ(err.fresh(), drawn(shown, std::string("0 files done, 2 found so far").size() -
+                                            std::string("1 of 7 files done").size()));
 }
 
 TEST(ProgressLine, CountChangesAtMostEveryQuarterSecondAndComesBackAfterOtherLines) {
@@ -187,7 +217,7 @@ TEST(ProgressLine, CountChangesAtMostEveryQuarterSecondAndComesBackAfterOtherLin
     FakeClock clock;
     ProgressLine progress(terminal(clock), err.file());
     clock.now += 3s;
-    progress.startRun(1000000000);
+    progress.filesListed(1000000000, true);
     const std::string none = "qvconvert: 0 of 1000000000 files done";
     EXPECT_EQ(err.fresh(), drawn(none));
     progress.startFile("/s/a.txt");
@@ -242,7 +272,7 @@ TEST(ProgressLine, NothingWhenNotShown) {
     ProgressSetup setup = terminal(clock, true);
     setup.shown = false;
     ProgressLine progress(std::move(setup), err.file());
-    progress.startRun(10);
+    progress.filesListed(10, true);
     for (int file = 0; file < 10; ++file) {
         clock.now += 1s;
         progress.startFile("/s/a.txt");

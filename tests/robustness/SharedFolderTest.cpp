@@ -127,10 +127,35 @@ TEST_F(SharedFolder, OldOutputsGroupIsNotKept) {
     EXPECT_EQ(output.mode, 0640u);
 }
 
-// A subfolder swapped for a link to another folder between the listing and its files'
-// conversion: its script is read from, and its output written to, the folder that was listed,
-// and the link's target is never written. Any user can do this to any other, root included.
+// A subfolder swapped for a link to another folder after it was read: its scripts are read from,
+// and their outputs written to, the folder that was read, and the link's target is never
+// written. Any user can do this to any other, root included.
 TEST(FolderSwap, SwappedSubfolderIsNeverWritten) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    fs::create_directory(folder.file("sub"));
+    writeBytes(folder.file("sub/a.txt"), kScript);
+    writeBytes(folder.file("sub/a.qvk"), kOldOutput);
+    writeBytes(folder.file("sub/important.txt"), kScript);
+
+    StalledRun run({"-r", "*.txt"}, folder.path());
+    ASSERT_TRUE(waitUntil([&] { return readBytes(folder.file("sub/a.qvk")) == kConverted; }));
+    fs::rename(folder.file("sub"), folder.file("moved"));
+    fs::create_directory_symlink(elsewhere.path(), folder.file("sub"));
+    const RunResult result = run.finish();
+
+    EXPECT_EQ(result.out, convertedLine(folder.file("sub/a.txt")) + "\n" +
+                              convertedLine(folder.file("sub/important.txt")) +
+                              "\n2 file(s) converted\n");
+    EXPECT_TRUE(folderNames(elsewhere.path()).empty());
+    EXPECT_EQ(folderNames(folder.file("moved")),
+              (std::vector<std::string>{"a.qvk", "a.txt", "important.qvk", "important.txt"}));
+    EXPECT_EQ(readBytes(folder.file("moved/important.qvk")), kConverted);
+}
+
+// A subfolder swapped for a link before its turn comes is not entered: a subfolder is read only
+// once the files before it are converted, and never through a link.
+TEST(FolderSwap, SubfolderSwappedBeforeItIsReadIsNotEntered) {
     TempFolder folder;
     TempFolder elsewhere;
     writeBytes(folder.file("a.txt"), kScript);
@@ -144,13 +169,12 @@ TEST(FolderSwap, SwappedSubfolderIsNeverWritten) {
     fs::create_directory_symlink(elsewhere.path(), folder.file("sub"));
     const RunResult result = run.finish();
 
-    EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
-                              convertedLine(folder.file("sub/important.txt")) +
-                              "\n2 file(s) converted\n");
+    EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n1 file(s) converted\n");
+    EXPECT_EQ(result.err,
+              "qvconvert: " + folder.file("sub") + ": cannot be listed: Not a directory\n");
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(folderNames(elsewhere.path()).empty());
-    EXPECT_EQ(folderNames(folder.file("moved")),
-              (std::vector<std::string>{"important.qvk", "important.txt"}));
-    EXPECT_EQ(readBytes(folder.file("moved/important.qvk")), kConverted);
+    EXPECT_EQ(folderNames(folder.file("moved")), (std::vector<std::string>{"important.txt"}));
 }
 
 // A run over a.txt, b.txt and c.txt, each with an older output, stalled after converting a.txt.

@@ -1,6 +1,7 @@
 #include "platform/LineFile.h"
 
 #include "platform/Host.h"
+#include "platform/TemporaryName.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,39 +25,54 @@ LineFile::~LineFile() {
     }
 }
 
-bool LineFile::create(const wxString& path, std::error_code& error) {
-    const wxCharBuffer name = path.fn_str();
-    struct stat status {};
-    const bool taken = ::lstat(name.data(), &status) == 0;
-    if (taken && S_ISDIR(status.st_mode)) {
+bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
+    // A name ending in a separator names a folder.
+    if (entry.name.empty()) {
         error = FileError::IsFolder;
         return false;
     }
-    if (taken && !S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
-        error = FileError::NotAFile;
-        return false;
+    const int folderFd = static_cast<int>(entry.folder->handle());
+    const wxCharBuffer name = entry.name.fn_str();
+    struct stat status {};
+    if (::fstatat(folderFd, name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            error = FileError::IsFolder;
+            return false;
+        }
+        if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
+            error = FileError::NotAFile;
+            return false;
+        }
     }
-    // Always a new file of the user's own: a file of that name (perhaps another user's, in a
-    // shared folder) is replaced, never written into, so it lends the record neither its owner
-    // nor its permissions; a link is replaced, not followed.
-    const std::string target(name.data(), name.length());
-    const std::size_t slash = target.rfind('/');
-    const std::string temporary = target.substr(0, slash == std::string::npos ? 0 : slash + 1) +
-                                  ".qvk-report-" + std::to_string(::getpid()) + ".tmp";
-    const int fd = ::open(taken ? temporary.c_str() : target.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error.assign(errno, std::generic_category());
-        return false;
+    // Always a new file of the user's own, made under a name nobody can foresee and then given
+    // its name: a file of that name (perhaps another user's, in a shared folder) is replaced,
+    // never written into, so it lends the record neither its owner nor its permissions; a link
+    // is replaced, not followed. Only its owner may read it: it quotes scripts.
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string temporary = randomTemporaryName(error);
+        if (temporary.empty()) {
+            return false;
+        }
+        const int fd = ::openat(folderFd, temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EEXIST || errno == EINTR)) {
+            continue;
+        }
+        if (fd < 0) {
+            error.assign(errno, std::generic_category());
+            return false;
+        }
+        if (::renameat(folderFd, temporary.c_str(), folderFd, name.data()) != 0) {
+            error.assign(errno, std::generic_category());
+            ::unlinkat(folderFd, temporary.c_str(), 0);
+            ::close(fd);
+            return false;
+        }
+        handle_ = fd;
+        return true;
     }
-    if (taken && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error.assign(errno, std::generic_category());
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        return false;
-    }
-    handle_ = fd;
-    return true;
+    error.assign(EEXIST, std::generic_category());
+    return false;
 }
 
 bool LineFile::writeLine(const std::string& line, std::error_code& error) {

@@ -20,7 +20,9 @@ LineFile::~LineFile() {
     }
 }
 
-bool LineFile::create(const wxString& path, std::error_code& error) {
+bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
+    // The folder is held open, so its path keeps naming it.
+    const wxString path = entry.folder->prefix() + entry.name;
     const DWORD attributes = GetFileAttributesW(path.wc_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -317,6 +317,13 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
             const rlimit limit{*options.memoryLimit, *options.memoryLimit};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        for (const auto& [resource, value] : {std::pair{RLIMIT_NOFILE, options.openFileLimit},
+                                              std::pair{RLIMIT_STACK, options.stackLimit}}) {
+            if (value) {
+                const rlimit limit{*value, *value};
+                ::setrlimit(resource, &limit);
+            }
+        }
         if (options.umask) {
             ::umask(*options.umask);
         }

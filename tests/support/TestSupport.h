@@ -97,6 +97,10 @@ struct RunOptions {
     bool fileSizeSignal = false;
     // A limit of the address space (RLIMIT_AS), so that large allocations fail.
     std::optional<rlim_t> memoryLimit;
+    // Limits of the open descriptors (RLIMIT_NOFILE) and of the stack (RLIMIT_STACK), the hard
+    // limit as the soft one, so that the binary cannot raise them.
+    std::optional<rlim_t> openFileLimit;
+    std::optional<rlim_t> stackLimit;
     // Run as the unprivileged user and group kUnprivilegedId when the tests run as root, so that
     // permission bits bind the binary as they bind any user (see handToRunUser).
     bool unprivileged = false;

@@ -336,9 +336,11 @@ protected:
         fs::resize_file(systemPath(folder_.file("big.txt")), kLarge + 1);
     }
 
-    int run(bool quiet, ProgressSetup progress, std::FILE* out, std::FILE* err) {
+    int run(bool quiet, ProgressSetup progress, std::FILE* out, std::FILE* err,
+            bool recursive = false) {
         BatchSettings settings;
         settings.quiet = quiet;
+        settings.recursive = recursive;
         wxArrayString masks;
         masks.push_back(wxString::FromUTF8(folder_.file("*.txt")));
         return runBatch(masks, settings, *host_, out, err, std::move(progress));
@@ -384,6 +386,21 @@ TEST_F(ProgressRun, OutputToAFileGetsNoneOfIt) {
     EXPECT_EQ(out.all(), plainOut.all());
     EXPECT_NE(err.all().find(" of 64 MB read ("), std::string::npos);
     EXPECT_EQ(screen(err.all()), linesOf(plainErr.all()));
+}
+
+// A recursive run reads a folder only once the files before it are converted: until the last
+// folder is read, the count tells the files found so far.
+TEST_F(ProgressRun, RecursiveRunCountsTheFilesFoundSoFar) {
+    fs::create_directory(systemPath(folder_.file("sub")));
+    writeBytes((fs::path(folder_.file("sub")) / "d.txt").string(), "");
+    Captured plain;
+    run(false, ProgressSetup(), plain.file(), plain.file(), true);
+    Captured shared;
+    run(false, steppingTerminal(true), shared.file(), shared.file(), true);
+    const std::string written = shared.all();
+    EXPECT_NE(written.find(" files done, 4 found so far"), std::string::npos) << written;
+    EXPECT_NE(written.find(" of 5 files done"), std::string::npos) << written;
+    EXPECT_EQ(screen(written), linesOf(plain.all()));
 }
 
 // With standard error a pipe, as here, the binary writes no progress, however large the file.

@@ -157,8 +157,7 @@ private:
     // What no listing takes for an input: the report, and the outputs this run made where
     // nothing was before (one that replaced a file was listed before the run as that file).
     std::set<NewFileKey> notInputs_;
-    // The folders this mask has listed the files of: a folder reached a second time (mounted
-    // twice in the tree) holds only files listed already.
+    // The folders this mask has read, when recursing.
     std::set<FileIdentity> walked_;
     // How many subfolders the walk's current path has left to walk.
     std::size_t foldersLeft_ = 0;
@@ -322,6 +321,12 @@ bool Batch::convertFolder(const FolderListing& listing, const wxString& folder,
         printListingFailure(folder, listing.failure(), listing.error());
         return false;
     }
+    const std::shared_ptr<const OpenFolder>& openFolder = listing.folder();
+    // A folder this walk reached before (mounted twice in the tree, or within itself) holds only
+    // files listed already, and its subfolders are walked or being walked: it is passed over.
+    if (settings_.recursive && !walked_.insert(openFolder->identity()).second) {
+        return true;
+    }
     std::error_code matchingError;
     const wxArrayString files = inNameOrder(listing.matchingFiles(mask, matchingError));
     if (matchingError) {
@@ -331,9 +336,6 @@ bool Batch::convertFolder(const FolderListing& listing, const wxString& folder,
     if (settings_.recursive) {
         subfolders = inNameOrder(listing.subfolders());
     }
-    const std::shared_ptr<const OpenFolder>& openFolder = listing.folder();
-    // Each of its files was listed the first time.
-    const bool listedBefore = settings_.recursive && !walked_.insert(openFolder->identity()).second;
     std::vector<FolderEntry> toConvert;
     for (const wxString& path : files) {
         FolderEntry entry{openFolder, path.AfterLast(wxFileName::GetPathSeparator()), path};
@@ -342,7 +344,7 @@ bool Batch::convertFolder(const FolderListing& listing, const wxString& folder,
         }
         ++matched;
         const std::pair<FileIdentity, wxString> key(openFolder->identity(), entry.name);
-        if (listedBefore || listed_.contains(key)) {
+        if (listed_.contains(key)) {
             continue;
         }
         if (laterMasks_) {

@@ -4,6 +4,8 @@
 #include "driver/BatchCommand.h"
 #include "platform/Host.h"
 
+#include <cstring>
+#include <sys/mount.h>
 #include <wx/arrstr.h>
 
 namespace qv::test {
@@ -132,6 +134,27 @@ TEST(Walk, DeepChainIsWalkedWithoutRecursionInLittleMemory) {
     }
     // The deepest folder, moved up as the chain was flattened.
     EXPECT_EQ(readBytes(folder.file("x" + std::to_string(kDepth - 1) + "/s.qvk")), kConverted);
+}
+
+// A folder mounted a second time within the tree (root only) is walked once: its files are
+// converted once, and no line tells of them again.
+TEST(Walk, FolderMountedTwiceIsWalkedOnce) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "mounting needs root";
+    }
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), kScript);
+    fs::create_directories(folder.file("sub/again"));
+    writeBytes(folder.file("sub/b.txt"), kScript);
+    const std::string again = folder.file("sub/again");
+    if (::mount(folder.path().c_str(), again.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    }
+    const RunResult run = runConverter({"-r", "*.txt"}, folder.path());
+    ::umount2(again.c_str(), MNT_DETACH);
+    EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
+                           convertedLine(folder.file("sub/b.txt")) + "\n2 file(s) converted\n");
+    EXPECT_EQ(run.exitCode, 0);
 }
 
 // Masks after the first list the folders again once their files are converted: the outputs the

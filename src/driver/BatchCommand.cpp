@@ -308,10 +308,6 @@ void Batch::walkSubfolders(const std::shared_ptr<const OpenFolder>& top, wxArray
             path.push_back(Level{std::move(opened), std::move(below), 0});
         }
     }
-    // The deepest folder first, so that no folder is let go inside another's destructor.
-    while (!path.empty()) {
-        path.pop_back();
-    }
     foldersLeft_ = 0;
 }
 

@@ -171,6 +171,11 @@ TEST(MigrationReport, RefusesWhatItCannotWrite) {
     EXPECT_EQ(readBytes(folder.file("kept")), "kept");
     EXPECT_FALSE(fs::is_symlink(folder.file("link.json")));
     EXPECT_EQ(reportLines(folder.file("link.json")).size(), 1u);
+
+    // A link to a folder that the user names is followed: the report goes where it leads.
+    fs::create_directory_symlink(folder.file("sub"), folder.file("linked"));
+    EXPECT_EQ(runConverter({"--report", "linked/r.json", "*.txt"}, folder.path()).exitCode, 0);
+    EXPECT_EQ(reportLines(folder.file("sub/r.json")).size(), 1u);
 }
 
 // The report is private whatever the umask: it quotes scripts (an [Options] line with a

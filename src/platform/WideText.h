@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <wx/string.h>
 
 namespace qv {
@@ -211,6 +212,14 @@ template <typename Visit> void forEachCodePoint(const wxString& text, Visit visi
         }
         visit(c);
     }
+}
+
+// The UTF-8 form of `text`: a UTF-16 pair is its character, a surrogate without its partner
+// U+FFFD.
+inline std::string utf8Of(const wxString& text) {
+    std::string bytes;
+    forEachCodePoint(text, [&bytes](std::uint32_t c) { appendUtf8(bytes, c); });
+    return bytes;
 }
 
 } // namespace qv

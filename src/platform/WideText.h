@@ -222,4 +222,14 @@ inline std::string utf8Of(const wxString& text) {
     return bytes;
 }
 
+// The UTF-8 form of `text` that wideOfUtf8Units gives back exactly: a UTF-16 pair is its
+// character, and a surrogate without its partner keeps its three-byte form (ED A0 80 for U+D800),
+// as appendDecodedUtf8 writes it.
+std::string utf8OfUnits(const wxString& text);
+
+// The wide text of UTF-8 as appendDecodedUtf8 and utf8OfUnits give it: whole characters, a
+// surrogate in its three-byte form coming back as that unit. A character beyond U+FFFF is a
+// UTF-16 pair on Windows.
+wxString wideOfUtf8Units(std::string_view utf8);
+
 } // namespace qv

@@ -263,7 +263,7 @@ private:
                 const std::size_t start = found.blockStart;
                 const std::size_t end = blockEnd(start);
                 noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
-                wxString text;
+                std::string text;
                 decode(start, end, text, notes);
                 const std::size_t lines = readPathBlock(text, result_.paths, host_);
                 if (lines > 1) {
@@ -316,7 +316,7 @@ void checkSameYield(const LegacyScript& windowed, const LegacyScript& whole) {
     }
 }
 
-void checkPaths(const std::vector<FolderAndMask>& paths) {
+void checkPaths(const PathList& paths) {
     for (const FolderAndMask& path : paths) {
         const wxString& folder = path.folder;
         QV_FUZZ_CHECK(!folder.empty());

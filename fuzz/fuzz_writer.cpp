@@ -466,7 +466,7 @@ std::unique_ptr<Expression> makeExpression(InputReader& input) {
     return expression;
 }
 
-std::unique_ptr<FileListEntry> makeEntry(InputReader& input) {
+FileListEntry makeEntry(InputReader& input) {
     FilterSettings filter;
     filter.minDate = date(input);
     filter.maxDate = date(input);
@@ -480,10 +480,9 @@ std::unique_ptr<FileListEntry> makeEntry(InputReader& input) {
     }
     const wxString folder = text(input);
     const wxString mask = text(input);
-    auto entry = std::make_unique<FileListEntry>(filter, folder, mask, (flags & 8) != 0,
-                                                 number(input), (flags & 16) != 0);
-    entry->searchArchives = (flags & 32) != 0;
-    entry->ignored = (flags & 64) != 0;
+    FileListEntry entry(filter, folder, mask, (flags & 8) != 0, number(input), (flags & 16) != 0);
+    entry.searchArchives = (flags & 32) != 0;
+    entry.ignored = (flags & 64) != 0;
     return entry;
 }
 
@@ -564,8 +563,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& expression : expressions) {
         expected.children.push_back(expressionElement(*expression));
     }
-    for (const auto& entry : fileList) {
-        expected.children.push_back(fileListElement(*entry));
+    for (const FileListEntry& entry : fileList) {
+        expected.children.push_back(fileListElement(entry));
     }
     const std::optional<Element> read = DocumentReader::read(bytes);
     QV_FUZZ_CHECK(read.has_value());

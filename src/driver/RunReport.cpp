@@ -1,6 +1,7 @@
 #include "driver/RunReport.h"
 
 #include "driver/FileMessages.h"
+#include "platform/Console.h"
 #include "platform/FileNames.h"
 #include "platform/FileOutput.h"
 #include "platform/Utf8.h"
@@ -12,27 +13,6 @@ namespace qv {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `text[at]`, or 0 when the byte there starts
-// none (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
-std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (byte(at) < 0x80) {
-        return 1;
-    }
-    const Utf8Lead lead = utf8Lead(byte(at));
-    const std::size_t length = 1 + static_cast<std::size_t>(lead.trailCount);
-    if (lead.trailCount == 0 || at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? lead.low : 0x80) || next > (i == 1 ? lead.high : 0xBF)) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 // `bytes` as a JSON string; each byte that is no part of well-formed UTF-8 becomes U+FFFD.
 // Returns whether every byte was.
 bool appendJsonString(std::string& out, const std::string& bytes) {
@@ -40,14 +20,14 @@ bool appendJsonString(std::string& out, const std::string& bytes) {
     bool wellFormed = true;
     out += '"';
     for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = utf8SequenceLength(bytes, at);
-        if (length == 0) {
+        const Utf8Character character = utf8CharacterAt(bytes.data(), bytes.size(), at);
+        if (character.length == 0) {
             out += "\xEF\xBF\xBD";
             wellFormed = false;
             ++at;
             continue;
         }
-        const auto c = static_cast<unsigned char>(bytes[at]);
+        const std::uint32_t c = character.codePoint;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -57,24 +37,19 @@ bool appendJsonString(std::string& out, const std::string& bytes) {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+        } else if (isShownEscaped(c)) {
+            // The same characters a line on the terminal shows escaped, in JSON's escape.
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                out += kHex[(c >> shift) & 0xF];
+            }
         } else {
-            out.append(bytes, at, length);
+            out.append(bytes, at, character.length);
         }
-        at += length;
+        at += character.length;
     }
     out += '"';
     return wellFormed;
-}
-
-// UTF-8 of a text: a UTF-16 pair becomes its character, a lone surrogate U+FFFD.
-std::string utf8Of(const wxString& text) {
-    std::string bytes;
-    forEachCodePoint(text, [&bytes](std::uint32_t c) { appendUtf8(bytes, c); });
-    return bytes;
 }
 
 void appendHex(std::string& out, const std::string& bytes) {

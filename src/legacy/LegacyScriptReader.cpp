@@ -530,7 +530,8 @@ std::size_t SectionScan::handlePath(std::size_t header) {
         return cutBlockHoldsNul(start) ? kNoPosition : refill(header);
     }
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
-    wxString text;
+    // As UTF-8, the block's text takes about the room of its bytes, not four times as much.
+    std::string text;
     decode(data + start, end - start, text, notes);
     const std::size_t lines = readPathBlock(text, script_.paths, host_);
     if (lines > 1) {
@@ -656,9 +657,9 @@ FileList LegacyScript::fileList() const {
     const ScriptOptions& settings = options ? *options : defaults;
     FileList list;
     for (const FolderAndMask& path : paths) {
-        list.push_back(std::make_unique<FileListEntry>(
-            settings.filter, path.folder, path.mask, searchSubdir().value_or(true),
-            settings.sortFileNames, settings.sortAscending));
+        list.push_back(FileListEntry(settings.filter, path.folder, path.mask,
+                                     searchSubdir().value_or(true), settings.sortFileNames,
+                                     settings.sortAscending));
     }
     return list;
 }

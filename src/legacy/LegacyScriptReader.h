@@ -37,7 +37,7 @@ struct LegacyScript {
     // How many expressions were handed over.
     std::size_t expressionCount = 0;
     // The folders and masks of the [Path sections, in file order.
-    std::vector<FolderAndMask> paths;
+    PathList paths;
     // The script's options, or none when it has no usable [Options] block.
     std::unique_ptr<ScriptOptions> options;
     // What the script holds that does not reach the model as it was written.

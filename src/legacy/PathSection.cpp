@@ -1,6 +1,7 @@
 #include "legacy/PathSection.h"
 
 #include "legacy/AsciiCase.h"
+#include "platform/WideText.h"
 #include "platform/WindowsPath.h"
 
 #include <utility>
@@ -188,7 +189,7 @@ void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
     }
 }
 
-std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& paths, Host& host) {
+std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host) {
     std::size_t lines = 0;
     const auto add = [&](wxString folder) {
         wxString mask;
@@ -196,14 +197,15 @@ std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& path
         paths.push_back(FolderAndMask{std::move(folder), std::move(mask)});
         ++lines;
     };
+    // The bytes of CR and LF stand for nothing else in UTF-8.
     std::size_t start = 0;
-    while (start < text.length()) {
-        std::size_t end = text.find_first_of(wxS("\r\n"), start);
-        if (end == wxString::npos) {
-            end = text.length();
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            end = text.size();
         }
         if (end > start) {
-            add(text.substr(start, end - start));
+            add(wideOfUtf8Units(text.substr(start, end - start)));
         }
         start = end + 1;
     }

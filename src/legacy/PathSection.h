@@ -1,9 +1,11 @@
 #pragma once
 
+#include "model/TextSequence.h"
 #include "platform/Host.h"
 
 #include <cstddef>
-#include <vector>
+#include <iterator>
+#include <string_view>
 #include <wx/string.h>
 
 namespace qv {
@@ -22,9 +24,62 @@ struct FolderAndMask {
     bool operator==(const FolderAndMask&) const = default;
 };
 
-// Reads the text of a [Path block line by line: no Windows folder or mask holds a line break,
-// so each non-empty line is a folder-and-mask text of its own, normalised as above, and added
-// to `paths`. A block without such a line is one empty text. Returns the number of lines read.
-std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& paths, Host& host);
+// The folders and masks of a script's [Path blocks, in file order, held compactly (see
+// TextSequence): a block may list millions of them.
+class PathList {
+public:
+    void push_back(const FolderAndMask& path) {
+        texts_.push_back(path.folder);
+        texts_.push_back(path.mask);
+    }
+    std::size_t size() const { return texts_.size() / 2; }
+    bool empty() const { return texts_.empty(); }
+
+    class Iterator {
+    public:
+        using value_type = FolderAndMask;
+        using difference_type = std::ptrdiff_t;
+
+        explicit Iterator(const PathList& list) : texts_(list.texts_), left_(list.size()) {
+            read();
+        }
+        const FolderAndMask& operator*() const { return path_; }
+        const FolderAndMask* operator->() const { return &path_; }
+        Iterator& operator++() {
+            --left_;
+            read();
+            return *this;
+        }
+        void operator++(int) { ++*this; }
+        bool operator==(std::default_sentinel_t) const { return left_ == 0; }
+
+    private:
+        void read() {
+            if (left_ > 0) {
+                path_.folder = texts_.next();
+                path_.mask = texts_.next();
+            }
+        }
+
+        TextSequence::Reader texts_;
+        std::size_t left_;
+        FolderAndMask path_;
+    };
+
+    Iterator begin() const { return Iterator(*this); }
+    std::default_sentinel_t end() const { return {}; }
+
+    bool operator==(const PathList&) const = default;
+
+private:
+    // The folder and the masks of each.
+    TextSequence texts_;
+};
+
+// Reads the text of a [Path block, as UTF-8 from appendDecodedUtf8, line by line: no Windows
+// folder or mask holds a line break, so each non-empty line is a folder-and-mask text of its own,
+// normalised as above, and added to `paths`. A block without such a line is one empty text.
+// Returns the number of lines read.
+std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host);
 
 } // namespace qv

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "model/FilterSettings.h"
+#include "model/TextSequence.h"
 
 #include <cstdint>
-#include <memory>
+#include <iterator>
 #include <vector>
 #include <wx/string.h>
 
@@ -29,6 +30,50 @@ struct FileListEntry {
     bool ignored = false;
 };
 
-using FileList = std::vector<std::unique_ptr<FileListEntry>>;
+// The entries of a script's file list, in order, held compactly: their folders and masks as UTF-8
+// one after another, and the other settings once for each run of entries that share them (in a
+// legacy script, all of them). Entries are made anew as they are read.
+class FileList {
+public:
+    void push_back(const FileListEntry& entry);
+    std::size_t size() const { return texts_.size() / 2; }
+    bool empty() const { return texts_.empty(); }
+
+    class Iterator {
+    public:
+        using value_type = FileListEntry;
+        using difference_type = std::ptrdiff_t;
+
+        explicit Iterator(const FileList& list);
+        const FileListEntry& operator*() const { return entry_; }
+        const FileListEntry* operator->() const { return &entry_; }
+        Iterator& operator++();
+        void operator++(int) { ++*this; }
+        bool operator==(std::default_sentinel_t) const { return left_ == 0; }
+
+    private:
+        void read();
+
+        const FileList* list_;
+        TextSequence::Reader texts_;
+        std::size_t nextRun_ = 0;
+        std::size_t leftInRun_ = 0;
+        std::size_t left_;
+        FileListEntry entry_;
+    };
+
+    Iterator begin() const { return Iterator(*this); }
+    std::default_sentinel_t end() const { return {}; }
+
+private:
+    struct Run {
+        FileListEntry settings;
+        std::size_t count;
+    };
+
+    std::vector<Run> runs_;
+    // The folder and the mask of each entry.
+    TextSequence texts_;
+};
 
 } // namespace qv

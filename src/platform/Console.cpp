@@ -1,8 +1,22 @@
 #include "platform/Console.h"
 
+#include "platform/Utf8.h"
+
 namespace qv {
 
-void appendControl(std::string& line, std::uint32_t c) {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void appendHex(std::string& line, std::uint32_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        line += kHexDigits[(value >> shift) & 0xF];
+    }
+}
+
+} // namespace
+
+void appendEscapedCharacter(std::string& line, std::uint32_t c) {
     switch (c) {
     case '\t':
         line += "\\t";
@@ -16,10 +30,41 @@ void appendControl(std::string& line, std::uint32_t c) {
     default:
         break;
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
+    if (c < 0x80) {
+        line += "\\x";
+        appendHex(line, c, 2);
+    } else {
+        line += "\\u";
+        appendHex(line, c, 4);
+    }
+}
+
+void appendEscapedByte(std::string& line, unsigned char byte) {
     line += "\\x";
-    line += kDigits[(c >> 4) & 0xF];
-    line += kDigits[c & 0xF];
+    appendHex(line, byte, 2);
+}
+
+void appendShownBytes(std::string& line, std::string_view bytes) {
+    line.reserve(line.size() + bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Utf8Character character = utf8CharacterAt(bytes.data(), bytes.size(), at);
+        if (character.length == 0) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte <= 0x9F) {
+                appendEscapedByte(line, byte);
+            } else {
+                line += bytes[at];
+            }
+            ++at;
+            continue;
+        }
+        if (isShownEscaped(character.codePoint)) {
+            appendEscapedCharacter(line, character.codePoint);
+        } else {
+            line.append(bytes, at, character.length);
+        }
+        at += character.length;
+    }
 }
 
 } // namespace qv

@@ -244,4 +244,48 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
     target.append(buffer, used);
 }
 
+std::string utf8OfUnits(const wxString& text) {
+    std::string bytes;
+    bytes.reserve(text.length());
+    const wchar_t* units = text.wc_str();
+    const std::size_t length = text.length();
+    for (std::size_t i = 0; i < length; ++i) {
+        auto c = static_cast<std::uint32_t>(units[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            const auto next = i + 1 < length ? static_cast<std::uint32_t>(units[i + 1]) : 0;
+            if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+                ++i;
+            }
+        }
+        appendUtf8(bytes, c);
+    }
+    return bytes;
+}
+
+wxString wideOfUtf8Units(std::string_view utf8) {
+    std::wstring units;
+    units.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const int trailCount = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        std::uint32_t c = trailCount == 0 ? lead : utf8LeadBits(lead, trailCount);
+        for (int trail = 1;
+             trail <= trailCount && at + static_cast<std::size_t>(trail) < utf8.size(); ++trail) {
+            c = (c << 6) |
+                (static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(trail)]) & 0x3Fu);
+        }
+        at += 1 + static_cast<std::size_t>(trailCount);
+        if constexpr (sizeof(wchar_t) == 2) {
+            if (c >= 0x10000) {
+                units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+                units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                continue;
+            }
+        }
+        units += static_cast<wchar_t>(c);
+    }
+    return wxString(units);
+}
+
 } // namespace qv

@@ -43,6 +43,35 @@ constexpr unsigned utf8LeadBits(unsigned char lead, int trailCount) {
     return lead & (0x7Fu >> (trailCount + 1));
 }
 
+// The well-formed UTF-8 character at `data[at]` (`at` below `length`): its length in bytes and
+// its code point. The length is 0 when the byte there starts none (a stray trail byte, an overlong
+// form, a surrogate, beyond U+10FFFF, cut short by `length`).
+struct Utf8Character {
+    std::size_t length = 0;
+    std::uint32_t codePoint = 0;
+};
+
+constexpr Utf8Character utf8CharacterAt(const char* data, std::size_t length, std::size_t at) {
+    const auto byte = [data](std::size_t i) { return static_cast<unsigned char>(data[i]); };
+    if (byte(at) < 0x80) {
+        return {1, byte(at)};
+    }
+    const Utf8Lead lead = utf8Lead(byte(at));
+    const std::size_t size = 1 + static_cast<std::size_t>(lead.trailCount);
+    if (lead.trailCount == 0 || size > length - at) {
+        return {};
+    }
+    std::uint32_t codePoint = utf8LeadBits(byte(at), lead.trailCount);
+    for (std::size_t i = 1; i < size; ++i) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? lead.low : 0x80) || next > (i == 1 ? lead.high : 0xBF)) {
+            return {};
+        }
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    return {size, codePoint};
+}
+
 // Writes the UTF-8 form of `c` (at most U+10FFFF) to `out` and returns its length, 1 to 4. A
 // surrogate gets the three-byte form UTF-8 would give it.
 inline std::size_t encodeUtf8(std::uint32_t c, char* out) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <wx/string.h>
 
 namespace qv {
@@ -212,5 +213,23 @@ template <typename Visit> void forEachCodePoint(const wxString& text, Visit visi
         visit(c);
     }
 }
+
+// The UTF-8 form of `text`: a UTF-16 pair is its character, a surrogate without its partner
+// U+FFFD.
+inline std::string utf8Of(const wxString& text) {
+    std::string bytes;
+    forEachCodePoint(text, [&bytes](std::uint32_t c) { appendUtf8(bytes, c); });
+    return bytes;
+}
+
+// The UTF-8 form of `text` that wideOfUtf8Units gives back exactly: a UTF-16 pair is its
+// character, and a surrogate without its partner keeps its three-byte form (ED A0 80 for U+D800),
+// as appendDecodedUtf8 writes it.
+std::string utf8OfUnits(const wxString& text);
+
+// The wide text of UTF-8 as appendDecodedUtf8 and utf8OfUnits give it: whole characters, a
+// surrogate in its three-byte form coming back as that unit. A character beyond U+FFFF is a
+// UTF-16 pair on Windows.
+wxString wideOfUtf8Units(std::string_view utf8);
 
 } // namespace qv

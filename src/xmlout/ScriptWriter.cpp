@@ -118,8 +118,8 @@ void ScriptDocumentWriter::putExpressionForm(const Expression& expression) {
 }
 
 bool ScriptDocumentWriter::finish(const FileList& fileList) {
-    for (const auto& entry : fileList) {
-        writeFileListElement(*entry, *tree_, tree_->root());
+    for (const FileListEntry& entry : fileList) {
+        writeFileListElement(entry, *tree_, tree_->root());
         putChild();
     }
     if (hasChild_) {

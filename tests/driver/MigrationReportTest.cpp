@@ -137,6 +137,59 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     }
 }
 
+// C1 controls and bidirectional overrides, in names and in a script's text: the lines and the
+// report show them escaped, so that neither a terminal nor someone reading the report takes
+// them for commands or reads a line in another order. A JSON reader gets each name back as it
+// is; a name that is no UTF-8 keeps its bytes in hexadecimal.
+TEST(MigrationReport, ControlsAndOverridesAreEscaped) {
+    TempFolder folder;
+    const std::string bidi = "bidi \xE2\x80\xAEtxt.exe.txt";
+    const std::string csi = "csi \xC2\x9B"
+                            "1A.txt";
+    const std::string raw = "raw \x9B"
+                            "1A.txt";
+    for (const std::string& name : {bidi, csi, raw}) {
+        writeBytes(folder.file(name), kScript);
+    }
+    writeBytes(folder.file("text.txt"), "\xEF\xBB\xBF[Script]\r\n[Options]\r\n"
+                                        "Col\xE2\x81\xA6our\xC2\x9B"
+                                        "1A=red\r\n"
+                                        "[Search]\r\nx\r\n[Replace]\r\ny\r\n"
+                                        "[End of Quorvane Script]\r\n");
+    const std::string report = folder.file("report.json");
+
+    const RunResult run = runConverter({"--report", report, "*.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{
+                                    folder.file("bidi \\u202etxt.exe.txt") + " was converted",
+                                    folder.file("csi \\u009b1A.txt") + " was converted",
+                                    folder.file("raw \\x9b1A.txt") + " was converted",
+                                    folder.file("text.txt") + " was converted",
+                                    "4 file(s) converted",
+                                }));
+    const std::string unknownKey = "options line with an unknown key skipped: Col";
+    EXPECT_EQ(run.err, "qvconvert: warning: " + folder.file("text.txt") + ": " + unknownKey +
+                           "\\u2066our\\u009b1A=red\n");
+
+    const std::string text = readBytes(report);
+    for (const std::string escape : {"\\u202e", "\\u009b", "\\u2066"}) {
+        EXPECT_NE(text.find(escape), std::string::npos) << escape;
+    }
+    for (const std::string shown : {"\xE2\x80\xAE", "\xC2\x9B", "\x9B", "\xE2\x81\xA6"}) {
+        EXPECT_EQ(text.find(shown), std::string::npos) << text;
+    }
+    const std::vector<JsonValue> lines = reportLines(report);
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0]["input"].text, folder.file(bidi));
+    EXPECT_EQ(lines[1]["input"].text, folder.file(csi));
+    EXPECT_EQ(lines[2]["input"].text, folder.file("raw \xEF\xBF\xBD"
+                                                  "1A.txt"));
+    EXPECT_NE(lines[2]["input_bytes"].text.find("726177209b3141"), std::string::npos);
+    ASSERT_EQ(lines[3]["warnings"].items.size(), 1u);
+    EXPECT_EQ(lines[3]["warnings"].items[0]["text"].text, unknownKey + "\xE2\x81\xA6our\xC2\x9B"
+                                                                       "1A=red");
+}
+
 // The report is never a name an output of the run takes; anything but a file or a link is
 // refused, and a link is replaced, not followed. Nothing is converted then, and the command line
 // is what cannot be used.

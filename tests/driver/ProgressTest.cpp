@@ -310,6 +310,11 @@ TEST(ProgressLine, FitsInTheTerminalWithTheEndOfALongPath) {
         {30, fits59, ("qvconvert: " + fits59).substr(0, 29)},
         // A control character is shown escaped, never sent to the terminal.
         {100, "/s/a\x1b[2Jb\r.txt", "qvconvert: /s/a\\x1b[2Jb\\r.txt" + rest},
+        // So are a C1 control and a bidirectional override.
+        {100,
+         "/s/\xC2\x9B"
+         "2K\xE2\x80\xAEtxt.exe",
+         "qvconvert: /s/\\u009b2K\\u202etxt.exe" + rest},
     };
     for (const Case& c : cases) {
         Captured err;

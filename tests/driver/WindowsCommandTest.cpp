@@ -276,6 +276,45 @@ TEST(WindowsCommand, ReportHasOneJsonLinePerFile) {
                      }));
 }
 
+// A C1 control or a bidirectional override in a name or in a script's text is shown escaped,
+// on the lines and in the report; a JSON reader gets the name back as it is.
+TEST(WindowsCommand, ControlsAndOverridesAreEscaped) {
+    TempFolder folder;
+    const std::string bidi = "bidi \xE2\x80\xAEtxt.exe.txt";
+    const std::string csi = "csi \xC2\x9B"
+                            "1A.txt";
+    writeBytes(folder.file(bidi), kScript);
+    writeBytes(folder.file(csi), kScript);
+    writeBytes(folder.file("text.txt"),
+               "\xEF\xBB\xBF[Script]\r\n[Options]\r\nCol\xE2\x81\xA6our=red\r\n"
+               "[Search]\r\nx\r\n[Replace]\r\ny\r\n"
+               "[End of Quorvane Script]\r\n");
+    RunResult run = runConverter({"/Report", "report.json", "*.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(crLfLines(run.out), (std::vector<std::string>{
+                                      folder.file("bidi \\u202etxt.exe.txt") + " was converted",
+                                      folder.file("csi \\u009b1A.txt") + " was converted",
+                                      folder.file("text.txt") + " was converted",
+                                      "3 file(s) converted",
+                                  }));
+    EXPECT_EQ(crLfLines(run.err),
+              std::vector<std::string>{"qvconvert: warning: " + folder.file("text.txt") +
+                                       ": options line with an unknown key skipped: "
+                                       "Col\\u2066our=red"});
+    const std::string text = readBytes(folder.file("report.json"));
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
+    std::vector<std::string> inputs;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const std::optional<JsonValue> value = parseJson(line);
+        ASSERT_TRUE(value.has_value()) << line;
+        inputs.push_back((*value)["input"].text);
+    }
+    EXPECT_EQ(inputs, (std::vector<std::string>{folder.file(bidi), folder.file(csi),
+                                                folder.file("text.txt")}));
+}
+
 // The system matches the masks; the files come in name order, letter case ignored.
 TEST(WindowsCommand, FilesComeInNameOrder) {
     TempFolder folder;

@@ -70,7 +70,7 @@ inline std::vector<std::string> pairsOf(const ExpressionList& expressions) {
 }
 
 // Folder and mask of each [Path section, "folder | mask".
-inline std::vector<std::string> foldersOf(const std::vector<FolderAndMask>& paths) {
+inline std::vector<std::string> foldersOf(const PathList& paths) {
     std::vector<std::string> folders;
     for (const FolderAndMask& path : paths) {
         folders.push_back(std::string(path.folder.utf8_str()) + " | " +

@@ -148,7 +148,8 @@ TEST_F(PathSection, BlockLineByLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<FolderAndMask> paths = {{"earlier", "*.old"}};
+        PathList paths;
+        paths.push_back({"earlier", "*.old"});
         const std::size_t lines = readPathBlock(c.text, paths, host_);
         EXPECT_EQ(lines, c.entries.size());
         std::vector<std::string> expected = {"earlier | *.old"};

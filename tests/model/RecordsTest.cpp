@@ -4,6 +4,9 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -90,6 +93,65 @@ TEST(Records, FileListEntryCopiesEveryArgumentAndClearsTheOutputOnlyFlags) {
     EXPECT_TRUE(entry.filter.reverse);
     EXPECT_EQ(entry.filter.skipFilesMask, 0xFFFFFFFFu);
     EXPECT_EQ(entry.filter.ignoreAttributes, 0u);
+}
+
+// A file list gives back each entry as it was added, in order: texts with a NUL, a character
+// beyond U+FFFF, a surrogate without its partner, lengths around those its length bytes change
+// at, and enough of them to fill several of its blocks; settings that change from entry to entry
+// and back.
+TEST(Records, FileListGivesBackEachEntryAsAdded) {
+    using namespace std::literals;
+    const auto text = [](std::u32string_view units) {
+        wxString result;
+        for (const char32_t c : units) {
+            result += wxUniChar(static_cast<wxUint32>(c));
+        }
+        return result;
+    };
+    const wxString odd[] = {
+        wxString(),
+        text(U"C:\\A\0B\\"sv),
+        text(U"caf\u00e9 \U0001F600"sv),
+        text(U"lone \xD800 end"sv),
+        text(U"low first \xDC00\xD800"sv),
+        wxString(127, 'x'),
+        wxString(128, 'y'),
+        wxString(20000, 'z'),
+    };
+    FilterSettings dated;
+    dated.minDate = wxDateTime(1, wxDateTime::Mar, 2020);
+    dated.maxSize = 1LL << 40;
+    std::vector<FileListEntry> added;
+    for (std::size_t i = 0; i < 600; ++i) {
+        const wxString& folder = odd[i % std::size(odd)];
+        const wxString& mask = odd[(i / 3) % std::size(odd)];
+        const bool plain = i % 7 < 4;
+        FileListEntry entry(plain ? FilterSettings() : dated, folder, mask, i % 5 == 0,
+                            plain ? -1 : 2, plain);
+        entry.ignored = i % 11 == 0;
+        added.push_back(entry);
+    }
+    FileList list;
+    for (const FileListEntry& entry : added) {
+        list.push_back(entry);
+    }
+    ASSERT_EQ(list.size(), added.size());
+    std::size_t i = 0;
+    for (const FileListEntry& entry : list) {
+        ASSERT_LT(i, added.size());
+        const FileListEntry& want = added[i++];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(entry.folderPath, want.folderPath);
+        ASSERT_EQ(entry.fileMask, want.fileMask);
+        ASSERT_EQ(entry.filter.minDate.IsValid(), want.filter.minDate.IsValid());
+        ASSERT_EQ(entry.filter.maxSize, want.filter.maxSize);
+        ASSERT_EQ(entry.searchSubdir, want.searchSubdir);
+        ASSERT_EQ(entry.sortFileNames, want.sortFileNames);
+        ASSERT_EQ(entry.sortAscending, want.sortAscending);
+        ASSERT_EQ(entry.ignored, want.ignored);
+    }
+    EXPECT_EQ(i, added.size());
+    EXPECT_TRUE(FileList().empty());
 }
 
 } // namespace

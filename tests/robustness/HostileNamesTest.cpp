@@ -1,8 +1,8 @@
 // File names that trip up careless code: blanks, quotes, format directives, wildcards,
-// backslashes, line breaks, non-ASCII text and bytes that are not UTF-8 at all (a Latin-1 name
-// among UTF-8 ones). Every one of them is converted, and its line names it byte for byte, but
-// for control characters, which are shown escaped: a name cannot forge a line or send the
-// terminal a command.
+// backslashes, line breaks, C1 controls, bidirectional overrides, non-ASCII text and bytes that
+// are not UTF-8 at all (a Latin-1 name among UTF-8 ones). Every one of them is converted, and its
+// line names it byte for byte, but for control characters and overrides, which are shown
+// escaped: a name cannot forge a line, send the terminal a command or reorder a line.
 #include "RobustnessSupport.h"
 
 #include <algorithm>
@@ -24,14 +24,30 @@ const std::vector<std::string> kNames = {
     "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80.txt",
     "latin-1 caf\xE9.txt",
     "broken \xFF\xFE \xC3 \xED\xA0\x80.txt",
+    "csi \xC2\x9B"
+    "1A\xC2\x85.txt",
+    "raw csi \x9B"
+    "1A\x85.txt",
+    "bidi \xE2\x80\xAEtxt.exe\xE2\x81\xA6.txt",
 };
 
-// How a line shows a name: control characters escaped, every other byte as it is.
+// How a line shows a name: control characters and overrides escaped, every other byte as it is.
 const std::map<std::string, std::string> kShown = {
     {"line\nFAKE: secret.txt was converted\nbreak.txt",
      "line\\nFAKE: secret.txt was converted\\nbreak.txt"},
     {"escape \x1b]0;title\x07\x1b[2J\ttab\r\x7f.txt",
      "escape \\x1b]0;title\\x07\\x1b[2J\\ttab\\r\\x7f.txt"},
+    // A C1 control as a character, and as a byte of a name that is no UTF-8; a byte 80 to 9F
+    // within a UTF-8 character is no control.
+    {"broken \xFF\xFE \xC3 \xED\xA0\x80.txt", "broken \xFF\xFE \xC3 \xED\xA0\\x80.txt"},
+    {"csi \xC2\x9B"
+     "1A\xC2\x85.txt",
+     "csi \\u009b1A\\u0085.txt"},
+    {"raw csi \x9B"
+     "1A\x85.txt",
+     "raw csi \\x9b1A\\x85.txt"},
+    // Bidirectional overrides and isolates would show the line in another order.
+    {"bidi \xE2\x80\xAEtxt.exe\xE2\x81\xA6.txt", "bidi \\u202etxt.exe\\u2066.txt"},
 };
 
 std::string shown(const std::string& name) {
@@ -75,6 +91,10 @@ TEST(HostileNames, EachIsConvertedAndNamedByteForByte) {
             std::count_if(run.out.begin(), run.out.end(),
                           [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }),
             0);
+        for (const std::string raw :
+             {"\xC2\x9B", "\xC2\x85", "\x9B", "\xE2\x80\xAE", "\xE2\x81\xA6"}) {
+            EXPECT_EQ(run.out.find(raw), std::string::npos) << raw;
+        }
         EXPECT_TRUE(run.out.ends_with(countLine)) << run.out;
     }
 }

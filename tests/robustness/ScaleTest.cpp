@@ -7,6 +7,7 @@
 #include "xmlout/XmlTree.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace qv::test {
 namespace {
@@ -68,6 +69,62 @@ TEST(Scale, PathBlockWithEightyThousandMasksKeepsThemInOrder) {
     const RunResult run = runConverter({"masks.txt"}, folder.path());
     EXPECT_EQ(run.out, convertedLine(folder.file("masks.txt")) + "\n1 file(s) converted\n");
     EXPECT_TRUE(readBytes(folder.file("masks.qvk")) == fileListScript("C:\\D\\", masks));
+}
+
+// A [Path block of 32 MiB of short lines, some 2.6 million folders and masks: the converter's
+// peak memory stays below 128 MiB (each entry takes a small multiple of its text), and every
+// entry comes through in order, the output compared piece by piece rather than held whole.
+TEST(Scale, PathBlockOfMillionsOfLinesTakesLittleMemory) {
+    constexpr std::size_t kBlockSize = std::size_t{32} << 20;
+    constexpr long kMemoryBoundKiB = 128 * 1024;
+    const auto line = [](std::size_t i) { return "C:\\d" + std::to_string(i % 1000) + "\\*.t"; };
+    const auto element = [](std::size_t i) {
+        return "    <kt_file_list_info search_subdir=\"1\" sort_file_names=\"0\" "
+               "sort_ascending=\"1\">\n        <mask>*.t</mask>\n        <path>C:\\d" +
+               std::to_string(i % 1000) + "\\</path>\n    </kt_file_list_info>\n";
+    };
+    TempFolder folder;
+    std::size_t lines = 0;
+    {
+        std::string script = "[Script]\r\n[Path]\r\n";
+        script.reserve(kBlockSize + 64);
+        while (script.size() < kBlockSize) {
+            script += line(lines++) + "\r\n";
+        }
+        writeBytes(folder.file("paths.txt"), script + "[End of Quorvane Script]\r\n");
+    }
+
+    const RunResult run = runConverter({"paths.txt"}, folder.path());
+    EXPECT_EQ(run.out, convertedLine(folder.file("paths.txt")) + "\n1 file(s) converted\n");
+    if (!kAddressSanitizer) {
+        EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
+    }
+
+    std::ifstream saved(folder.file("paths.qvk"), std::ios::binary);
+    std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kt_qv_script>\n"
+                           "    <kt_qv_options/>\n";
+    std::string piece;
+    std::size_t differentAt = 0;
+    bool same = true;
+    const auto compare = [&] {
+        piece.resize(expected.size());
+        saved.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (same && piece != expected) {
+            same = false;
+        }
+        differentAt += same ? 1 : 0;
+        expected.clear();
+    };
+    for (std::size_t i = 0; i < lines; ++i) {
+        expected += element(i);
+        if (expected.size() > 65536) {
+            compare();
+        }
+    }
+    expected += "</kt_qv_script>\n";
+    compare();
+    EXPECT_TRUE(same) << "the output differs within its piece " << differentAt;
+    EXPECT_EQ(saved.peek(), std::ifstream::traits_type::eof());
 }
 
 // A mask list of 33,000 bytes is written early in the document, while its blocks are still

@@ -16,8 +16,8 @@ std::unique_ptr<Expression> expressionFor(const std::string& search, const std::
     return expression;
 }
 
-std::unique_ptr<FileListEntry> entryFor(const wxString& folder, const wxString& mask) {
-    return std::make_unique<FileListEntry>(FilterSettings(), folder, mask, false, -1, false);
+FileListEntry entryFor(const wxString& folder, const wxString& mask) {
+    return FileListEntry(FilterSettings(), folder, mask, false, -1, false);
 }
 
 TEST(Document, WorkedExampleFromRecords) {
@@ -27,8 +27,7 @@ TEST(Document, WorkedExampleFromRecords) {
     expressions.push_back(expressionFor("old", "new"));
     expressions.back()->wholeWord = true;
     FileList files;
-    files.push_back(
-        std::make_unique<FileListEntry>(FilterSettings(), "C:\\Data\\", "*.txt", false, 0, true));
+    files.push_back(FileListEntry(FilterSettings(), "C:\\Data\\", "*.txt", false, 0, true));
 
     test::TempFolder folder;
     const std::string path = folder.file("a.qvk");

@@ -41,8 +41,8 @@ TEST(RoundTrip, ParserReadsBackTheTextsThatWentIn) {
     FileList files;
     FilterSettings filter;
     filter.minSize = 7;
-    files.push_back(std::make_unique<FileListEntry>(filter, units(U"C:\\A&B\\\x02"),
-                                                    units(U"*.\u00e9"), true, 0, true));
+    files.push_back(
+        FileListEntry(filter, units(U"C:\\A&B\\\x02"), units(U"*.\u00e9"), true, 0, true));
 
     test::TempFolder folder;
     const std::string path = folder.file("round.qvk");

@@ -13,8 +13,8 @@ void appendText(std::string& line, const wxString& text) {
     char bytes[MB_LEN_MAX];
     for (wxUniChar character : text) {
         const auto c = static_cast<wchar_t>(character.GetValue());
-        if (isControl(static_cast<std::uint32_t>(c))) {
-            appendControl(line, static_cast<std::uint32_t>(c));
+        if (isShownEscaped(static_cast<std::uint32_t>(c))) {
+            appendEscapedCharacter(line, static_cast<std::uint32_t>(c));
             continue;
         }
         // ASCII is the same in every character set the C library offers.
@@ -38,15 +38,7 @@ void appendPath(std::string& line, const wxString& path) {
         appendText(line, path);
         return;
     }
-    line.reserve(line.size() + bytes.length());
-    for (std::size_t i = 0; i < bytes.length(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes.data()[i]);
-        if (isControl(byte)) {
-            appendControl(line, byte);
-        } else {
-            line += static_cast<char>(byte);
-        }
-    }
+    appendShownBytes(line, std::string_view(bytes.data(), bytes.length()));
 }
 
 bool writeLine(std::FILE* out, std::string& line) {

@@ -28,8 +28,8 @@ HANDLE consoleOf(std::FILE* out) {
 void appendText(std::string& line, const wxString& text) {
     line.reserve(line.size() + text.length());
     forEachCodePoint(text, [&line](std::uint32_t c) {
-        if (isControl(c)) {
-            appendControl(line, c);
+        if (isShownEscaped(c)) {
+            appendEscapedCharacter(line, c);
         } else {
             appendUtf8(line, c);
         }

@@ -1,6 +1,6 @@
 #include "platform/FileNames.h"
 
-#include "platform/Console.h"
+#include "platform/WideText.h"
 
 namespace qv {
 
@@ -9,9 +9,7 @@ namespace qv {
 void useByteExactFileNames() {}
 
 std::string fileNameBytes(const wxString& path) {
-    std::string bytes;
-    appendText(bytes, path);
-    return bytes;
+    return utf8Of(path);
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 #include "reference/LinePairs.h"
 
 #include <algorithm>
@@ -489,8 +490,8 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     wxString text;
     decode(data + start, end - start, text, notes);
-    std::vector<FolderAndMask> paths;
-    const std::size_t lines = readPathBlock(text, paths, host_);
+    PathList paths;
+    const std::size_t lines = readPathBlock(utf8OfUnits(text), paths, host_);
     for (const FolderAndMask& path : paths) {
         reader_.folderMaskPairs.Add(path.folder);
         reader_.folderMaskPairs.Add(path.mask);

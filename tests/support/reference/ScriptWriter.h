@@ -4,10 +4,15 @@
 #include "model/ScriptOptions.h"
 #include "reference/Expression.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::reference {
+
+// The file list as the converter held it before it kept entries compactly.
+using FileList = std::vector<std::unique_ptr<FileListEntry>>;
 
 // The bytes of the XML script file for a script, as the converter wrote it before it streamed:
 // the whole tree is built in memory first (the options element when `options` is given, one

@@ -5,6 +5,7 @@
 #include "driver/FileMessages.h"
 #include "driver/ProgressLine.h"
 #include "driver/RunReport.h"
+#include "platform/BaseFolder.h"
 #include "platform/CommandForms.h"
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
@@ -83,6 +84,10 @@ public:
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
         convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
+        convertSettings_.strict = settings.strict;
+        if (!settings.baseFolder.empty()) {
+            baseFolderHost_ = std::make_unique<BaseFolderHost>(host, settings.baseFolder);
+        }
         convertSettings_.progress = [this](std::uint64_t done, std::uint64_t size) {
             progress_.fileRead(done, size);
         };
@@ -139,6 +144,9 @@ private:
 
     const BatchSettings& settings_;
     Host& host_;
+    // The host a script's folders are read with when a base folder is given: masks are still
+    // taken in the current folder.
+    std::unique_ptr<BaseFolderHost> baseFolderHost_;
     std::FILE* out_;
     std::FILE* err_;
     ProgressLine progress_;
@@ -328,7 +336,8 @@ void Batch::convertListed() {
 void Batch::convertOne(const FolderEntry& file) {
     const wxString& path = file.path;
     progress_.startFile(path);
-    const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
+    const ConvertResult result = convertFile(file, baseFolderHost_ ? *baseFolderHost_ : host_,
+                                             convertSettings_, &runOutputs_);
     progress_.fileDone();
     // The file being read, or its output being written, when the interrupt came was abandoned:
     // it is neither converted nor a failure of the file.

@@ -247,6 +247,20 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
     }
 }
 
+void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limit,
+                          std::string_view word, unsigned codePage, ReadFindings& findings) {
+    const std::size_t next = header + word.size();
+    if (next >= limit) {
+        return;
+    }
+    const char c = lowerAscii(data[next]);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+        findings.add(FindingKind::HeaderWordJoined,
+                     headerAt(data, header, limit, codePage) + " read as a " +
+                         wxString(word.data(), word.size()) + "] header");
+    }
+}
+
 void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words) {
     if (length == 0 || line[0] != '[') {
         return;

@@ -159,7 +159,8 @@ wxString emptySectionsText(const ConvertResult& result) {
     for (const Finding& finding : result.findings.list()) {
         if (finding.kind == FindingKind::ReplaceWithoutSearch ||
             finding.kind == FindingKind::OptionsNotFirst ||
-            finding.kind == FindingKind::HeaderWithoutBlank) {
+            finding.kind == FindingKind::HeaderWithoutBlank ||
+            finding.kind == FindingKind::HeaderWordJoined) {
             return warningText(finding);
         }
     }

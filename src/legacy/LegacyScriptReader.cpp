@@ -931,6 +931,10 @@ void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigne
                                wxString(word.data(), word.size()) + (word.back() == ']' ? "" : "]");
     }
     script_.emptySections = !script_.headerLines.empty();
+    // Lines the sectioned scan has not taken for headers already.
+    if (script_.emptySections && !script_.findings.holds(FindingKind::HeaderWordJoined)) {
+        script_.findings.addAll(scanner.joinedHeaderWords());
+    }
     if (script_.emptySections || script_.expressionCount == 0) {
         return;
     }

@@ -234,8 +234,10 @@ std::size_t readPathBlock(const wxString& text, std::vector<FolderAndMask>& path
                               shortenedText(line) + " read as the folder " + folder +
                                   " and the mask " + mask + " (" + why + ")");
             } else if (!base.empty()) {
-                findings->add(FindingKind::RelativeFolder,
-                              shortenedText(line) + " taken in " + base);
+                findings->add(
+                    FindingKind::RelativeFolder,
+                    (line.empty() ? wxString("an empty [Path] section") : shortenedText(line)) +
+                        " taken in " + base);
             }
         }
         paths.push_back(FolderAndMask{std::move(folder), std::move(mask)});

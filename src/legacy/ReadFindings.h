@@ -87,6 +87,10 @@ public:
         }
     }
 
+    bool holds(FindingKind kind) const {
+        return std::any_of(findings_.begin(), findings_.end(),
+                           [kind](const Finding& finding) { return finding.kind == kind; });
+    }
     void clear() { findings_.clear(); }
     bool empty() const { return findings_.empty(); }
     const std::vector<Finding>& list() const { return findings_; }

@@ -261,6 +261,19 @@ void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limi
     }
 }
 
+void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePage,
+                          ReadFindings& findings) {
+    if (length == 0 || line[0] != '[') {
+        return;
+    }
+    for (std::string_view word : {kSearchWord, kReplaceWord, kPathWord}) {
+        if (startsWithWord(line, 0, length, word)) {
+            noteJoinedHeaderWord(line, 0, length, word, codePage, findings);
+            return;
+        }
+    }
+}
+
 void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words) {
     if (length == 0 || line[0] != '[') {
         return;

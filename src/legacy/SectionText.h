@@ -129,6 +129,10 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
 void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limit,
                           std::string_view word, unsigned codePage, ReadFindings& findings);
 
+// The same for a line (its bytes, without its line break) that begins with such a word.
+void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePage,
+                          ReadFindings& findings);
+
 // The header words that begin a line of the text (after a UTF-8 byte-order mark): "[Search",
 // "[Replace", "[Path", "[Options]", "[Expression]" and the end marker, letter case ignored, each
 // once, in this order. A text with any is a sectioned script, never a list of lines.

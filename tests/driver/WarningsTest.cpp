@@ -176,6 +176,19 @@ TEST(Warnings, EachReadingThatChangesTheScriptIsWarned) {
     }
 }
 
+// A list of lines is no list once a line begins with a header word, also with more of a word
+// after it; the reason names the line as written.
+TEST(Warnings, HeaderWordLineTellsWhyALineListIsNotConverted) {
+    TempFolder folder;
+    writeBytes(folder.file("pairs.txt"), "a\r\nb\r\n[Paths] entry\r\nc\r\n");
+    const RunResult result = runConverter({"pairs.txt"}, folder.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "qvconvert: " + folder.file("pairs.txt") +
+                              ": its sections hold nothing to convert: text in brackets taken for "
+                              "a section header: [Paths] read as a [Path] header" +
+                              kLineEnd);
+}
+
 // Words that only begin like a header, and dates that name their year, are read in silence.
 TEST(Warnings, WhatIsReadAsWrittenIsNotWarned) {
     TempFolder folder;

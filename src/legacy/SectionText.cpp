@@ -274,6 +274,24 @@ void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePag
     }
 }
 
+void noteJoinedHeaderLines(const char* data, std::size_t length, unsigned codePage,
+                           ReadFindings& findings) {
+    const std::size_t start = startsWithUtf8Mark(data, length) ? kUtf8Mark.size() : 0;
+    for (std::size_t at = start; at < length; ++at) {
+        if (data[at] == '[' && isLineStart(data, at, start)) {
+            const void* lineEnd = std::memchr(data + at, '\n', length - at);
+            std::size_t end =
+                lineEnd == nullptr
+                    ? length
+                    : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - data);
+            if (const void* cr = std::memchr(data + at, '\r', end - at); cr != nullptr) {
+                end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+            }
+            noteJoinedHeaderLine(data + at, end - at, codePage, findings);
+        }
+    }
+}
+
 void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words) {
     if (length == 0 || line[0] != '[') {
         return;

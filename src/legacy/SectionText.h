@@ -133,6 +133,11 @@ void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limi
 void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePage,
                           ReadFindings& findings);
 
+// noteJoinedHeaderLine for each line of the text (after a UTF-8 byte-order mark), lines ended
+// by CR LF, LF or CR.
+void noteJoinedHeaderLines(const char* data, std::size_t length, unsigned codePage,
+                           ReadFindings& findings);
+
 // The header words that begin a line of the text (after a UTF-8 byte-order mark): "[Search",
 // "[Replace", "[Path", "[Options]", "[Expression]" and the end marker, letter case ignored, each
 // once, in this order. A text with any is a sectioned script, never a list of lines.

@@ -671,18 +671,11 @@ void LegacyScriptReader::readWithoutSections(ByteSource& source) {
 }
 
 void LegacyScriptReader::noteJoinedHeaderLines(const std::string& bytes) {
-    const bool mark = startsWithUtf8Mark(bytes.data(), bytes.size());
     Utf8Check check;
     check.add(bytes.data(), bytes.size());
-    const unsigned linesCodePage = mark || check.isWellFormed() ? kCodePageUtf8 : ansiCodePage();
-    const std::size_t start = mark ? kUtf8Mark.size() : 0;
-    for (std::size_t at = start; at < bytes.size(); ++at) {
-        if (at == start || bytes[at - 1] == '\r' || bytes[at - 1] == '\n') {
-            const std::size_t end = bytes.find_first_of("\r\n", at);
-            const std::size_t length = (end == std::string::npos ? bytes.size() : end) - at;
-            noteJoinedHeaderLine(bytes.data() + at, length, linesCodePage, findings);
-        }
-    }
+    const bool utf8 = startsWithUtf8Mark(bytes.data(), bytes.size()) || check.isWellFormed();
+    qv::noteJoinedHeaderLines(bytes.data(), bytes.size(), utf8 ? kCodePageUtf8 : ansiCodePage(),
+                              findings);
 }
 
 void LegacyScriptReader::readAsLinePairs(const std::string& bytes) {

@@ -171,7 +171,8 @@ wxString dayMonthYear(const wxDateTime& date) {
 // Whether the part of a date the parser read names the year `year` itself. The parser takes
 // the rest from the day it runs: "today", "yesterday" and "tomorrow", a weekday ("Monday" of
 // the current week), and a day and month without a year ("3 April", "03.04") in the current
-// year. The year it gives is then no number of the text, as no day or month reaches 100.
+// year. The year it gives is then the current one, which is no number of the text: the parser
+// would have taken such a number for the year.
 bool holdsYear(const wxString& parsed, int year) {
     for (std::size_t at = 0; at < parsed.length(); ++at) {
         long long number = -1;

@@ -166,7 +166,7 @@ wxString writtenDate(InputReader& input) {
 // Writes one setting line for the setting and sets the expected value the same way; `readAs`
 // gets what the value is read as when that is not what the line says.
 wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& expected,
-                     std::string& readAs) {
+                     wxString& readAs) {
     wxString line;
     const std::uint8_t caseBits = input.byte();
     for (const char* c = setting.key; *c != '\0'; ++c) {
@@ -188,6 +188,13 @@ wxString settingLine(InputReader& input, const Setting& setting, ScriptOptions& 
                 }
                 line += text;
                 field(expected) = text;
+                // A text may begin with anything, but one that begins with a blank or "=" is
+                // told.
+                if (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '=')) {
+                    readAs = "\"" + text +
+                             "\" (the value begins right after the key and its one separator "
+                             "character)";
+                }
             } else if constexpr (std::is_same_v<Value, wxDateTime>) {
                 const wxString text = writtenDate(input);
                 line += text;
@@ -243,11 +250,12 @@ void checkSettingLines(InputReader& input) {
     const std::size_t count = input.byte() % 48;
     for (std::size_t i = 0; i < count; ++i) {
         const Setting& setting = kSettings[input.byte() % (sizeof kSettings / sizeof kSettings[0])];
-        std::string readAs;
+        wxString readAs;
         const wxString line = settingLine(input, setting, expected, readAs);
         if (!readAs.empty()) {
+            // A finding shows the line up to its first line break.
             expectedFindings.add(FindingKind::ValueNotAsWritten,
-                                 line + " read as " + wxString(readAs));
+                                 line.BeforeFirst('\n') + " read as " + readAs);
         }
         text += line + "\r\n";
     }

@@ -82,6 +82,12 @@ public:
         }
         if (!result_.binary && !foundAnything) {
             result_.emptySections = !headerLineWords(data_, limit_).empty();
+            // Lines such as "[Paths]" the scan has not taken for headers already.
+            if (result_.emptySections && !result_.findings.holds(FindingKind::HeaderWordJoined)) {
+                noteJoinedHeaderLines(data_, limit_,
+                                      mark || check.isWellFormed() ? kCodePageUtf8 : ansiCodePage_,
+                                      result_.findings);
+            }
         }
         if (!result_.binary && !foundAnything && !result_.emptySections) {
             readPairs();
@@ -191,7 +197,11 @@ private:
         if (at(header, kExpressionWord)) {
             const SectionHeader found = parseSectionHeader(data_, header, limit_, codePage_);
             result_.findings.addAll(found.findings);
-            header = nextBracket(blockEnd(found.blockStart));
+            const std::size_t end = blockEnd(found.blockStart);
+            if (end > found.blockStart) {
+                result_.findings.add(FindingKind::ExpressionSection, wxString());
+            }
+            header = nextBracket(end);
         }
         if (header != kNoPosition && at(header, kOptionsWord)) {
             SectionHeader found = parseSectionHeader(data_, header, limit_, codePage_);
@@ -224,6 +234,7 @@ private:
                     parseSectionHeader(data_, position, limit_, codePage_, *open_);
                 open_->comment = std::move(found.comment);
                 notes = std::move(found.findings);
+                noteJoinedHeaderWord(data_, position, limit_, kSearchWord, codePage_, notes);
                 const std::size_t start = found.blockStart;
                 const std::size_t end = blockEnd(start);
                 noteReplacements(open_->comment, 0, notes);
@@ -240,6 +251,7 @@ private:
                 if (open_) {
                     notes = std::move(found.findings);
                 }
+                noteJoinedHeaderWord(data_, position, limit_, kReplaceWord, codePage_, notes);
                 const wxString& comment = found.comment;
                 const std::size_t start = found.blockStart;
                 if (open_ && !comment.empty()) {
@@ -260,12 +272,13 @@ private:
                 closeOpen();
                 SectionHeader found = parseSectionHeader(data_, position, limit_, codePage_);
                 notes = std::move(found.findings);
+                noteJoinedHeaderWord(data_, position, limit_, kPathWord, codePage_, notes);
                 const std::size_t start = found.blockStart;
                 const std::size_t end = blockEnd(start);
                 noteHeaderWithoutBlank(data_, start, end, codePage_, notes);
                 std::string text;
                 decode(start, end, text, notes);
-                const std::size_t lines = readPathBlock(text, result_.paths, host_);
+                const std::size_t lines = readPathBlock(text, result_.paths, host_, &notes);
                 if (lines > 1) {
                     notes.add(FindingKind::PathBlockLines, std::to_string(lines));
                 }
@@ -277,6 +290,8 @@ private:
                 if (at(position, kOptionsWord)) {
                     notes.add(FindingKind::OptionsNotFirst,
                               headerAt(data_, position, limit_, codePage_));
+                } else if (at(position, kExpressionWord)) {
+                    notes.add(FindingKind::ExpressionSection, wxString());
                 }
                 position = nextBracket(position + 1);
             }

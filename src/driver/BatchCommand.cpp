@@ -5,6 +5,7 @@
 #include "driver/FileMessages.h"
 #include "driver/ProgressLine.h"
 #include "driver/RunReport.h"
+#include "platform/BaseFolder.h"
 #include "platform/CommandForms.h"
 #include "platform/Console.h"
 #include "platform/FolderListing.h"
@@ -85,6 +86,10 @@ public:
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
         convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
+        convertSettings_.strict = settings.strict;
+        if (!settings.baseFolder.empty()) {
+            baseFolderHost_ = std::make_unique<BaseFolderHost>(host, settings.baseFolder);
+        }
         convertSettings_.progress = [this](std::uint64_t done, std::uint64_t size) {
             progress_.fileRead(done, size);
         };
@@ -141,6 +146,9 @@ private:
 
     const BatchSettings& settings_;
     Host& host_;
+    // The host a script's folders are read with when a base folder is given: masks are still
+    // taken in the current folder.
+    std::unique_ptr<BaseFolderHost> baseFolderHost_;
     std::FILE* out_;
     std::FILE* err_;
     ProgressLine progress_;
@@ -366,7 +374,8 @@ void Batch::convertOne(const FolderEntry& file) {
     // An output made where nothing was is no file a later listing may take for an input.
     const FolderEntry output{file.folder, makeOutputPath(file.name), {}};
     const bool outputIsNew = laterMasks_ && !settings_.dryRun && !fileIdentity(output);
-    const ConvertResult result = convertFile(file, host_, convertSettings_, &runOutputs_);
+    const ConvertResult result = convertFile(file, baseFolderHost_ ? *baseFolderHost_ : host_,
+                                             convertSettings_, &runOutputs_);
     if (outputIsNew && result.converted()) {
         notInputs_.insert(newFileKey(output));
     }

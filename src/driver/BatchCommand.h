@@ -28,6 +28,11 @@ struct BatchSettings {
     bool dryRun = false;
     // Also the matching files of every subfolder, depth first, in name order.
     bool recursive = false;
+    // A file with any warning is not converted.
+    bool strict = false;
+    // The Windows folder a script's relative folders are made absolute in; the current folder
+    // when empty.
+    wxString baseFolder;
     // Where the record of each finished file goes (see RunReport); none when empty.
     wxString reportPath;
 };

@@ -1,5 +1,6 @@
 #include "driver/CommandLine.h"
 
+#include "platform/CommandForms.h"
 #include "platform/Console.h"
 #include "platform/Host.h"
 #include "platform/Interrupts.h"
@@ -41,6 +42,20 @@ void applyCodePage(CommandLine& line, const wxString& value) {
     line.settings.codePage = static_cast<unsigned>(number);
 }
 
+// The folder a script's relative folders are taken in; one that is not absolute would itself
+// depend on where the command runs.
+void applyBaseFolder(CommandLine& line, const wxString& value) {
+    const wxString folder = baseFolderOf(value);
+    if (folder.empty()) {
+        line.action = CommandLine::Action::Invalid;
+        line.invalidArgument = value;
+        line.invalidReason =
+            "--base-folder needs an absolute folder such as C:\\Jobs, not '" + value + "'";
+        return;
+    }
+    line.settings.baseFolder = folder;
+}
+
 // The options, in the order of the help; every other argument that starts with "-" (or, where
 // slash options are accepted, is one) is an error.
 const CommandOption kOptions[] = {
@@ -64,6 +79,15 @@ const CommandOption kOptions[] = {
      "read scripts without a byte-order mark in the Windows code\n"
      "page N (1250-1258, 874, 932, 936, 949, 950, 437, 850, 866)",
      applyCodePage},
+    {CommandOption::Kind::Setting, 0, L"strict", nullptr,
+     "a file with any warning is not converted (an older output\n"
+     "stays as it was); its reason is the first warning",
+     [](CommandLine& line, const wxString&) { line.settings.strict = true; }},
+    {CommandOption::Kind::Setting, 0, L"base-folder", "DIR",
+     "make a script's relative folders absolute in DIR, a folder\n"
+     "with a drive such as C:\\Jobs (on Linux also /srv/jobs),\n"
+     "instead of in the current folder",
+     applyBaseFolder},
     {CommandOption::Kind::Setting, 0, L"report", "FILE",
      "also write what became of each file to FILE, created or\n"
      "replaced: one JSON object a line with the input, the output,\n"

@@ -136,8 +136,9 @@ ConvertFailure failureOf(const LegacyScript& script) {
 }
 
 // Judges the file once it has been read, moving what it tells into `result`. (The reader keeps
-// no findings of a file that is no script or could not be read.)
-ConvertFailure judgeReading(LegacyScript& script, ConvertResult& result) {
+// no findings of a file that is no script or could not be read.) Strict, a script that would
+// convert with a finding does not.
+ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& result) {
     result.error = script.readError;
     result.findings = std::move(script.findings);
     result.headerLines = script.headerLines;
@@ -146,7 +147,10 @@ ConvertFailure judgeReading(LegacyScript& script, ConvertResult& result) {
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
         }
     }
-    return failureOf(script);
+    const ConvertFailure failure = failureOf(script);
+    return failure == ConvertFailure::None && strict && !result.findings.empty()
+               ? ConvertFailure::StrictWarning
+               : failure;
 }
 
 // Whether the input is refused before it is read, with the reason in `result`: writing over the
@@ -198,7 +202,7 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
         }
         threaded.finish();
         judged = true;
-        conversion.failure = judgeReading(script, result);
+        conversion.failure = judgeReading(script, settings.strict, result);
         if (conversion.failure != ConvertFailure::None) {
             return false;
         }
@@ -221,7 +225,7 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
         if (script.readAgain) {
             script = reader.read(discard);
         }
-        conversion.failure = judgeReading(script, result);
+        conversion.failure = judgeReading(script, settings.strict, result);
     }
     return conversion;
 }

@@ -30,6 +30,7 @@ enum class ConvertFailure {
     EmptySections,    // section headers whose sections yield nothing; the findings say why
     CannotWrite,      // the output could not be written
     OutOfMemory,      // the conversion needed more memory than the system gave
+    StrictWarning,    // strict: the script has a finding, the first of which says why
 };
 
 // The outputs one run has written (or, in a dry run, would write), each with the input it was
@@ -64,6 +65,8 @@ struct ConvertSettings {
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;
+    // A script with any finding is not converted (StrictWarning).
+    bool strict = false;
     // Told as each input is read (may be empty).
     ReadProgress progress;
     // The expression text, in bytes, after which the document is written on a second thread

@@ -6,13 +6,9 @@ namespace qv {
 
 namespace {
 
-// An example as a warning shows it: option values come with what they were read as, the
-// script's text in them shortened already.
-wxString shortened(const Finding& finding, const wxString& example) {
-    const bool shortAlready = finding.kind == FindingKind::ValueNotAsWritten ||
-                              finding.kind == FindingKind::AmbiguousDate;
-    return shortAlready ? example : shortenedText(example);
-}
+struct KindRow;
+const KindRow& rowOf(FindingKind kind);
+wxString shortened(const Finding& finding, const wxString& example);
 
 // What the further examples of a finding were: "(and 2 more: b; c)".
 wxString othersText(const Finding& finding) {
@@ -34,13 +30,137 @@ wxString sectionsText(const Finding& finding) {
                              : wxString();
 }
 
+// How a kind's examples are shown: as the script has them, shortened, or as the reader gave
+// them, when they hold the script's text shortened already with what it was read as.
+enum class ExampleForm { Shortened, AsGiven };
+
+// One kind of finding: its name in the report, which stays the same from release to release,
+// and its warning, made of the finding and its first example as shown.
+struct KindRow {
+    FindingKind kind;
+    const char* name;
+    ExampleForm form;
+    wxString (*text)(const Finding& finding, const wxString& example);
+};
+
+using F = const Finding&;
+using E = const wxString&;
+
+// Every kind, in the order of the enumeration.
+constexpr KindRow kKindRows[] = {
+    {FindingKind::SettingWithoutPlace, "setting without place", ExampleForm::Shortened,
+     [](F f, E e) {
+         return "not carried over, the XML script has no place for it: " + e + othersText(f);
+     }},
+    {FindingKind::UnknownOptionKey, "unknown option key", ExampleForm::Shortened,
+     [](F f, E e) { return "options line with an unknown key skipped: " + e + othersText(f); }},
+    {FindingKind::ValueNotAsWritten, "value not as written", ExampleForm::AsGiven,
+     [](F f, E e) { return "option value not read as written: " + e + othersText(f); }},
+    {FindingKind::UnknownFlagLetter, "unknown flag letter", ExampleForm::Shortened,
+     [](F f, E e) { return "unknown flag letter ignored: " + e + othersText(f); }},
+    {FindingKind::ReadAsLinePairs, "read as line pairs", ExampleForm::AsGiven,
+     [](F, E e) {
+         return "no sections found: read as " + e + " search/replacement pair" +
+                (e == "1" ? "" : "s");
+     }},
+    {FindingKind::Utf8WithoutMark, "UTF-8 without mark", ExampleForm::AsGiven,
+     [](F, E e) {
+         return "UTF-8 text without a byte-order mark, read in code page " + e +
+                "; --utf8 reads it as UTF-8";
+     }},
+    {FindingKind::NoEndMarker, "no end marker", ExampleForm::AsGiven,
+     [](F, E) -> wxString {
+         return "no end marker: the script may be cut short; its last section was read up to "
+                "the end of the file";
+     }},
+    {FindingKind::PathBlockLines, "path block of several lines", ExampleForm::AsGiven,
+     [](F f, E e) {
+         return "a [Path] section of " + e + " lines: each line read as its own folder and mask" +
+                sectionsText(f);
+     }},
+    {FindingKind::ReplaceWithoutSearch, "replace without search", ExampleForm::AsGiven,
+     [](F f, E) {
+         return "a [Replace] section without a [Search] section before it, passed over" +
+                sectionsText(f);
+     }},
+    {FindingKind::OptionsNotFirst, "options not first", ExampleForm::AsGiven,
+     [](F f, E) {
+         return "an [Options] section after the first section, not read: options come first" +
+                sectionsText(f);
+     }},
+    {FindingKind::HeaderWithoutBlank, "header without blank", ExampleForm::Shortened,
+     [](F f, E e) {
+         return e + " is no section header (a blank must stand before the flags: " + e.Left(7) +
+                " " + e.Mid(7) + "), passed over" + othersText(f);
+     }},
+    {FindingKind::FlagsWithoutEffect, "flags without effect", ExampleForm::Shortened,
+     [](F f, E e) { return "flag letters have no effect on " + e + othersText(f); }},
+    {FindingKind::AmbiguousDate, "ambiguous date", ExampleForm::AsGiven,
+     [](F f, E e) { return "date whose day and month could be swapped: " + e + othersText(f); }},
+    {FindingKind::FileSettingsWithoutPath, "file settings without path", ExampleForm::Shortened,
+     [](F, E e) { return "not carried over, the script has no [Path] section for them: " + e; }},
+    {FindingKind::NotInCodePage, "not in code page", ExampleForm::AsGiven,
+     [](F f, E e) {
+         return std::to_string(f.count) + " character" + (f.count == 1 ? "" : "s") +
+                " not valid in code page " + e +
+                " became U+FFFD; --codepage N reads the script in the code page it was written "
+                "in";
+     }},
+    {FindingKind::ChangedWhileRead, "changed while read", ExampleForm::AsGiven,
+     [](F, E) -> wxString {
+         return "the file changed while it was read: converted as far as the size it had when "
+                "opened; convert it again once nothing writes to it";
+     }},
+    {FindingKind::HeaderWordJoined, "word read as header", ExampleForm::AsGiven,
+     [](F f, E e) { return "text in brackets taken for a section header: " + e + othersText(f); }},
+    {FindingKind::ExpressionSection, "expression section", ExampleForm::AsGiven,
+     [](F f, E) {
+         return "an [Expression] section, not carried over: the XML script has no place for it" +
+                sectionsText(f);
+     }},
+    {FindingKind::RelativeDate, "relative date", ExampleForm::AsGiven,
+     [](F f, E e) {
+         return "date relative to the day of the run, not carried over (the XML script holds "
+                "fixed dates): " +
+                e + othersText(f);
+     }},
+    {FindingKind::TwoDigitYear, "two-digit year", ExampleForm::AsGiven,
+     [](F f, E e) { return "date with a two-digit year, read as written: " + e + othersText(f); }},
+    {FindingKind::PathAsWritten, "path read as plain names", ExampleForm::AsGiven,
+     [](F f, E e) { return "[Path] line read as plain names: " + e + othersText(f); }},
+    {FindingKind::RelativeFolder, "relative folder", ExampleForm::AsGiven,
+     [](F f, E e) {
+         return "relative folder made absolute (--base-folder sets the base): " + e + othersText(f);
+     }},
+};
+
+constexpr bool rowsInKindOrder() {
+    std::size_t index = 0;
+    for (const KindRow& row : kKindRows) {
+        if (static_cast<std::size_t>(row.kind) != index++) {
+            return false;
+        }
+    }
+    return index == kFindingKindCount;
+}
+static_assert(rowsInKindOrder(), "one row per finding kind, in the order of the enumeration");
+
+const KindRow& rowOf(FindingKind kind) {
+    return kKindRows[static_cast<std::size_t>(kind)];
+}
+
+wxString shortened(const Finding& finding, const wxString& example) {
+    return rowOf(finding.kind).form == ExampleForm::AsGiven ? example : shortenedText(example);
+}
+
 // Why a script whose sections yield nothing yields nothing: the first section passed over, or
 // else the headers it has.
 wxString emptySectionsText(const ConvertResult& result) {
     for (const Finding& finding : result.findings.list()) {
         if (finding.kind == FindingKind::ReplaceWithoutSearch ||
             finding.kind == FindingKind::OptionsNotFirst ||
-            finding.kind == FindingKind::HeaderWithoutBlank) {
+            finding.kind == FindingKind::HeaderWithoutBlank ||
+            finding.kind == FindingKind::HeaderWordJoined) {
             return warningText(finding);
         }
     }
@@ -80,98 +200,26 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
                 {": " + wxString(result.error.message())}};
     case ConvertFailure::OutOfMemory:
         return {{"not enough memory to convert it"}};
+    case ConvertFailure::StrictWarning:
+        return {{"not converted under --strict: " + warningText(result.findings.list().front())}};
     }
     return {};
 }
 
-// One case per kind of finding, so the compiler tells when a kind has no text.
 wxString warningText(const Finding& finding) {
-    const wxString example = shortened(finding, finding.example);
-    switch (finding.kind) {
-    case FindingKind::SettingWithoutPlace:
-        return "not carried over, the XML script has no place for it: " + example +
-               othersText(finding);
-    case FindingKind::UnknownOptionKey:
-        return "options line with an unknown key skipped: " + example + othersText(finding);
-    case FindingKind::ValueNotAsWritten:
-        return "option value not read as written: " + example + othersText(finding);
-    case FindingKind::UnknownFlagLetter:
-        return "unknown flag letter ignored: " + example + othersText(finding);
-    case FindingKind::ReadAsLinePairs:
-        return "no sections found: read as " + finding.example + " search/replacement pair" +
-               (finding.example == "1" ? "" : "s");
-    case FindingKind::Utf8WithoutMark:
-        return "UTF-8 text without a byte-order mark, read in code page " + finding.example +
-               "; --utf8 reads it as UTF-8";
-    case FindingKind::NoEndMarker:
-        return "no end marker: the script may be cut short; its last section was read up to the "
-               "end of the file";
-    case FindingKind::PathBlockLines:
-        return "a [Path] section of " + finding.example +
-               " lines: each line read as its own folder and mask" + sectionsText(finding);
-    case FindingKind::ReplaceWithoutSearch:
-        return "a [Replace] section without a [Search] section before it, passed over" +
-               sectionsText(finding);
-    case FindingKind::OptionsNotFirst:
-        return "an [Options] section after the first section, not read: options come first" +
-               sectionsText(finding);
-    case FindingKind::HeaderWithoutBlank:
-        return example +
-               " is no section header (a blank must stand before the flags: " + example.Left(7) +
-               " " + example.Mid(7) + "), passed over" + othersText(finding);
-    case FindingKind::FlagsWithoutEffect:
-        return "flag letters have no effect on " + example + othersText(finding);
-    case FindingKind::AmbiguousDate:
-        return "date whose day and month could be swapped: " + example + othersText(finding);
-    case FindingKind::FileSettingsWithoutPath:
-        return "not carried over, the script has no [Path] section for them: " + example;
-    case FindingKind::NotInCodePage:
-        return std::to_string(finding.count) + " character" + (finding.count == 1 ? "" : "s") +
-               " not valid in code page " + finding.example +
-               " became U+FFFD; --codepage N reads the script in the code page it was written in";
-    case FindingKind::ChangedWhileRead:
-        return "the file changed while it was read: converted as far as the size it had when "
-               "opened; convert it again once nothing writes to it";
-    }
-    return wxString();
+    return rowOf(finding.kind).text(finding, shortened(finding, finding.example));
 }
 
 const char* findingKindName(FindingKind kind) {
-    switch (kind) {
-    case FindingKind::SettingWithoutPlace:
-        return "setting without place";
-    case FindingKind::UnknownOptionKey:
-        return "unknown option key";
-    case FindingKind::ValueNotAsWritten:
-        return "value not as written";
-    case FindingKind::UnknownFlagLetter:
-        return "unknown flag letter";
-    case FindingKind::ReadAsLinePairs:
-        return "read as line pairs";
-    case FindingKind::Utf8WithoutMark:
-        return "UTF-8 without mark";
-    case FindingKind::NoEndMarker:
-        return "no end marker";
-    case FindingKind::PathBlockLines:
-        return "path block of several lines";
-    case FindingKind::ReplaceWithoutSearch:
-        return "replace without search";
-    case FindingKind::OptionsNotFirst:
-        return "options not first";
-    case FindingKind::HeaderWithoutBlank:
-        return "header without blank";
-    case FindingKind::FlagsWithoutEffect:
-        return "flags without effect";
-    case FindingKind::AmbiguousDate:
-        return "ambiguous date";
-    case FindingKind::FileSettingsWithoutPath:
-        return "file settings without path";
-    case FindingKind::NotInCodePage:
-        return "not in code page";
-    case FindingKind::ChangedWhileRead:
-        return "changed while read";
+    return rowOf(kind).name;
+}
+
+std::vector<const char*> findingKindNames() {
+    std::vector<const char*> names;
+    for (const KindRow& row : kKindRows) {
+        names.push_back(row.name);
     }
-    return "";
+    return names;
 }
 
 } // namespace qv

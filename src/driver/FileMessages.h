@@ -25,5 +25,7 @@ wxString warningText(const Finding& finding);
 
 // A name for the kind of a finding that stays the same from release to release.
 const char* findingKindName(FindingKind kind);
+// Those names, one per kind.
+std::vector<const char*> findingKindNames();
 
 } // namespace qv

@@ -271,6 +271,10 @@ void SectionScan::scanBody() {
                 ReadFindings notes;
                 notes.add(FindingKind::OptionsNotFirst, headerAt(data, position, limit, codePage_));
                 noteHeader(position, notes);
+            } else if (startsWithWord(data, position, limit, kExpressionWord)) {
+                ReadFindings notes;
+                notes.add(FindingKind::ExpressionSection, wxString());
+                noteHeader(position, notes);
             }
             position = nextBracket(position + 1);
         }
@@ -444,8 +448,13 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
         if (end == kNoPosition && isOptions && cutBlockHoldsNul(start)) {
             return kNoPosition;
         }
-        if (end == kNoPosition && !isOptions && header == 0 && start < window_.length()) {
+        // An [Expression] section's text is lost: said, unless it has none.
+        const auto noteExpression = [&]() {
+            notes.add(FindingKind::ExpressionSection, wxString());
             noteHeader(header, notes);
+        };
+        if (end == kNoPosition && !isOptions && header == 0 && start < window_.length()) {
+            noteExpression();
             return skipBlock(start);
         }
         if (end != kNoPosition) {
@@ -454,6 +463,8 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
                 decode(data + start, end - start, text, notes);
                 noteHeader(header, notes);
                 script_.options = readOptionsSection(text, script_.findings);
+            } else if (end > start) {
+                noteExpression();
             } else {
                 noteHeader(header, notes);
             }
@@ -471,6 +482,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_, *open_);
     open_->comment = std::move(found.comment);
     ReadFindings notes = std::move(found.findings);
+    noteJoinedHeaderWord(data, header, window_.length(), kSearchWord, codePage_, notes);
     const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
@@ -493,6 +505,7 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
         open_ ? parseSectionHeader(data, header, window_.length(), codePage_, *open_)
               : parseSectionHeader(data, header, window_.length(), codePage_);
     ReadFindings notes = open_ ? std::move(found.findings) : ReadFindings();
+    noteJoinedHeaderWord(data, header, window_.length(), kReplaceWord, codePage_, notes);
     const wxString& comment = found.comment;
     const std::size_t start = found.blockStart;
     if (open_ && !comment.empty()) {
@@ -524,6 +537,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     const char* data = window_.data();
     SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
     ReadFindings notes = std::move(found.findings);
+    noteJoinedHeaderWord(data, header, window_.length(), kPathWord, codePage_, notes);
     const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
@@ -533,7 +547,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     // As UTF-8, the block's text takes about the room of its bytes, not four times as much.
     std::string text;
     decode(data + start, end - start, text, notes);
-    const std::size_t lines = readPathBlock(text, script_.paths, host_);
+    const std::size_t lines = readPathBlock(text, script_.paths, host_, &notes);
     if (lines > 1) {
         notes.add(FindingKind::PathBlockLines, std::to_string(lines));
     }
@@ -918,6 +932,10 @@ void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigne
                                wxString(word.data(), word.size()) + (word.back() == ']' ? "" : "]");
     }
     script_.emptySections = !script_.headerLines.empty();
+    // Lines the sectioned scan has not taken for headers already.
+    if (script_.emptySections && !script_.findings.holds(FindingKind::HeaderWordJoined)) {
+        script_.findings.addAll(scanner.joinedHeaderWords());
+    }
     if (script_.emptySections || script_.expressionCount == 0) {
         return;
     }

@@ -141,6 +141,7 @@ std::vector<std::string_view> LinePairScanner::headerWords() const {
 
 void LinePairScanner::line(const char* data, std::size_t length, bool wellFormedUtf8) {
     addHeaderLineWord(data, length, headerWords_);
+    noteJoinedHeaderLine(data, length, codePage_, joinedHeaderWords_);
     if (open_) {
         // An empty line here is an empty replacement, not a gap.
         appendLineText(data, length, codePage_, wellFormedUtf8, open_->replaceText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/Expression.h"
 #include "model/ScriptSink.h"
 
@@ -27,6 +28,9 @@ public:
 
     // The header words that begin lines, in the order of the header table.
     std::vector<std::string_view> headerWords() const;
+    // Lines that begin with a header word and more of a word ("[Paths]"), which the sectioned
+    // form takes for that header.
+    const ReadFindings& joinedHeaderWords() const { return joinedHeaderWords_; }
     std::size_t pairCount() const { return pairCount_; }
     // The characters that became U+FFFD because the code page does not define their bytes.
     std::size_t replacements() const { return replacements_; }
@@ -44,6 +48,7 @@ private:
     std::string carry_;
     bool skipLineFeed_ = false;
     std::vector<std::string_view> headerWords_;
+    ReadFindings joinedHeaderWords_;
     std::size_t pairCount_ = 0;
     std::size_t replacements_ = 0;
 };

@@ -20,13 +20,13 @@ struct Text : std::wstring_view {
     std::size_t lastCarriageReturn = npos;
 };
 
-// What a value was read as, when that is not what its line says: a value without digits read
-// as 0, a number clamped or wrapped, digits followed by more than a remark, a date that does not
-// parse. Empty when the value was read as written.
+// What a value was read as, when that is not what its line says, and the kind of finding that
+// tells it: a value without digits read as 0, a number clamped or wrapped, digits followed by
+// more than a remark, a date that does not parse or is relative to the day of the run, a text
+// that begins with a blank. Empty when the value was read as written.
 struct ValueNote {
+    FindingKind kind = FindingKind::ValueNotAsWritten;
     wxString readAs;
-    // A date whose day and month could be swapped: how it was read ("4 March 2024").
-    wxString dateReadAs;
 };
 
 // A value to read: the block's text, where the value starts, and the note a reader leaves.
@@ -76,6 +76,16 @@ void noteNumber(const ValueAt& value, const DecimalNumber<wchar_t>& number, bool
     }
 }
 
+// "Before Hit = [": the blank is the separator, and the value is "= [". Such a value is kept,
+// since a text may begin with anything, but not in silence.
+void noteTextStart(const ValueAt& value, const wxString& field) {
+    if (!field.empty() && (field[0] == ' ' || field[0] == '\t' || field[0] == '=')) {
+        value.note.readAs = "\"" + shortenedText(field) +
+                            "\" (the value begins right after the key and its one separator "
+                            "character)";
+    }
+}
+
 // The value ends at the first CR of the rest of the text, so a value written with LFs in it
 // keeps them; only where no CR follows does a value end at an LF.
 std::size_t readTextValue(const ValueAt& value, wxString& field) {
@@ -85,9 +95,11 @@ std::size_t readTextValue(const ValueAt& value, wxString& field) {
     const std::size_t end = text.find(carriageReturnFollows ? L'\r' : L'\n', value.start);
     if (end == Text::npos) {
         field = wxString(text.data() + value.start, text.size() - value.start);
+        noteTextStart(value, field);
         return text.size();
     }
     field = wxString(text.data() + value.start, end - value.start);
+    noteTextStart(value, field);
     return stepOverOneLineFeed(text, end + 1);
 }
 
@@ -156,6 +168,25 @@ wxString dayMonthYear(const wxDateTime& date) {
            std::to_string(date.GetYear());
 }
 
+// Whether the part of a date the parser read names the year `year` itself. The parser takes
+// the rest from the day it runs: "today", "yesterday" and "tomorrow", a weekday ("Monday" of
+// the current week), and a day and month without a year ("3 April", "03.04") in the current
+// year. The year it gives is then the current one, which is no number of the text: the parser
+// would have taken such a number for the year.
+bool holdsYear(const wxString& parsed, int year) {
+    for (std::size_t at = 0; at < parsed.length(); ++at) {
+        long long number = -1;
+        for (; at < parsed.length() && parsed[at] >= '0' && parsed[at] <= '9'; ++at) {
+            const long long digit = parsed[at].GetValue() - '0';
+            number = std::min((number < 0 ? 0 : number * 10) + digit, 1000000000LL);
+        }
+        if (number == year) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bound) {
     const Text text = value.text;
     std::size_t end = text.find_first_of(L"\r\n", value.start);
@@ -168,9 +199,15 @@ std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bou
         wxDateTime parsed;
         wxString::const_iterator parsedEnd;
         if (parsed.ParseDate(date, &parsedEnd) && parsed.IsValid()) {
-            field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
-            if (dayAndMonthMayBeSwapped(date)) {
-                value.note.dateReadAs = dayMonthYear(parsed);
+            if (!holdsYear(wxString(date.begin(), parsedEnd), parsed.GetYear())) {
+                value.note = {FindingKind::RelativeDate, "no date"};
+            } else {
+                field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+                if (parsed.GetYear() < 100) {
+                    value.note = {FindingKind::TwoDigitYear, dayMonthYear(parsed)};
+                } else if (dayAndMonthMayBeSwapped(date)) {
+                    value.note = {FindingKind::AmbiguousDate, dayMonthYear(parsed)};
+                }
             }
         } else {
             value.note.readAs = "no date";
@@ -338,14 +375,8 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text, ReadFindings
                 ValueNote note;
                 const std::size_t next = key->read(ValueAt{view, value, note}, options);
                 if (findings != nullptr && !note.readAs.empty()) {
-                    findings->add(FindingKind::ValueNotAsWritten,
-                                  shortenedText(lineAt(view, position)) + " read as " +
-                                      note.readAs);
-                }
-                if (findings != nullptr && !note.dateReadAs.empty()) {
-                    findings->add(FindingKind::AmbiguousDate,
-                                  shortenedText(lineAt(view, position)) + " read as " +
-                                      note.dateReadAs);
+                    findings->add(note.kind, shortenedText(lineAt(view, position)) + " read as " +
+                                                 note.readAs);
                 }
                 position = next;
                 continue;

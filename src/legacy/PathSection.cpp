@@ -150,50 +150,97 @@ wxString driveLetter(int drive) {
 }
 
 // Makes the folder absolute, with a trailing backslash; the special folder for all local hard
-// drives stays as written.
-void normalizeFolder(wxString& folder, Host& host) {
+// drives stays as written. Returns what a folder that names no drive or share was taken in: the
+// current folder (or a drive's), or the current drive; empty for any other folder.
+wxString normalizeFolder(wxString& folder, Host& host) {
+    wxString base;
     if (folder.empty()) {
         folder = host.currentFolder();
+        base = folder;
     }
     if (folder.length() == 2 && folder[1] == ':') {
         const wxString driveFolder =
             host.driveCurrentFolder(static_cast<int>(lowerAscii(folder[0].GetValue())) - 'a' + 1);
         folder = driveFolder.empty() ? folder + '\\' : driveFolder;
+        base = folder;
     } else if (folder.length() == 1) {
         if (folder[0] == '\\') {
             folder = driveLetter(host.currentDrive()) + wxS(":\\");
+            base = folder.Left(2);
         }
     } else if (sameIgnoringAsciiCase(folder, wxGetTranslation(wxS("Local Hard Drives")))) {
-        return;
+        return base;
     } else if (folder[0] == '\\' && folder[1] != '\\') {
-        folder = driveLetter(host.currentDrive()) + wxS(":") + folder;
+        base = driveLetter(host.currentDrive()) + wxS(":");
+        folder = base + folder;
     } else if (folder[1] != '\\' && folder[1] != ':') {
+        base = host.currentFolder();
         folder = resolveRelativeFolder(folder, host);
     }
     folder = withSeparator(folder);
+    return base;
+}
+
+// Why a [Path] line is not read as it would be read by a person, or empty: the names it gives
+// are taken as they stand.
+wxString literalPathReason(const wxString& line) {
+    if (line.find('"') != wxString::npos) {
+        return "quotes are read as part of the names";
+    }
+    const std::size_t percent = line.find('%');
+    const std::size_t closing = percent == wxString::npos ? percent : line.find('%', percent + 1);
+    if (closing != wxString::npos && closing > percent + 1) {
+        return line.substr(percent, closing - percent + 1) + " is not replaced by its value";
+    }
+    if (line.find('/') != wxString::npos) {
+        return "\"/\" does not separate folders here";
+    }
+    return wxString();
 }
 
 } // namespace
 
 void normalizePathBlock(wxString& folder, wxString& mask, Host& host) {
+    normalizePathBlock(folder, mask, host, nullptr);
+}
+
+void normalizePathBlock(wxString& folder, wxString& mask, Host& host, wxString* base) {
     mask.clear();
     if (folder.find(';') != wxString::npos) {
         splitMaskList(folder, mask);
     } else {
         splitSingleMask(folder, mask, host);
     }
-    normalizeFolder(folder, host);
+    const wxString takenIn = normalizeFolder(folder, host);
+    if (base != nullptr) {
+        *base = takenIn;
+    }
     // An empty first item of a list leaves a ";" in front.
     if (mask.StartsWith(wxS(";"))) {
         mask.Remove(0, 1);
     }
 }
 
-std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host) {
+std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host,
+                          ReadFindings* findings) {
     std::size_t lines = 0;
     const auto add = [&](wxString folder) {
+        const wxString line = findings != nullptr ? folder : wxString();
         wxString mask;
-        normalizePathBlock(folder, mask, host);
+        wxString base;
+        normalizePathBlock(folder, mask, host, &base);
+        if (findings != nullptr) {
+            if (const wxString why = literalPathReason(line); !why.empty()) {
+                findings->add(FindingKind::PathAsWritten,
+                              shortenedText(line) + " read as the folder " + folder +
+                                  " and the mask " + mask + " (" + why + ")");
+            } else if (!base.empty()) {
+                findings->add(
+                    FindingKind::RelativeFolder,
+                    (line.empty() ? wxString("an empty [Path] section") : shortenedText(line)) +
+                        " taken in " + base);
+            }
+        }
         paths.push_back(FolderAndMask{std::move(folder), std::move(mask)});
         ++lines;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legacy/ReadFindings.h"
 #include "model/TextSequence.h"
 #include "platform/Host.h"
 
@@ -15,6 +16,10 @@ namespace qv {
 // special folder "Local Hard Drives" stays as written. `mask` receives the masks, separated
 // by ";". The host's current folder is the same again on return.
 void normalizePathBlock(wxString& folder, wxString& mask, Host& host);
+// The same; `base` receives what a folder that names no drive or share was made absolute
+// against (the current folder, a drive's current folder, or the current drive, "C:"), empty
+// for any other.
+void normalizePathBlock(wxString& folder, wxString& mask, Host& host, wxString* base);
 
 // One folder of a script and its file masks, as a [Path block gives them.
 struct FolderAndMask {
@@ -79,7 +84,10 @@ private:
 // Reads the text of a [Path block, as UTF-8 from appendDecodedUtf8, line by line: no Windows
 // folder or mask holds a line break, so each non-empty line is a folder-and-mask text of its own,
 // normalised as above, and added to `paths`. A block without such a line is one empty text.
-// Returns the number of lines read.
-std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host);
+// Returns the number of lines read. Lines read otherwise than a person reads them (quotes,
+// %VAR%, "/") and folders made absolute against the current one go to `findings` when it is
+// given.
+std::size_t readPathBlock(std::string_view text, PathList& paths, Host& host,
+                          ReadFindings* findings = nullptr);
 
 } // namespace qv

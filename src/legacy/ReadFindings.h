@@ -23,9 +23,19 @@ enum class FindingKind {
     FlagsWithoutEffect,      // flag letters on a header that takes none
     AmbiguousDate,           // a date whose day and month could be swapped, and how it was read
     FileSettingsWithoutPath, // filter or sort settings without a [Path section to go with
-    NotInCodePage,    // text the code page does not define (example: the code page; count: chars)
-    ChangedWhileRead, // the file grew or shrank while it was read
+    NotInCodePage,     // text the code page does not define (example: the code page; count: chars)
+    ChangedWhileRead,  // the file grew or shrank while it was read
+    HeaderWordJoined,  // "[Replaced]": a header word with more of a word after it, read as a header
+    ExpressionSection, // an [Expression] section, which the XML script has no place for
+    RelativeDate,      // a date relative to the day of the run, read as no date
+    TwoDigitYear,      // a date whose year has two digits, read as written (the year 24)
+    PathAsWritten,     // a [Path] line with quotes, %VAR% or "/", read as plain names
+    RelativeFolder,    // a folder made absolute against the current folder (or drive)
 };
+
+// How many kinds there are: each has one row in the table of their names and texts.
+inline constexpr std::size_t kFindingKindCount =
+    static_cast<std::size_t>(FindingKind::RelativeFolder) + 1;
 
 // A text of the script for a finding: whole up to 80 characters, a longer one cut at a blank
 // and followed by "...", so that a number or a name is never cut; one without a blank whole.
@@ -77,6 +87,10 @@ public:
         }
     }
 
+    bool holds(FindingKind kind) const {
+        return std::any_of(findings_.begin(), findings_.end(),
+                           [kind](const Finding& finding) { return finding.kind == kind; });
+    }
     void clear() { findings_.clear(); }
     bool empty() const { return findings_.empty(); }
     const std::vector<Finding>& list() const { return findings_; }

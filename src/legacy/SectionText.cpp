@@ -247,6 +247,51 @@ void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end
     }
 }
 
+void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limit,
+                          std::string_view word, unsigned codePage, ReadFindings& findings) {
+    const std::size_t next = header + word.size();
+    if (next >= limit) {
+        return;
+    }
+    const char c = lowerAscii(data[next]);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+        findings.add(FindingKind::HeaderWordJoined,
+                     headerAt(data, header, limit, codePage) + " read as a " +
+                         wxString(word.data(), word.size()) + "] header");
+    }
+}
+
+void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePage,
+                          ReadFindings& findings) {
+    if (length == 0 || line[0] != '[') {
+        return;
+    }
+    for (std::string_view word : {kSearchWord, kReplaceWord, kPathWord}) {
+        if (startsWithWord(line, 0, length, word)) {
+            noteJoinedHeaderWord(line, 0, length, word, codePage, findings);
+            return;
+        }
+    }
+}
+
+void noteJoinedHeaderLines(const char* data, std::size_t length, unsigned codePage,
+                           ReadFindings& findings) {
+    const std::size_t start = startsWithUtf8Mark(data, length) ? kUtf8Mark.size() : 0;
+    for (std::size_t at = start; at < length; ++at) {
+        if (data[at] == '[' && isLineStart(data, at, start)) {
+            const void* lineEnd = std::memchr(data + at, '\n', length - at);
+            std::size_t end =
+                lineEnd == nullptr
+                    ? length
+                    : static_cast<std::size_t>(static_cast<const char*>(lineEnd) - data);
+            if (const void* cr = std::memchr(data + at, '\r', end - at); cr != nullptr) {
+                end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+            }
+            noteJoinedHeaderLine(data + at, end - at, codePage, findings);
+        }
+    }
+}
+
 void addHeaderLineWord(const char* line, std::size_t length, std::vector<std::string_view>& words) {
     if (length == 0 || line[0] != '[') {
         return;

@@ -123,6 +123,21 @@ bool startsBodySection(const char* data, std::size_t at, std::size_t limit);
 void noteHeaderWithoutBlank(const char* data, std::size_t start, std::size_t end, unsigned codePage,
                             ReadFindings& findings);
 
+// Adds a HeaderWordJoined finding when the header word `word` at `header` goes on with a letter,
+// a digit or "_" ("[Replaced]", "[PATH_TO_FILE]"), which the scan takes for that header all the
+// same.
+void noteJoinedHeaderWord(const char* data, std::size_t header, std::size_t limit,
+                          std::string_view word, unsigned codePage, ReadFindings& findings);
+
+// The same for a line (its bytes, without its line break) that begins with such a word.
+void noteJoinedHeaderLine(const char* line, std::size_t length, unsigned codePage,
+                          ReadFindings& findings);
+
+// noteJoinedHeaderLine for each line of the text (after a UTF-8 byte-order mark), lines ended
+// by CR LF, LF or CR.
+void noteJoinedHeaderLines(const char* data, std::size_t length, unsigned codePage,
+                           ReadFindings& findings);
+
 // The header words that begin a line of the text (after a UTF-8 byte-order mark): "[Search",
 // "[Replace", "[Path", "[Options]", "[Expression]" and the end marker, letter case ignored, each
 // once, in this order. A text with any is a sectioned script, never a list of lines.

@@ -27,6 +27,12 @@ struct MaskParts {
 // separator, is `name` in the current folder of drive D, which `folder` then names in full.
 MaskParts splitFileMask(const wxString& fileMask, const Host& host);
 
+// The folder the command line names as the base of a script's relative folders, in its Windows
+// form: an absolute Windows path with a drive as written ("C:\Jobs"), and on Linux also an
+// absolute native path as the drive table maps it ("/srv/jobs" is "Z:\srv\jobs"). Empty when
+// it is neither.
+wxString baseFolderOf(const wxString& argument);
+
 // Whether the listing leaves the file at `path` out because it is hidden: a name starting with
 // "." on Linux, the hidden or the system attribute on Windows. False for anything but a file.
 bool isHiddenFile(const wxString& path);

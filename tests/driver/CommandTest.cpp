@@ -29,13 +29,14 @@ TEST(Command, Options) {
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(
-        "Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--report FILE] [--] "
+        "Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--strict] [--base-folder DIR] "
+        "[--report FILE] [--] "
         "<fileMask>...\n       qvconvert --help | --version\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N",
-          "--report FILE", "--help", "--version", "Exit status", "130", "No\nfiles were converted!",
-          "qvconvert -n '/home/me/scripts/*.txt'"}) {
+         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N", "--strict",
+          "--base-folder DIR", "--report FILE", "--help", "--version", "Exit status", "130",
+          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());

@@ -84,7 +84,6 @@ TEST(OptionFindings, AmbiguousDates) {
         {"Min Date Filter=12.12.2024", nullptr},
         {"Min Date Filter=2024-03-04", nullptr},
         {"Min Date Filter=13.04.2024", nullptr},
-        {"Min Date Filter=today", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -97,6 +96,45 @@ TEST(OptionFindings, AmbiguousDates) {
                 ? std::vector<std::string>{}
                 : std::vector<std::string>{finding(FindingKind::AmbiguousDate,
                                                    std::string(c.line) + " read as " + c.readAs)};
+        EXPECT_EQ(findingsOf(findings), expected);
+    }
+}
+
+// The date parser takes some dates from the day it runs; the XML script holds fixed dates, so
+// those are no date. A date that names its year is kept, also a two-digit one, which is warned.
+TEST(OptionFindings, DatesRelativeToTheRun) {
+    const struct {
+        const char* value;
+        FindingKind kind;
+        const char* readAs; // null: no date, and no finding
+    } cases[] = {
+        {"today", FindingKind::RelativeDate, "no date"},
+        {"Tomorrow", FindingKind::RelativeDate, "no date"},
+        {"yesterday, at noon", FindingKind::RelativeDate, "no date"},
+        {"Monday", FindingKind::RelativeDate, "no date"},
+        {"fri", FindingKind::RelativeDate, "no date"},
+        {"3 April", FindingKind::RelativeDate, "no date"},
+        {"03.04", FindingKind::RelativeDate, "no date"},
+        {"13 5", FindingKind::RelativeDate, "no date"},
+        {"third April", FindingKind::RelativeDate, "no date"},
+        {"1.1.24", FindingKind::TwoDigitYear, "1 January 24"},
+        {"25.12.99", FindingKind::TwoDigitYear, "25 December 99"},
+        {"Monday 1 April 2024", FindingKind::RelativeDate, nullptr},
+        {"3 April 2024", FindingKind::RelativeDate, nullptr},
+        {"third April 2024", FindingKind::RelativeDate, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScriptOptions options;
+        ReadFindings findings;
+        const wxString text = wxString("Min Date Filter=") + c.value;
+        parseOptionsText(options, &text, &findings);
+        const bool dated = c.readAs == nullptr || c.kind == FindingKind::TwoDigitYear;
+        EXPECT_EQ(options.filter.minDate.IsValid(), dated);
+        const std::vector<std::string> expected =
+            c.readAs == nullptr ? std::vector<std::string>{}
+                                : std::vector<std::string>{
+                                      finding(c.kind, text.ToStdString() + " read as " + c.readAs)};
         EXPECT_EQ(findingsOf(findings), expected);
     }
 }
@@ -162,7 +200,7 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
             bytes += "[Search]\r\nx\r\n[Replace]\r\ny\r\n";
         }
         bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
-                 "\r\n[Search/W] in the text\r\n[Path /K]\r\n" + std::string(40000, 'p') +
+                 "\r\n[Search/W] in the text\r\n[Path /K]\r\nC:\\" + std::string(40000, 'p') +
                  "\r\n[Replace]\r\nstray\r\n[Options]\r\n" + kEnd;
         const LegacyScript& script = read(bytes);
         EXPECT_EQ(findingsOf(script.findings),

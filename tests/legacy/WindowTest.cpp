@@ -259,11 +259,11 @@ TEST_F(Windows, UnusedBlocksLongerThanAWindow) {
                 const LegacyScript& yielded = read(script.finish());
                 EXPECT_EQ(pairsOf(yielded.expressions), script.pairs());
                 const bool replace = start.find("[Replace]") != std::string::npos;
-                ASSERT_EQ(yielded.findings.list().size(), replace ? 1u : 0u);
-                if (replace) {
-                    EXPECT_EQ(yielded.findings.list()[0].kind, FindingKind::ReplaceWithoutSearch);
-                    EXPECT_EQ(yielded.findings.list()[0].count, 1u);
-                }
+                ASSERT_EQ(yielded.findings.list().size(), 1u);
+                EXPECT_EQ(yielded.findings.list()[0].kind, replace
+                                                               ? FindingKind::ReplaceWithoutSearch
+                                                               : FindingKind::ExpressionSection);
+                EXPECT_EQ(yielded.findings.list()[0].count, 1u);
             }
         }
     }

@@ -42,7 +42,14 @@ TEST(LongScript, GigabyteOfSkippedBracketsConvertsWithBoundedMemory) {
                                     "2 file(s) converted",
                                 }));
     // Standard error is a pipe here: no progress, for all the size and the time the run takes.
-    EXPECT_EQ(run.err, "");
+    // The [Expression] header that ends the first expression's replacement is the one warning.
+    std::string warnings;
+    for (const char* name : {"large.txt", "small.txt"}) {
+        warnings += "qvconvert: warning: " + folder.file(name) +
+                    ": an [Expression] section, not carried over: the XML script has no place "
+                    "for it\n";
+    }
+    EXPECT_EQ(run.err, warnings);
     EXPECT_EQ(readBytes(folder.file("large.qvk")), readBytes(folder.file("small.qvk")));
     EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
 }

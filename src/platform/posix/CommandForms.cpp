@@ -1,6 +1,8 @@
 #include "platform/CommandForms.h"
 
+#include "platform/BaseFolder.h"
 #include "platform/Host.h"
+#include "platform/posix/SystemHost.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -24,6 +26,13 @@ MaskParts splitFileMask(const wxString& fileMask, const Host&) {
     parts.folder = fileMask.Left(static_cast<std::size_t>(split));
     parts.mask = fileMask.Mid(static_cast<std::size_t>(split) + 1);
     return parts;
+}
+
+wxString baseFolderOf(const wxString& argument) {
+    if (argument.StartsWith("/")) {
+        return windowsViewOf(argument);
+    }
+    return BaseFolderHost::isAbsoluteWithDrive(argument) ? argument : wxString();
 }
 
 bool isHiddenFile(const wxString& path) {

@@ -42,11 +42,16 @@ unsigned ansiCodePageFromEnvironment() {
     return 1252;
 }
 
+wxString windowsViewOf(const wxString& nativePath) {
+    return "Z:\\" + nativePath;
+}
+
 // Drive Z: over "/", as Wine has it; the current folder is the Windows view of the process's
 // working folder ("/home/me" is "Z:\home\me").
 std::unique_ptr<Host> makeSystemHost() {
     return std::make_unique<EmulatedDrives>(std::vector<DriveMapping>{{'Z', "/"}},
-                                            "Z:\\" + wxGetCwd(), ansiCodePageFromEnvironment());
+                                            windowsViewOf(wxGetCwd()),
+                                            ansiCodePageFromEnvironment());
 }
 
 } // namespace qv

@@ -13,4 +13,8 @@ unsigned ansiCodePageForLocale(const wxString& localeName);
 // The ANSI code page of the first set of LC_ALL, LC_CTYPE and LANG; 1252 when none is set.
 unsigned ansiCodePageFromEnvironment();
 
+// The Windows view of an absolute native path, as the drive table maps it: "/home/me" is
+// "Z:\home\me" (given as "Z:\/home/me", for the drive emulation to resolve).
+wxString windowsViewOf(const wxString& nativePath);
+
 } // namespace qv

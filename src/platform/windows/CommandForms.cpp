@@ -1,5 +1,6 @@
 #include "platform/CommandForms.h"
 
+#include "platform/BaseFolder.h"
 #include "platform/Host.h"
 #include "platform/WindowsPath.h"
 
@@ -30,6 +31,10 @@ MaskParts splitFileMask(const wxString& fileMask, const Host& host) {
     parts.mask = fileMask.Mid(2);
     parts.driveOnly = parts.mask.empty();
     return parts;
+}
+
+wxString baseFolderOf(const wxString& argument) {
+    return BaseFolderHost::isAbsoluteWithDrive(argument) ? argument : wxString();
 }
 
 bool isHiddenFile(const wxString& path) {

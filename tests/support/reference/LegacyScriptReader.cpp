@@ -274,6 +274,10 @@ void SectionScan::scanBody() {
                 ReadFindings notes;
                 notes.add(FindingKind::OptionsNotFirst, headerAt(data, position, limit, codePage_));
                 noteHeader(position, notes);
+            } else if (startsWithWord(data, position, limit, kExpressionWord)) {
+                ReadFindings notes;
+                notes.add(FindingKind::ExpressionSection, wxString());
+                noteHeader(position, notes);
             }
             position = nextBracket(position + 1);
         }
@@ -413,6 +417,9 @@ std::size_t SectionScan::readLeadingBlock(std::size_t header, bool isOptions) {
                 noteHeader(header, notes);
                 applyOptionsSection(reader_, text);
             } else {
+                if (end > start) {
+                    notes.add(FindingKind::ExpressionSection, wxString());
+                }
                 noteHeader(header, notes);
             }
             lastHandledEnd_ = end;
@@ -431,6 +438,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
         parseSectionHeader(data, header, window_.length(), codePage_, open_->model);
     open_->model.comment = std::move(found.comment);
     ReadFindings notes = std::move(found.findings);
+    noteJoinedHeaderWord(data, header, window_.length(), kSearchWord, codePage_, notes);
     const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
@@ -453,6 +461,7 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
         open_ ? parseSectionHeader(data, header, window_.length(), codePage_, open_->model)
               : parseSectionHeader(data, header, window_.length(), codePage_);
     ReadFindings notes = open_ ? std::move(found.findings) : ReadFindings();
+    noteJoinedHeaderWord(data, header, window_.length(), kReplaceWord, codePage_, notes);
     const wxString& comment = found.comment;
     const std::size_t start = found.blockStart;
     if (open_ && !comment.empty()) {
@@ -482,6 +491,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     const char* data = window_.data();
     SectionHeader found = parseSectionHeader(data, header, window_.length(), codePage_);
     ReadFindings notes = std::move(found.findings);
+    noteJoinedHeaderWord(data, header, window_.length(), kPathWord, codePage_, notes);
     const std::size_t start = found.blockStart;
     const std::size_t end = findBlockEnd(start);
     if (end == kNoPosition) {
@@ -491,7 +501,7 @@ std::size_t SectionScan::handlePath(std::size_t header) {
     wxString text;
     decode(data + start, end - start, text, notes);
     PathList paths;
-    const std::size_t lines = readPathBlock(utf8OfUnits(text), paths, host_);
+    const std::size_t lines = readPathBlock(utf8OfUnits(text), paths, host_, &notes);
     for (const FolderAndMask& path : paths) {
         reader_.folderMaskPairs.Add(path.folder);
         reader_.folderMaskPairs.Add(path.mask);
@@ -653,10 +663,20 @@ void LegacyScriptReader::readWithoutSections(ByteSource& source) {
     emptySections = !headerLines.empty();
     if (!emptySections) {
         readAsLinePairs(bytes);
+    } else if (!findings.holds(FindingKind::HeaderWordJoined)) {
+        noteJoinedHeaderLines(bytes);
     }
     if (binary) {
         yieldNothing();
     }
+}
+
+void LegacyScriptReader::noteJoinedHeaderLines(const std::string& bytes) {
+    Utf8Check check;
+    check.add(bytes.data(), bytes.size());
+    const bool utf8 = startsWithUtf8Mark(bytes.data(), bytes.size()) || check.isWellFormed();
+    qv::noteJoinedHeaderLines(bytes.data(), bytes.size(), utf8 ? kCodePageUtf8 : ansiCodePage(),
+                              findings);
 }
 
 void LegacyScriptReader::readAsLinePairs(const std::string& bytes) {

@@ -79,6 +79,8 @@ private:
     void noteWhatTheSectionsLeft(bool endMarkerSeen);
     void readWithoutSections(ByteSource& source);
     void readAsLinePairs(const std::string& bytes);
+    // The lines of a file with header lines that begin with a header word and more of a word.
+    void noteJoinedHeaderLines(const std::string& bytes);
 
     Host& host_;
 };

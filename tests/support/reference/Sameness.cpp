@@ -36,6 +36,8 @@ const char* failureName(ConvertFailure failure) {
         return "CannotWrite";
     case ConvertFailure::OutOfMemory:
         return "OutOfMemory";
+    case ConvertFailure::StrictWarning:
+        return "StrictWarning";
     }
     return "?";
 }

@@ -94,7 +94,9 @@ bool RunReport::create(const wxString& path, wxString& refused) {
     }
     FolderEntry entry;
     std::error_code error;
-    if (!entryAt(path, entry, error) || !file_.create(entry, error)) {
+    // Every line of a report begins so: an earlier report is replaced, any other file kept.
+    constexpr std::string_view kRecordStart = "{\"input\": ";
+    if (!entryAt(path, entry, error) || !file_.create(entry, kRecordStart, error)) {
         refused = error.message();
         return false;
     }

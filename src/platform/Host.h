@@ -50,6 +50,7 @@ enum class FileError {
     IsFolder,
     NotAFile, // a FIFO, a socket, a device: nothing to read from or to replace
     Link,     // Windows: an input that is a link or junction, whose target is not read
+    NotARecord, // a file that a record of the command would replace, holding something else
 };
 
 // The category of FileError codes; their messages complete "cannot read/write <path>: ".
@@ -67,6 +68,9 @@ inline const std::error_category& fileErrorCategory() {
                 return "it is not a regular file";
             case FileError::Link:
                 return "it is a link or junction, which is not followed";
+            case FileError::NotARecord:
+                return "it holds something other than an earlier run's report, and is not "
+                       "replaced";
             }
             return "unknown error";
         }

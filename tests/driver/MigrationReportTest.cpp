@@ -53,7 +53,7 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     writeBytes(folder.file(latin1), kScript);
     writeBytes(folder.file(quoted), kScript);
     const std::string report = elsewhere.file("report.json");
-    writeBytes(report, "an older report, replaced\n");
+    writeBytes(report, "{\"input\": \"an older report, replaced\"}\n");
 
     const struct {
         std::vector<std::string> args;
@@ -190,18 +190,22 @@ TEST(MigrationReport, ControlsAndOverridesAreEscaped) {
                                                                        "1A=red");
 }
 
-// The report is never a name an output of the run takes; anything but a file or a link is
-// refused, and a link is replaced, not followed. Nothing is converted then, and the command line
+// The report is never a name an output of the run takes, nor a file that holds anything but an
+// earlier report; anything but a file or a link is refused, and a link is replaced, not followed. Nothing is converted then, and the command line
 // is what cannot be used.
 TEST(MigrationReport, RefusesWhatItCannotWrite) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
+    writeBytes(folder.file("b.ini"), kScript);
     fs::create_directory(folder.file("sub"));
     const struct {
         std::string report;
         std::string why;
     } refused[] = {
         {"log.qvk", "its name ends in .qvk, as the outputs of a run do"},
+        // A script named by mistake is kept, whether or not the run converts it.
+        {"a.txt", "it holds something other than an earlier run's report, and is not replaced"},
+        {"b.ini", "it holds something other than an earlier run's report, and is not replaced"},
         {"sub", "it is a folder"},
         {"sub/", "it is a folder"},
         {"/dev/null", "it is not a regular file"},
@@ -213,6 +217,7 @@ TEST(MigrationReport, RefusesWhatItCannotWrite) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qvconvert: " + c.report + ": cannot write the report: " + c.why + "\n");
         EXPECT_EQ(readBytes(folder.file("a.txt")), kScript);
+        EXPECT_EQ(readBytes(folder.file("b.ini")), kScript);
         EXPECT_FALSE(exists(folder.file("a.qvk")));
         EXPECT_FALSE(exists(folder.file("log.qvk")));
     }
@@ -232,15 +237,15 @@ TEST(MigrationReport, RefusesWhatItCannotWrite) {
 }
 
 // The report is private whatever the umask: it quotes scripts (an [Options] line with a
-// password) and names files in folders other users may not list. A report of that name,
-// perhaps another user's in a shared folder, is replaced by a new file: it lends the report
+// password) and names files in folders other users may not list. An earlier report of that
+// name, perhaps another user's in a shared folder, is replaced by a new file: it lends the report
 // neither its owner nor its permissions, and keeps its content.
 TEST(MigrationReport, IsANewFileOnlyItsOwnerReads) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
     for (const mode_t umask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
         SCOPED_TRACE(umask);
-        writeBytes(folder.file("old.json"), "old");
+        writeBytes(folder.file("old.json"), "{\"input\": \"old\"}\n");
         ASSERT_EQ(::chmod(folder.file("old.json").c_str(), 0666), 0);
         fs::remove(folder.file("other name"));
         fs::create_hard_link(folder.file("old.json"), folder.file("other name"));
@@ -256,7 +261,7 @@ TEST(MigrationReport, IsANewFileOnlyItsOwnerReads) {
         ASSERT_EQ(::stat(folder.file("old.json").c_str(), &report), 0);
         EXPECT_EQ(report.st_uid, ::geteuid());
         EXPECT_EQ(report.st_mode & 07777, 0600u);
-        EXPECT_EQ(readBytes(folder.file("other name")), "old");
+        EXPECT_EQ(readBytes(folder.file("other name")), "{\"input\": \"old\"}\n");
         EXPECT_EQ(reportLines(folder.file("old.json")).size(), 1u);
     }
 }
@@ -279,8 +284,7 @@ TEST(MigrationReport, IsNeverAnInputOfItsOwnRun) {
                   std::string(run) == "again" ? 2u : 1u);
     }
 
-    // A script named as the report is replaced by it, unread.
-    writeBytes(folder.file("b.txt"), kScript);
+    // A report whose name the mask matches is passed over too.
     fs::create_hard_link(folder.file("a.txt"), folder.file("hard.txt"));
     const RunResult result = runConverter({"--report", "b.txt", "*.txt"}, folder.path());
     EXPECT_EQ(result.out, folder.file("a.txt") + " was converted\n" + folder.file("hard.txt") +

@@ -17,6 +17,38 @@ int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
+// Whether the regular file `name` in the folder is empty or begins with `start`; the reason
+// when it cannot be read, or it holds something else. Opened without following a link or
+// waiting on a lease.
+std::error_code whyNotARecord(int folderFd, const char* name, std::string_view start) {
+    const int fd =
+        ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    std::string head(start.size(), '\0');
+    std::size_t done = 0;
+    std::error_code error;
+    while (done < head.size()) {
+        const ssize_t read = ::pread(fd, head.data() + done, head.size() - done,
+                                     static_cast<off_t>(done));
+        if (read < 0) {
+            error.assign(errno, std::generic_category());
+            break;
+        }
+        if (read == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(read);
+    }
+    ::close(fd);
+    // A file shorter than the start is a record only when it is empty.
+    if (!error && done > 0 && (done < head.size() || head != start)) {
+        error = FileError::NotARecord;
+    }
+    return error;
+}
+
 } // namespace
 
 LineFile::~LineFile() {
@@ -25,7 +57,8 @@ LineFile::~LineFile() {
     }
 }
 
-bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
+bool LineFile::create(const FolderEntry& entry, std::string_view recordStart,
+                      std::error_code& error) {
     // A name ending in a separator names a folder.
     if (entry.name.empty()) {
         error = FileError::IsFolder;
@@ -42,6 +75,12 @@ bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
         if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
             error = FileError::NotAFile;
             return false;
+        }
+        if (S_ISREG(status.st_mode)) {
+            error = whyNotARecord(folderFd, name.data(), recordStart);
+            if (error) {
+                return false;
+            }
         }
     }
     // Always a new file of the user's own, made under a name nobody can foresee and then given

@@ -2,6 +2,7 @@
 
 #include "platform/Host.h"
 
+#include <string>
 #include <windows.h>
 
 namespace qv {
@@ -12,6 +13,38 @@ HANDLE systemHandle(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Whether the file at `path` is empty or begins with `start`; the reason when it cannot be
+// read, or it holds something else.
+std::error_code whyNotARecord(const wxString& path, std::string_view start) {
+    const HANDLE handle = CreateFileW(path.wc_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    }
+    std::string head(start.size(), '\0');
+    std::size_t done = 0;
+    std::error_code error;
+    while (done < head.size()) {
+        DWORD read = 0;
+        if (!ReadFile(handle, head.data() + done, static_cast<DWORD>(head.size() - done), &read,
+                      nullptr)) {
+            error.assign(static_cast<int>(GetLastError()), std::system_category());
+            break;
+        }
+        if (read == 0) {
+            break;
+        }
+        done += read;
+    }
+    CloseHandle(handle);
+    // A file shorter than the start is a record only when it is empty.
+    if (!error && done > 0 && (done < head.size() || head != start)) {
+        error = FileError::NotARecord;
+    }
+    return error;
+}
+
 } // namespace
 
 LineFile::~LineFile() {
@@ -20,7 +53,8 @@ LineFile::~LineFile() {
     }
 }
 
-bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
+bool LineFile::create(const FolderEntry& entry, std::string_view recordStart,
+                      std::error_code& error) {
     // The folder is held open, so its path keeps naming it.
     const wxString path = entry.folder->prefix() + entry.name;
     const DWORD attributes = GetFileAttributesW(path.wc_str());
@@ -29,8 +63,12 @@ bool LineFile::create(const FolderEntry& entry, std::error_code& error) {
             error = FileError::IsFolder;
             return false;
         }
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !DeleteFileW(path.wc_str())) {
-            error.assign(static_cast<int>(GetLastError()), std::system_category());
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if (!DeleteFileW(path.wc_str())) {
+                error.assign(static_cast<int>(GetLastError()), std::system_category());
+                return false;
+            }
+        } else if (error = whyNotARecord(path, recordStart); error) {
             return false;
         }
     }

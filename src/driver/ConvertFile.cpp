@@ -140,6 +140,7 @@ ConvertFailure judgeReading(LegacyScript& script, ConvertResult& result) {
     result.error = script.readError;
     result.findings = std::move(script.findings);
     result.headerLines = script.headerLines;
+    result.encoding = std::move(script.encoding);
     if (script.options) {
         if (const wxString unplaced = settingsWithoutPlace(*script.options); !unplaced.empty()) {
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
@@ -250,6 +251,7 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
+    reader.readGuessedCodePage = settings.readGuessedCodePage;
     reader.progress = settings.progress;
     if (!reader.open(input, result.error)) {
         result.failure = ConvertFailure::CannotRead;

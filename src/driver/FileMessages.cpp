@@ -49,7 +49,7 @@ wxString emptySectionsText(const ConvertResult& result) {
 
 } // namespace
 
-std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
+std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun) {
     switch (result.failure) {
     case ConvertFailure::None:
         break;
@@ -58,7 +58,7 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
     case ConvertFailure::WrittenEarlier:
         return {{"its output "},
                 {result.outputPath, true},
-                {" was already written for "},
+                {dryRun ? " would already be made for " : " was already written for "},
                 {result.earlierInput, true},
                 {" in this run"}};
     case ConvertFailure::CannotRead:
@@ -132,6 +132,16 @@ wxString warningText(const Finding& finding) {
     case FindingKind::ChangedWhileRead:
         return "the file changed while it was read: converted as far as the size it had when "
                "opened; convert it again once nothing writes to it";
+    case FindingKind::ReadsLikeCodePage:
+        return "reads like code page " + finding.example + ": --codepage " +
+               finding.example.BeforeFirst(' ') + " reads it so";
+    case FindingKind::NotUnicode:
+        return std::to_string(finding.count) +
+               (finding.count == 1 ? " byte sequence that is" : " byte sequences that are") +
+               " no " + finding.example +
+               " character became U+FFFD, though the byte-order mark "
+               "says " +
+               finding.example;
     }
     return wxString();
 }
@@ -170,6 +180,10 @@ const char* findingKindName(FindingKind kind) {
         return "not in code page";
     case FindingKind::ChangedWhileRead:
         return "changed while read";
+    case FindingKind::NotUnicode:
+        return "not unicode";
+    case FindingKind::ReadsLikeCodePage:
+        return "reads like code page";
     }
     return "";
 }

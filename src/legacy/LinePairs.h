@@ -28,7 +28,8 @@ public:
     // The header words that begin lines, in the order of the header table.
     std::vector<std::string_view> headerWords() const;
     std::size_t pairCount() const { return pairCount_; }
-    // The characters that became U+FFFD because the code page does not define their bytes.
+    // The characters that became U+FFFD because the code page does not define their bytes (in
+    // UTF-8: bytes that are no UTF-8); a U+FFFD that UTF-8 bytes spell out is not counted.
     std::size_t replacements() const { return replacements_; }
 
 private:

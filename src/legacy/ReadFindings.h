@@ -23,8 +23,10 @@ enum class FindingKind {
     FlagsWithoutEffect,      // flag letters on a header that takes none
     AmbiguousDate,           // a date whose day and month could be swapped, and how it was read
     FileSettingsWithoutPath, // filter or sort settings without a [Path section to go with
-    NotInCodePage,    // text the code page does not define (example: the code page; count: chars)
-    ChangedWhileRead, // the file grew or shrank while it was read
+    NotInCodePage,     // text the code page does not define (example: the code page; count: chars)
+    ChangedWhileRead,  // the file grew or shrank while it was read
+    NotUnicode,        // bytes of a marked Unicode file that are no character (example: the form)
+    ReadsLikeCodePage, // text that reads like another code page ("1251 text, read in 1252")
 };
 
 // A text of the script for a finding: whole up to 80 characters, a longer one cut at a blank

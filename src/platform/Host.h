@@ -96,6 +96,10 @@ void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
 // appendDecodedBytes holds.
 std::size_t countReplacementCharacters(std::string_view utf8);
 
+// How many U+FFFD characters decoding `bytes` in `codePage` made, `decoded` being the text
+// appendDecodedUtf8 gave for them: in UTF-8, a U+FFFD the bytes spell out is text, not made.
+std::size_t replacementsMade(std::string_view bytes, unsigned codePage, std::string_view decoded);
+
 // Whether this system decodes the code page (kCodePageUtf8 included).
 bool isKnownCodePage(unsigned codePage);
 

@@ -33,12 +33,12 @@ constexpr DetectedCharset kCharsets[] = {
     {"IBM866", 866},
 };
 
-std::size_t highBytes(const char* data, std::size_t length) {
+bool enoughHighBytes(const char* data, std::size_t length) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length && count < kFewestHighBytes; ++i) {
         count += static_cast<unsigned char>(data[i]) > 0x7F ? 1 : 0;
     }
-    return count;
+    return count >= kFewestHighBytes;
 }
 
 std::optional<unsigned> detectedCodePage(const char* data, std::size_t length) {
@@ -81,12 +81,12 @@ bool readsAsText(const char* data, std::size_t length, unsigned codePage) {
 std::optional<unsigned> guessCodePage(const char* data, std::size_t length) {
     // A window of the file may end within a character: the sample ends with its last line.
     for (std::size_t end = length; end > 0; --end) {
-        if (data[end - 1] == '\n') {
+        if (data[end - 1] == '\n' || data[end - 1] == '\r') {
             length = end;
             break;
         }
     }
-    if (highBytes(data, length) < kFewestHighBytes) {
+    if (!enoughHighBytes(data, length)) {
         return std::nullopt;
     }
     const std::optional<unsigned> codePage = detectedCodePage(data, length);

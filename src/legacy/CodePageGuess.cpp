@@ -24,13 +24,11 @@ struct DetectedCharset {
     unsigned codePage;
 };
 constexpr DetectedCharset kCharsets[] = {
-    {"WINDOWS-1250", 1250}, {"WINDOWS-1251", 1251}, {"WINDOWS-1252", 1252},
-    {"ISO-8859-1", 1252},   {"ISO-8859-15", 1252},  {"WINDOWS-1253", 1253},
-    {"ISO-8859-7", 1253},   {"WINDOWS-1254", 1254}, {"WINDOWS-1255", 1255},
-    {"WINDOWS-1256", 1256}, {"WINDOWS-1257", 1257}, {"WINDOWS-1258", 1258},
-    {"TIS-620", 874},       {"SHIFT_JIS", 932},     {"GB18030", 936},
-    {"EUC-KR", 949},        {"UHC", 949},           {"BIG5", 950},
-    {"IBM866", 866},
+    {"WINDOWS-1250", 1250}, {"WINDOWS-1251", 1251}, {"WINDOWS-1252", 1252}, {"ISO-8859-1", 1252},
+    {"ISO-8859-15", 1252},  {"WINDOWS-1253", 1253}, {"ISO-8859-7", 1253},   {"WINDOWS-1254", 1254},
+    {"WINDOWS-1255", 1255}, {"WINDOWS-1256", 1256}, {"WINDOWS-1257", 1257}, {"WINDOWS-1258", 1258},
+    {"TIS-620", 874},       {"SHIFT_JIS", 932},     {"GB18030", 936},       {"EUC-KR", 949},
+    {"UHC", 949},           {"BIG5", 950},          {"IBM866", 866},
 };
 
 bool enoughHighBytes(const char* data, std::size_t length) {
@@ -42,8 +40,7 @@ bool enoughHighBytes(const char* data, std::size_t length) {
 }
 
 std::optional<unsigned> detectedCodePage(const char* data, std::size_t length) {
-    const std::unique_ptr<uchardet, void (*)(uchardet_t)> detector(uchardet_new(),
-                                                                    uchardet_delete);
+    const std::unique_ptr<uchardet, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
     if (!detector || uchardet_handle_data(detector.get(), data, length) != 0) {
         return std::nullopt;
     }

@@ -91,7 +91,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Unspecified debian)
-# The wxWidgets base and xml runtime, and the C and C++ runtimes the build links against.
+# The wxWidgets base and xml runtime, the charset detector, and the C and C++ runtimes the
+# build links against.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libwxbase3.2-1 (>= 3.2.2), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+    "libwxbase3.2-1 (>= 3.2.2), libuchardet0 (>= 0.0.7), libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
 include(CPack)

@@ -9,8 +9,8 @@ packages=()
 for argument in "$@"; do
     if [[ "$argument" == --build ]]; then
         # The compiler and CMake, and wxWidgets' headers, wx-config and libraries: Debian 12 has
-        # no development package for the base and xml libraries alone.
-        packages+=(cmake make g++ libwxgtk3.2-dev)
+        # no development package for the base and xml libraries alone. The charset detector.
+        packages+=(cmake make g++ libwxgtk3.2-dev libuchardet-dev)
     else
         packages+=("$argument")
     fi

@@ -3,7 +3,8 @@
 # the ZIP download (build-windows/qvconvert-*-win64.zip). Run as root on Debian 12: installs
 # what is missing, and cross-builds expat, wxWidgets (base and xml) and GoogleTest once into
 # a cache folder keyed by their versions (QV_WINDOWS_DEPS, /opt/qvconvert-windows-deps by
-# default), which later runs reuse.
+# default), and the charset detector uchardet into one of its own beside it, which later runs
+# reuse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -56,7 +57,8 @@ fi
 # $deps_root/apt) fetches them: the system's apt sources and indexes stay as they were.
 apt_source=()
 if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Version:' ||
-    ! apt-cache showsrc expat 2>/dev/null | grep -q '^Version:'; then
+    ! apt-cache showsrc expat 2>/dev/null | grep -q '^Version:' ||
+    ! apt-cache showsrc uchardet 2>/dev/null | grep -q '^Version:'; then
     apt_dir=$deps_root/apt
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
     keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -97,6 +99,9 @@ mingw_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 key="wx-$(source_versions wxwidgets3.2 | head -1)_expat-$(source_versions expat | head -1)"
 key+="_gtest-${gtest_version}_mingw-${mingw_version}"
 deps=$deps_root/${key//[:~]/_}
+# uchardet has a cache folder of its own, so that adding it rebuilt none of the others.
+uchardet_key="uchardet-$(source_versions uchardet | head -1)_mingw-${mingw_version}"
+uchardet_deps=$deps_root/${uchardet_key//[:~]/_}
 
 # Runs a step quietly; its output is shown when it fails.
 quietly() {
@@ -173,11 +178,43 @@ build_deps() {
     trap - EXIT
 }
 
+build_uchardet() {
+    local work prefix
+    work=$(mktemp -d /var/tmp/qvconvert-uchardet.XXXXXX)
+    prefix=$uchardet_deps
+    rm -rf "$prefix"
+    trap 'rm -rf "$work"' EXIT
+    echo "windows: building uchardet"
+    mkdir "$work/uchardet"
+    fetch_source uchardet "$work/uchardet" >"$work/uchardet.version"
+    local uchardet_src
+    uchardet_src=$(find "$work/uchardet" -mindepth 2 -maxdepth 2 -name uchardet.pc.in -printf '%h\n' | head -1)
+    quietly cmake -S "$uchardet_src" -B "$work/uchardet-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_BINARY=OFF
+    quietly cmake --build "$work/uchardet-build" -j "$jobs"
+    quietly cmake --install "$work/uchardet-build"
+    mkdir -p "$prefix/share/licenses/uchardet"
+    cp "$uchardet_src/COPYING" "$prefix/share/licenses/uchardet/COPYING"
+    {
+        echo "uchardet $(cat "$work/uchardet.version")"
+        echo "mingw-w64 $mingw_version"
+    } >"$prefix/VERSIONS"
+    rm -rf "$work"
+    trap - EXIT
+}
+
 if [[ ! -f "$deps/VERSIONS" ]]; then
     mkdir -p "$deps_root"
     build_deps
 else
     echo "windows: reusing the dependencies in $deps"
+fi
+if [[ ! -f "$uchardet_deps/VERSIONS" ]]; then
+    mkdir -p "$deps_root"
+    build_uchardet
+else
+    echo "windows: reusing uchardet in $uchardet_deps"
 fi
 
 # A Wine prefix of the build's own (C: is its drive_c, Z: is "/"), for the test discovery at
@@ -198,10 +235,13 @@ licenses=$build_dir/licenses
 rm -rf "$licenses"
 mkdir -p "$build_dir"
 cp -r "$deps/share/licenses" "$licenses"
+cp -r "$uchardet_deps/share/licenses/uchardet" "$licenses/uchardet"
 cp /usr/share/common-licenses/LGPL-2 "$licenses/wxWidgets/lgpl.txt"
+# Text files of the download end their lines with CR LF, as Notepad of any Windows shows them.
+find "$licenses" -type f -exec sed -i 's/\r*$/\r/' {} +
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_FIND_ROOT_PATH="$deps;$uchardet_deps" \
     -DCMAKE_FIND_PACKAGE_PREFER_CONFIG=ON -DwxWidgets_DIR="$deps/lib/cmake/wxWidgets" \
     -DQV_WINDOWS_LICENSES="$licenses" -DQV_BUILD_TESTS=ON \
     -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
@@ -231,14 +271,15 @@ fi
 (cd "$build_dir" && cpack -G ZIP >/dev/null)
 zip_file=$(ls "$build_dir"/qvconvert-*-win64.zip)
 # What the download promises: text files with CR LF line ends, and the licence texts.
-for text in README.txt LICENSE.txt; do
-    content=$(unzip -p "$zip_file" "*/$text")
+for text in $(unzip -Z1 "$zip_file" | grep -v '/$' | grep -v '\.exe$'); do
+    content=$(unzip -p "$zip_file" "$text")
     if [[ -z "$content" ]] || grep -qv $'\r$' <<<"$content"; then
         echo "windows: $text in the download has a line not ended by CR LF" >&2
         exit 1
     fi
 done
-for licence in wxWidgets/licence.txt wxWidgets/lgpl.txt expat/COPYING zlib/copyright; do
+for licence in wxWidgets/licence.txt wxWidgets/lgpl.txt expat/COPYING zlib/copyright \
+    uchardet/COPYING; do
     if ! unzip -l "$zip_file" "*/licenses/$licence" >/dev/null; then
         echo "windows: the download lacks licenses/$licence" >&2
         exit 1

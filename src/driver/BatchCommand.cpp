@@ -34,9 +34,9 @@ std::string lineStart(const char* kind, const wxString& inputPath) {
     return line;
 }
 
-std::string reasonLine(const wxString& inputPath, const ConvertResult& result) {
+std::string reasonLine(const wxString& inputPath, const ConvertResult& result, bool dryRun) {
     std::string line = lineStart("", inputPath);
-    for (const MessagePiece& piece : reasonMessage(result)) {
+    for (const MessagePiece& piece : reasonMessage(result, dryRun)) {
         if (piece.isPath) {
             appendPath(line, piece.text);
         } else {
@@ -85,6 +85,7 @@ public:
           progress_(std::move(progress), err) {
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
         convertSettings_.codePage = settings.codePage;
+        convertSettings_.readGuessedCodePage = settings.readGuessedCodePage;
         convertSettings_.dryRun = settings.dryRun;
         convertSettings_.strict = settings.strict;
         if (!settings.baseFolder.empty()) {
@@ -245,7 +246,11 @@ void Batch::convertMatching(const wxString& fileMask, bool lastMask) {
         }
     }
     allConverted_ = false;
-    const wxString searched = parts.driveOnly ? fileMask : parts.folder + separator + parts.mask;
+    // A root ("C:\") ends in its separator already.
+    wxString searched = parts.driveOnly ? fileMask : parts.folder;
+    if (!parts.driveOnly) {
+        searched += parts.folder.EndsWith(separator) ? parts.mask : separator + parts.mask;
+    }
     std::string line = "No files found for: ";
     appendPath(line, searched);
     printOut(line);
@@ -266,7 +271,7 @@ void Batch::printNoFilesHints(const wxString& fileMask, const MaskParts& parts,
         hint += " is a folder: to convert its files use ";
         appendPath(hint, quotedForShell(folder + "*.txt"));
         hint += " or ";
-        appendPath(hint, quotedForShell(folder));
+        appendPath(hint, quotedFolderForShell(folder));
         printErr(hint);
     } else if (!parts.mask.empty() && !hasWildcard(parts.mask) && isHiddenFile(searched)) {
         std::string hint = "qvconvert: ";
@@ -407,7 +412,7 @@ void Batch::convertOne(const FolderEntry& file) {
             }
         }
     } else {
-        std::string reason = reasonLine(path, result);
+        std::string reason = reasonLine(path, result, settings_.dryRun);
         printErr(reason);
         allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
     }

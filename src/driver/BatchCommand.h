@@ -24,6 +24,8 @@ struct BatchSettings {
     bool readUnmarkedUtf8 = false;
     // The code page of scripts without a byte-order mark; 0 for the system's ANSI code page.
     unsigned codePage = 0;
+    // Read a script without a byte-order mark that reads like another code page in that one.
+    bool readGuessedCodePage = false;
     // Read and judge every file as a real run would, and say what it would do, writing nothing.
     bool dryRun = false;
     // Also the matching files of every subfolder, depth first, in name order.

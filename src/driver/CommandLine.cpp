@@ -27,8 +27,14 @@ struct CommandOption {
     void (*apply)(CommandLine& line, const wxString& value);
 };
 
-// A code page number the system decodes; any other value makes the command line unusable.
+// A code page number the system decodes, or "auto"; any other value makes the command line
+// unusable.
 void applyCodePage(CommandLine& line, const wxString& value) {
+    if (value.IsSameAs("auto", false)) {
+        line.settings.codePage = 0;
+        line.settings.readGuessedCodePage = true;
+        return;
+    }
     unsigned long number = 0;
     const bool digits = !value.empty() && value.length() <= 5 &&
                         value.find_first_not_of(wxS("0123456789")) == wxString::npos;
@@ -40,6 +46,7 @@ void applyCodePage(CommandLine& line, const wxString& value) {
         return;
     }
     line.settings.codePage = static_cast<unsigned>(number);
+    line.settings.readGuessedCodePage = false;
 }
 
 // The folder a script's relative folders are taken in; one that is not absolute would itself
@@ -77,7 +84,9 @@ const CommandOption kOptions[] = {
      [](CommandLine& line, const wxString&) { line.settings.readUnmarkedUtf8 = true; }},
     {CommandOption::Kind::Setting, 0, L"codepage", "N",
      "read scripts without a byte-order mark in the Windows code\n"
-     "page N (1250-1258, 874, 932, 936, 949, 950, 437, 850, 866)",
+     "page N (1250-1258, 874, 932, 936, 949, 950, 437, 850, 866);\n"
+     "auto: each in the code page it reads like, when it clearly\n"
+     "reads like one, else in that of the locale",
      applyCodePage},
     {CommandOption::Kind::Setting, 0, L"strict", nullptr,
      "a file with any warning is not converted (an older output\n"
@@ -91,7 +100,8 @@ const CommandOption kOptions[] = {
     {CommandOption::Kind::Setting, 0, L"report", "FILE",
      "also write what became of each file to FILE, created or\n"
      "replaced: one JSON object a line with the input, the output,\n"
-     "the result, the reason and the warnings (also with -q)",
+     "the result, the reason, the encoding and the warnings\n"
+     "(also with -q)",
      [](CommandLine& line, const wxString& value) { line.settings.reportPath = value; }},
     {CommandOption::Kind::Answer, 0, L"help", nullptr, "this help",
      [](CommandLine& line, const wxString&) { line.action = CommandLine::Action::Help; }},
@@ -161,11 +171,16 @@ const CommandOption* slashOption(const wxString& argument) {
     return name.length() == 1 ? shortOption(name[0]) : longOption(name);
 }
 
+// The long option an argument names, "--name" or "--name=value"; null when none does.
+const CommandOption* longOptionIn(const wxString& argument) {
+    return longOption(argument.Mid(2).BeforeFirst('='));
+}
+
 // The options an argument holds: one long option, or short ones joined; none when any of them
 // is not known.
 std::vector<const CommandOption*> optionsIn(const wxString& argument) {
     if (argument.StartsWith("--")) {
-        const CommandOption* option = longOption(argument.Mid(2));
+        const CommandOption* option = longOptionIn(argument);
         return option != nullptr ? std::vector<const CommandOption*>{option}
                                  : std::vector<const CommandOption*>{};
     }
@@ -184,6 +199,14 @@ CommandLine invalid(CommandLine line, const wxString& argument, bool valueMissin
     line.action = CommandLine::Action::Invalid;
     line.invalidArgument = argument;
     line.valueMissing = valueMissing;
+    return line;
+}
+
+// "--name=value" for an option that takes no value.
+CommandLine valueNotTaken(CommandLine line, const wxString& argument) {
+    line.action = CommandLine::Action::Invalid;
+    line.invalidArgument = argument;
+    line.invalidReason = "option '" + argument.BeforeFirst('=') + "' takes no value";
     return line;
 }
 
@@ -244,6 +267,7 @@ void printOptions(std::FILE* out, SlashOptions slashOptions) {
         text += '\n';
         std::fputs(text.c_str(), out);
     }
+    std::fputs("A long option's value may also follow it after \"=\" (--codepage=1251).\n", out);
     if (slashOptions == SlashOptions::Accepted) {
         std::fputs("Each option may also be written as a slash and its long name (/dry-run,\n"
                    "/quiet); the letter case of slash forms does not count.\n",
@@ -275,9 +299,20 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashO
         if (options.empty()) {
             return invalid(line, argument, false);
         }
+        // "--name=value" holds its value; "--name" takes the next argument.
+        const bool joinedValue = argument.StartsWith("--") && argument.Find('=') != wxNOT_FOUND;
         for (const CommandOption* option : options) {
             wxString value;
-            if (option->valueName != nullptr) {
+            if (option->valueName == nullptr && joinedValue) {
+                return valueNotTaken(line, argument);
+            }
+            if (option->valueName != nullptr && joinedValue) {
+                value = argument.AfterFirst('=');
+                // An empty value would be no report file, or no code page: none was given.
+                if (value.empty()) {
+                    return invalid(line, argument.BeforeFirst('='), true);
+                }
+            } else if (option->valueName != nullptr) {
                 if (i + 1 >= argc) {
                     return invalid(line, argument, true);
                 }
@@ -359,7 +394,7 @@ void printDescription(std::FILE* out) {
                "Scripts with a byte-order mark are read in the Unicode form it names (UTF-8,\n"
                "UTF-16 or UTF-32); all others in the Windows code page of the locale, or the\n"
                "one --codepage names. A script with bytes that code page cannot read gets a\n"
-               "warning.\n"
+               "warning, and so does one that reads like another code page.\n"
                "\n",
                out);
 }
@@ -368,11 +403,11 @@ void printExitStatus(std::FILE* out) {
     std::fprintf(out,
                  "\n"
                  "Exit status: 0 when every listed file was converted (a .qvk file passed over\n"
-                 "does not count); 1 when a file was not converted, a mask matched no file or\n"
-                 "a folder could not be listed; 2 when the command line cannot be used (also a\n"
-                 "report that cannot be written); %d when Ctrl-C stopped the run (the file\n"
-                 "being written then keeps its old output, and the files converted before it\n"
-                 "stay converted).\n"
+                 "does not count); 1 when a file was not converted, a mask matched no file,\n"
+                 "a folder could not be listed or the report could not be written to the end;\n"
+                 "2 when the command line cannot be used (also a report that cannot be\n"
+                 "created); %d when Ctrl-C stopped the run (the file being written then keeps\n"
+                 "its old output, and the files converted before it stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());

@@ -142,6 +142,7 @@ ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& re
     result.error = script.readError;
     result.findings = std::move(script.findings);
     result.headerLines = script.headerLines;
+    result.encoding = std::move(script.encoding);
     if (script.options) {
         if (const wxString unplaced = settingsWithoutPlace(*script.options); !unplaced.empty()) {
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
@@ -255,6 +256,7 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
+    reader.readGuessedCodePage = settings.readGuessedCodePage;
     reader.progress = settings.progress;
     if (!reader.open(input, result.error)) {
         result.failure = ConvertFailure::CannotRead;

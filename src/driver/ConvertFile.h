@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <wx/string.h>
 
@@ -62,6 +63,8 @@ struct ConvertSettings {
     bool readUnmarkedUtf8 = false;
     // The code page of scripts without a byte-order mark; 0 for the host's ANSI code page.
     unsigned codePage = 0;
+    // Read a script without a byte-order mark that reads like another code page in that one.
+    bool readGuessedCodePage = false;
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;
@@ -84,6 +87,9 @@ struct ConvertResult {
     wxString outputPath;
     // WrittenEarlier: the input the output was written for.
     wxString earlierInput;
+    // The form the input's text was read in, as LegacyScript names it; empty when it was not
+    // read as a script.
+    std::string encoding;
     // EmptySections: the headers that begin its lines.
     wxString headerLines;
     // What the script holds that the XML script does not carry as written; for EmptySections,

@@ -132,6 +132,16 @@ constexpr KindRow kKindRows[] = {
      [](F f, E e) {
          return "relative folder made absolute (--base-folder sets the base): " + e + othersText(f);
      }},
+    {FindingKind::NotUnicode, "not unicode", ExampleForm::AsGiven,
+     [](F f, E e) {
+         return std::to_string(f.count) +
+                (f.count == 1 ? " byte sequence that is" : " byte sequences that are") + " no " +
+                e + " character became U+FFFD, though the byte-order mark says " + e;
+     }},
+    {FindingKind::ReadsLikeCodePage, "reads like code page", ExampleForm::AsGiven,
+     [](F, E e) {
+         return "reads like code page " + e + ": --codepage " + e.BeforeFirst(' ') + " reads it so";
+     }},
 };
 
 constexpr bool rowsInKindOrder() {
@@ -169,7 +179,7 @@ wxString emptySectionsText(const ConvertResult& result) {
 
 } // namespace
 
-std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
+std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun) {
     switch (result.failure) {
     case ConvertFailure::None:
         break;
@@ -178,7 +188,7 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result) {
     case ConvertFailure::WrittenEarlier:
         return {{"its output "},
                 {result.outputPath, true},
-                {" was already written for "},
+                {dryRun ? " would already be made for " : " was already written for "},
                 {result.earlierInput, true},
                 {" in this run"}};
     case ConvertFailure::CannotRead:

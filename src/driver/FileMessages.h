@@ -16,8 +16,9 @@ struct MessagePiece {
     bool isPath = false;
 };
 
-// Why a file was not converted: "nothing convertible found", "its output <path> was ...".
-std::vector<MessagePiece> reasonMessage(const ConvertResult& result);
+// Why a file was not converted: "nothing convertible found", "its output <path> was ...". A
+// dry run's reasons tell what would be, never what was written.
+std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun);
 
 // What did not carry over, with the first example and how many more there were, up to four
 // of them named.

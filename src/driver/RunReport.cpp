@@ -122,10 +122,16 @@ std::string RunReport::reportLine(const wxString& inputPath, const ConvertResult
     } else {
         // The paths of a reason are given as text; a byte that is no part of UTF-8 is U+FFFD.
         std::string reason;
-        for (const MessagePiece& piece : reasonMessage(result)) {
+        for (const MessagePiece& piece : reasonMessage(result, dryRun)) {
             reason += piece.isPath ? fileNameBytes(piece.text) : utf8Of(piece.text);
         }
         appendJsonString(line, reason);
+    }
+    line += ", \"encoding\": ";
+    if (result.encoding.empty()) {
+        line += "null";
+    } else {
+        appendJsonString(line, result.encoding);
     }
     line += ", \"warnings\": [";
     if (result.converted()) {

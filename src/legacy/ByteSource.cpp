@@ -129,7 +129,14 @@ bool WideSource::load(std::size_t index) {
     if (index == 0) {
         piece_ = kUtf8Mark;
     }
-    const std::size_t converted = appendWideAsUtf8(raw_.data(), filled, form_, atEnd, piece_);
+    std::size_t replaced = 0;
+    const std::size_t converted =
+        appendWideAsUtf8(raw_.data(), filled, form_, atEnd, piece_, &replaced);
+    // Pieces are first converted in file order.
+    if (index == countedPieces_) {
+        replacements_ += replaced;
+        ++countedPieces_;
+    }
     loaded_ = index;
     if (index + 1 == starts_.size() && !lastKnown_) {
         if (atEnd) {

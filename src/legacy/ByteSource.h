@@ -91,6 +91,9 @@ public:
     bool seekTo(wxFileOffset offset) override;
     ssize_t read(char* buffer, std::size_t size) override;
     std::error_code error() const override { return file_.error(); }
+    // How many units that are no character became U+FFFD in the text converted so far, each
+    // counted once however often it is read.
+    std::size_t replacements() const { return replacements_; }
 
 private:
     // Where a piece begins: in the converted text and in the file.
@@ -110,6 +113,8 @@ private:
     std::string piece_;
     std::string raw_;
     wxFileOffset position_ = 0;
+    std::size_t replacements_ = 0;
+    std::size_t countedPieces_ = 0;
 };
 
 } // namespace qv

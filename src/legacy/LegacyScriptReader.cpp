@@ -1,6 +1,7 @@
 #include "legacy/LegacyScriptReader.h"
 
 #include "legacy/ByteSource.h"
+#include "legacy/CodePageGuess.h"
 #include "legacy/LinePairs.h"
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
@@ -9,6 +10,7 @@
 #include "model/ScriptSink.h"
 #include "platform/FileInput.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,12 +32,25 @@ constexpr std::size_t kPieceSize = kReadPieceSize;
 // How many characters of `text`, from `from` on, are U+FFFD: bytes the code page does not
 // define.
 std::size_t replacementsIn(const wxString& text, std::size_t from = 0) {
+    const wxUniChar replacement(kReplacementCharacter);
     std::size_t count = 0;
-    for (std::size_t at = text.find(wxUniChar(0xFFFD), from); at != wxString::npos;
-         at = text.find(wxUniChar(0xFFFD), at + 1)) {
+    for (std::size_t at = text.find(replacement, from); at != wxString::npos;
+         at = text.find(replacement, at + 1)) {
         ++count;
     }
     return count;
+}
+
+// Notes the form the text was read in: its name in the report ("UTF-8 with mark", "UTF-8",
+// "windows-1252") and the code page of text read in one.
+void noteEncoding(LegacyScript& script, bool marked, unsigned codePage) {
+    script.textCodePage = codePage == kCodePageUtf8 ? 0 : codePage;
+    if (marked) {
+        script.encoding = "UTF-8 with mark";
+    } else {
+        script.encoding =
+            codePage == kCodePageUtf8 ? "UTF-8" : "windows-" + std::to_string(codePage);
+    }
 }
 
 // The part of the script file that the scan looks at: one buffer, moved over the file by
@@ -147,11 +162,13 @@ private:
 class SectionScan {
 public:
     SectionScan(LegacyScript& script, bool readUnmarkedUtf8, unsigned ansiCodePage,
-                ByteSource& file, Host& host, ScriptSink& sink)
+                bool readGuessedCodePage, ByteSource& file, Host& host, ScriptSink& sink)
         : script_(script), readUnmarkedUtf8_(readUnmarkedUtf8), ansiCodePage_(ansiCodePage),
-          host_(host), window_(file), sink_(sink) {}
+          readGuessedCodePage_(readGuessedCodePage), host_(host), window_(file), sink_(sink) {}
 
     void scanSections();
+    // The code page the start of text without a mark reads like, when it reads like one.
+    std::optional<unsigned> guessedCodePage() const { return guessedCodePage_; }
     // Whether the scan ended at the end marker, not at the end of the data.
     bool endMarkerSeen() const { return endMarkerSeen_; }
     // Whether the scan has read the whole file and found it well-formed UTF-8.
@@ -163,7 +180,8 @@ private:
     void noteHeader(std::size_t header, const ReadFindings& notes);
     void decode(const char* data, std::size_t length, wxString& target, ReadFindings& notes);
     void decode(const char* data, std::size_t length, std::string& target, ReadFindings& notes);
-    void noteReplacements(const wxString& text, std::size_t from, ReadFindings& notes) const;
+    void noteCommentReplacements(const wxString& comment, std::size_t header, std::size_t end,
+                                 ReadFindings& notes) const;
     void noteReplacementCount(std::size_t count, ReadFindings& notes) const;
     std::size_t readLeadingSections();
     std::size_t findLeadingHeader(std::size_t firstClosingBracket, std::size_t from,
@@ -185,6 +203,8 @@ private:
     LegacyScript& script_;
     bool readUnmarkedUtf8_;
     unsigned ansiCodePage_;
+    bool readGuessedCodePage_;
+    std::optional<unsigned> guessedCodePage_;
     Host& host_;
     ScanWindow window_;
     ScriptSink& sink_;
@@ -224,15 +244,22 @@ void SectionScan::scanSections() {
         script_.unmarkedUtf16 = true;
         return;
     }
+    // Judged on the bytes at hand: the first window.
+    if (!mark) {
+        guessedCodePage_ = guessCodePage(window_.data(), window_.length());
+    }
     const bool utf8 = mark || (readUnmarkedUtf8_ && fileIsUtf8WithHighBytes());
-    codePage_ = utf8 ? kCodePageUtf8 : ansiCodePage_;
+    const unsigned ansi =
+        readGuessedCodePage_ && guessedCodePage_ ? *guessedCodePage_ : ansiCodePage_;
+    codePage_ = utf8 ? kCodePageUtf8 : ansi;
+    noteEncoding(script_, mark, codePage_);
 
     scanBody();
     script_.readError = window_.error();
     // Editors save UTF-8 without a mark; read in the ANSI code page, its letters come out
     // garbled, so the script says so rather than pass in silence.
-    if (!utf8 && !script_.readError && !script_.binary && script_.foundAnything() &&
-        fileIsUtf8WithHighBytes()) {
+    if (codePage_ != kCodePageUtf8 && !script_.readError && !script_.binary &&
+        script_.foundAnything() && fileIsUtf8WithHighBytes()) {
         script_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
     }
 }
@@ -300,13 +327,16 @@ void SectionScan::noteHeader(std::size_t header, const ReadFindings& notes) {
     }
 }
 
+// A U+FFFD that UTF-8 bytes spell out is text; only those the decoding made are counted.
 void SectionScan::decode(const char* data, std::size_t length, wxString& target,
                          ReadFindings& notes) {
     const std::size_t before = target.length();
     if (!decodeBlockText(data, length, codePage_, target)) {
         script_.binary = true;
     }
-    noteReplacements(target, before, notes);
+    const std::size_t spelled =
+        codePage_ == kCodePageUtf8 ? countReplacementCharacters({data, length}) : 0;
+    noteReplacementCount(replacementsIn(target, before) - spelled, notes);
 }
 
 void SectionScan::decode(const char* data, std::size_t length, std::string& target,
@@ -315,21 +345,27 @@ void SectionScan::decode(const char* data, std::size_t length, std::string& targ
     if (!decodeBlockText(data, length, codePage_, target)) {
         script_.binary = true;
     }
-    if (codePage_ != kCodePageUtf8) {
-        noteReplacementCount(countReplacementCharacters(std::string_view(target).substr(before)),
-                             notes);
-    }
+    noteReplacementCount(
+        replacementsMade({data, length}, codePage_, std::string_view(target).substr(before)),
+        notes);
 }
 
-void SectionScan::noteReplacements(const wxString& text, std::size_t from,
-                                   ReadFindings& notes) const {
-    if (codePage_ != kCodePageUtf8) {
-        noteReplacementCount(replacementsIn(text, from), notes);
-    }
+// The comment of the header line from `header` to `end`, where a U+FFFD of UTF-8 text is the
+// header line's own.
+void SectionScan::noteCommentReplacements(const wxString& comment, std::size_t header,
+                                          std::size_t end, ReadFindings& notes) const {
+    const std::size_t spelled =
+        codePage_ == kCodePageUtf8
+            ? countReplacementCharacters({window_.data() + header, end - header})
+            : 0;
+    noteReplacementCount(replacementsIn(comment) - spelled, notes);
 }
 
+// After a UTF-8 mark the bytes are no UTF-8; read in a code page (65001 too), they are not in it.
 void SectionScan::noteReplacementCount(std::size_t count, ReadFindings& notes) const {
-    if (count > 0) {
+    if (count > 0 && markLength_ > 0) {
+        notes.add(FindingKind::NotUnicode, "UTF-8", count);
+    } else if (count > 0) {
         notes.add(FindingKind::NotInCodePage, std::to_string(codePage_), count);
     }
 }
@@ -488,7 +524,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     if (end == kNoPosition) {
         return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
     }
-    noteReplacements(open_->comment, 0, notes);
+    noteCommentReplacements(open_->comment, header, start, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
@@ -524,7 +560,7 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
         noteHeader(header, notes);
         return end == kNoPosition ? skipBlock(start) : finishBlock(end);
     }
-    noteReplacements(comment, 0, notes);
+    noteCommentReplacements(comment, header, start, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->replaceText, notes);
     noteHeader(header, notes);
@@ -662,6 +698,10 @@ unsigned LegacyScriptReader::ansiCodePage() const {
     return codePage != 0 ? codePage : host_.ansiCodePage();
 }
 
+unsigned LegacyScriptReader::textCodePage() const {
+    return readGuessedCodePage && guessedCodePage_ ? *guessedCodePage_ : ansiCodePage();
+}
+
 std::optional<bool> LegacyScript::searchSubdir() const {
     return options ? std::optional<bool>(options->searchSubdir) : std::nullopt;
 }
@@ -726,19 +766,23 @@ LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
     fileEnd_ = fileSource.end();
     std::unique_ptr<WideSource> converted;
     // A UTF-16 or UTF-32 script is read as the same script saved in UTF-8 with a mark.
-    if (const WideForm form = wideFormOfFile(fileSource); form != WideForm::None) {
+    const WideForm form = wideFormOfFile(fileSource);
+    if (form != WideForm::None) {
         converted = std::make_unique<WideSource>(fileSource, form);
     }
     ByteSource& source = converted ? static_cast<ByteSource&>(*converted) : fileSource;
     const bool onePass = linePairsInOnePass && !std::exchange(onePassTried_, true);
+    guessedCodePage_.reset();
     if (onePass && readLinePairsInOnePass(source, sink)) {
         if (script_.readAgain) {
             // The file stays open, to be read again.
             return std::exchange(script_, LegacyScript());
         }
     } else {
-        SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), source, host_, sink);
+        SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), readGuessedCodePage, source,
+                         host_, sink);
         scan.scanSections();
+        guessedCodePage_ = scan.guessedCodePage();
         if (script_.readError || script_.binary || script_.xml || script_.unmarkedUtf16) {
             yieldNothing();
         } else if (script_.foundAnything()) {
@@ -749,6 +793,21 @@ LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
     }
     if (!script_.readError && fileSource.changedWhileRead() && script_.foundAnything()) {
         script_.findings.add(FindingKind::ChangedWhileRead, wxString());
+    }
+    // Text read in a code page other than the one it reads like is garbled.
+    if (guessedCodePage_ && script_.textCodePage != 0 &&
+        script_.textCodePage != *guessedCodePage_ && script_.foundAnything()) {
+        script_.findings.add(FindingKind::ReadsLikeCodePage,
+                             std::to_string(*guessedCodePage_) + " text, read in " +
+                                 std::to_string(script_.textCodePage));
+    }
+    if (converted && !script_.encoding.empty()) {
+        script_.encoding = wideFormName(form);
+        script_.textCodePage = 0;
+        if (converted->replacements() > 0 && script_.foundAnything()) {
+            script_.findings.add(FindingKind::NotUnicode, script_.encoding,
+                                 converted->replacements());
+        }
     }
     file_.Close();
     return std::exchange(script_, LegacyScript());
@@ -790,7 +849,7 @@ void LegacyScriptReader::readWithoutSections(ByteSource& source, ScriptSink& sin
     } else if (knownUtf8) {
         readAsLinePairs(source, 0, kCodePageUtf8, sink);
     } else if (const bool utf8 = isUtf8WithoutNul(source); !script_.readError && !script_.binary) {
-        readAsLinePairs(source, 0, utf8 ? kCodePageUtf8 : ansiCodePage(), sink);
+        readAsLinePairs(source, 0, utf8 ? kCodePageUtf8 : textCodePage(), sink);
     }
     if (script_.readError || script_.binary) {
         yieldNothing();
@@ -848,7 +907,7 @@ void LegacyScriptReader::readAsLinePairs(ByteSource& source, std::size_t markLen
         scanner.add(piece.get(), static_cast<std::size_t>(read));
     }
     scanner.finish();
-    finishLinePairs(scanner, linesCodePage);
+    finishLinePairs(scanner, linesCodePage, markLength > 0);
 }
 
 // Most files without sections show it in their first window. The pass reads each piece once:
@@ -913,7 +972,7 @@ bool LegacyScriptReader::readLinePairsFromTheStart(ByteSource& source, ScriptSin
                 break;
             }
             scanner->finish();
-            finishLinePairs(*scanner, kCodePageUtf8);
+            finishLinePairs(*scanner, kCodePageUtf8, markLength > 0);
             return true;
         }
     }
@@ -925,7 +984,8 @@ bool LegacyScriptReader::readLinePairsFromTheStart(ByteSource& source, ScriptSin
     return true;
 }
 
-void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage) {
+void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage,
+                                         bool marked) {
     script_.expressionCount = scanner.pairCount();
     for (std::string_view word : scanner.headerWords()) {
         script_.headerLines += (script_.headerLines.empty() ? "" : ", ") +
@@ -942,7 +1002,10 @@ void LegacyScriptReader::finishLinePairs(const LinePairScanner& scanner, unsigne
     // What the sectioned form noted in a file that is no sectioned script does not count.
     script_.findings.clear();
     script_.findings.add(FindingKind::ReadAsLinePairs, std::to_string(script_.expressionCount));
-    if (scanner.replacements() > 0) {
+    noteEncoding(script_, marked, linesCodePage);
+    if (scanner.replacements() > 0 && marked) {
+        script_.findings.add(FindingKind::NotUnicode, "UTF-8", scanner.replacements());
+    } else if (scanner.replacements() > 0) {
         script_.findings.add(FindingKind::NotInCodePage, std::to_string(linesCodePage),
                              scanner.replacements());
     }

@@ -55,6 +55,12 @@ struct LegacyScript {
     bool emptySections = false;
     // Then the headers that begin its lines: "[Options], [End of Quorvane Script]".
     wxString headerLines;
+    // The form the text was read in, as the report names it: "UTF-8 with mark", "UTF-8",
+    // "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE" or "windows-N" for code page N; empty when
+    // the file was not read as a script.
+    std::string encoding;
+    // The code page the text was read in; 0 for Unicode text.
+    unsigned textCodePage = 0;
     // Reading line pairs in one pass gave up (see LegacyScriptReader::linePairsInOnePass): what
     // the sink took does not count, and the file is to be read again. Nothing else is kept then.
     bool readAgain = false;
@@ -96,6 +102,9 @@ public:
     // The code page of ANSI text (text without a byte-order mark); 0 for the host's. Set before
     // reading.
     unsigned codePage = 0;
+    // Text without a mark that reads like another code page is read in that one (see
+    // guessCodePage). Set before reading.
+    bool readGuessedCodePage = false;
     // Told as the file is read (may be empty). Set before reading.
     ReadProgress progress;
     // A file whose start holds no header is read as line pairs as it is read, instead of being
@@ -108,6 +117,8 @@ public:
 private:
     // The code page ANSI text is read in.
     unsigned ansiCodePage() const;
+    // The same, or the one the text reads like when that is asked for.
+    unsigned textCodePage() const;
     // The steps after the sectioned scan: a file that is no script, or could not be read; what
     // the sections left out; a file in which the sections found nothing.
     void yieldNothing();
@@ -120,7 +131,7 @@ private:
     // False, having handed nothing over, when the start of the file decides against one pass.
     bool readLinePairsInOnePass(ByteSource& source, ScriptSink& sink);
     bool readLinePairsFromTheStart(ByteSource& source, ScriptSink& sink);
-    void finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage);
+    void finishLinePairs(const LinePairScanner& scanner, unsigned linesCodePage, bool marked);
 
     Host& host_;
     wxFile file_;
@@ -131,6 +142,8 @@ private:
     // so that a second reading ends where the first would have.
     bool onePassTried_ = false;
     std::optional<long long> fileEnd_;
+    // The code page the read under way found the text to read like.
+    std::optional<unsigned> guessedCodePage_;
 };
 
 } // namespace qv

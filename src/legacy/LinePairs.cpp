@@ -142,21 +142,27 @@ std::vector<std::string_view> LinePairScanner::headerWords() const {
 void LinePairScanner::line(const char* data, std::size_t length, bool wellFormedUtf8) {
     addHeaderLineWord(data, length, headerWords_);
     noteJoinedHeaderLine(data, length, codePage_, joinedHeaderWords_);
-    if (open_) {
-        // An empty line here is an empty replacement, not a gap.
-        appendLineText(data, length, codePage_, wellFormedUtf8, open_->replaceText);
-        deliver();
-    } else if (length > 0) {
+    const bool replacement = open_ != nullptr;
+    if (!replacement && length == 0) {
+        return;
+    }
+    if (!replacement) {
         open_ = reuseExpression(spare_);
-        appendLineText(data, length, codePage_, wellFormedUtf8, open_->searchText);
+    }
+    // An empty line after a search line is an empty replacement, not a gap.
+    std::string& target = replacement ? open_->replaceText : open_->searchText;
+    const std::size_t before = target.size();
+    appendLineText(data, length, codePage_, wellFormedUtf8, target);
+    if (!wellFormedUtf8) {
+        replacements_ +=
+            replacementsMade({data, length}, codePage_, std::string_view(target).substr(before));
+    }
+    if (replacement) {
+        deliver();
     }
 }
 
 void LinePairScanner::deliver() {
-    if (codePage_ != kCodePageUtf8) {
-        replacements_ += countReplacementCharacters(open_->searchText) +
-                         countReplacementCharacters(open_->replaceText);
-    }
     ++pairCount_;
     sink_.takeExpression(open_);
     spare_ = std::move(open_);

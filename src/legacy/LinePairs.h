@@ -32,7 +32,8 @@ public:
     // form takes for that header.
     const ReadFindings& joinedHeaderWords() const { return joinedHeaderWords_; }
     std::size_t pairCount() const { return pairCount_; }
-    // The characters that became U+FFFD because the code page does not define their bytes.
+    // The characters that became U+FFFD because the code page does not define their bytes (in
+    // UTF-8: bytes that are no UTF-8); a U+FFFD that UTF-8 bytes spell out is not counted.
     std::size_t replacements() const { return replacements_; }
 
 private:

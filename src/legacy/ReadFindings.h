@@ -31,11 +31,14 @@ enum class FindingKind {
     TwoDigitYear,      // a date whose year has two digits, read as written (the year 24)
     PathAsWritten,     // a [Path] line with quotes, %VAR% or "/", read as plain names
     RelativeFolder,    // a folder made absolute against the current folder (or drive)
+    NotUnicode,        // bytes of a marked Unicode file that are no character (example: the form)
+    ReadsLikeCodePage, // text that reads like another code page ("1251 text, read in 1252")
 };
 
-// How many kinds there are: each has one row in the table of their names and texts.
+// How many kinds there are (the last one's number and one): each has one row in the table of
+// their names and texts.
 inline constexpr std::size_t kFindingKindCount =
-    static_cast<std::size_t>(FindingKind::RelativeFolder) + 1;
+    static_cast<std::size_t>(FindingKind::ReadsLikeCodePage) + 1;
 
 // A text of the script for a finding: whole up to 80 characters, a longer one cut at a blank
 // and followed by "...", so that a number or a name is never cut; one without a blank whole.

@@ -23,8 +23,6 @@ std::uint32_t unitAt(const unsigned char* bytes, std::size_t size, bool bigEndia
     return unit;
 }
 
-constexpr std::uint32_t kReplacement = 0xFFFD;
-
 bool isSurrogate(std::uint32_t unit) {
     return unit >= 0xD800 && unit <= 0xDFFF;
 }
@@ -48,8 +46,26 @@ WideForm wideFormOf(const char* data, std::size_t length) {
     return WideForm::None;
 }
 
+const char* wideFormName(WideForm form) {
+    switch (form) {
+    case WideForm::None:
+        break;
+    case WideForm::Utf16Le:
+        return "UTF-16LE";
+    case WideForm::Utf16Be:
+        return "UTF-16BE";
+    case WideForm::Utf32Le:
+        return "UTF-32LE";
+    case WideForm::Utf32Be:
+        return "UTF-32BE";
+    }
+    return "UTF-8";
+}
+
 std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form, bool final,
-                             std::string& out) {
+                             std::string& out, std::size_t* replaced) {
+    constexpr auto kReplacement = static_cast<std::uint32_t>(kReplacementCharacter);
+    std::size_t made = 0;
     const bool bigEndian = form == WideForm::Utf16Be || form == WideForm::Utf32Be;
     const std::size_t unitSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
@@ -68,11 +84,17 @@ std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form
                 at += 2;
             }
         }
-        appendUtf8(out, isSurrogate(point) || point > 0x10FFFF ? kReplacement : point);
+        const bool noCharacter = isSurrogate(point) || point > 0x10FFFF;
+        made += noCharacter ? 1 : 0;
+        appendUtf8(out, noCharacter ? kReplacement : point);
     }
     if (final && at < length) {
+        ++made;
         appendUtf8(out, kReplacement);
         at = length;
+    }
+    if (replaced != nullptr) {
+        *replaced += made;
     }
     return at;
 }

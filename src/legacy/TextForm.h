@@ -35,9 +35,12 @@ std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form);
 // Appends the UTF-8 form of the units at the start of `data` (no mark) to `out`, as
 // toMarkedUtf8 converts them, and returns how many bytes it converted. Unless `final` says the
 // data ends the file, a unit cut off at the end, and a high surrogate whose partner may follow,
-// are left for the next piece.
+// are left for the next piece. Adds to `replaced` (when given) how many U+FFFD it made.
 std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form, bool final,
-                             std::string& out);
+                             std::string& out, std::size_t* replaced = nullptr);
+
+// The stable name of the form: "UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE".
+const char* wideFormName(WideForm form);
 
 // Whether data without a mark is UTF-16 text: nearly every other byte is zero, in one byte
 // order, as ASCII text is in UTF-16. `whole` tells that the data is the whole file.

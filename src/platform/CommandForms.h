@@ -12,6 +12,11 @@ class Host;
 // POSIX shell (a ' inside written as '\'').
 wxString quotedForShell(const wxString& text);
 
+// The files of `folder` (ending in its separator) as the user's shell reads them back: the
+// folder itself on Linux, "folder\*.*" on Windows, where a quote after a backslash would be
+// read as part of the name.
+wxString quotedFolderForShell(const wxString& folder);
+
 // A file mask split into the folder it names and the name part that may hold wildcards.
 struct MaskParts {
     // None given: the current folder is meant. An empty folder is the root (of the current
@@ -24,7 +29,8 @@ struct MaskParts {
 };
 
 // Linux: split at the last "/". Windows: split at the last "\" or "/"; "D:name", without a
-// separator, is `name` in the current folder of drive D, which `folder` then names in full.
+// separator, is `name` in the current folder of drive D, which `folder` then names in full,
+// and a folder from the root ("\name") gets the current drive ("C:\name").
 MaskParts splitFileMask(const wxString& fileMask, const Host& host);
 
 // The folder the command line names as the base of a script's relative folders, in its Windows

@@ -48,8 +48,8 @@ std::unique_ptr<Host> makeSystemHost();
 enum class FileError {
     ReadOnly = 1, // an output that may not be replaced
     IsFolder,
-    NotAFile, // a FIFO, a socket, a device: nothing to read from or to replace
-    Link,     // Windows: an input that is a link or junction, whose target is not read
+    NotAFile,   // a FIFO, a socket, a device: nothing to read from or to replace
+    Link,       // Windows: an input that is a link or junction, whose target is not read
     NotARecord, // a file that a record of the command would replace, holding something else
 };
 
@@ -99,6 +99,10 @@ void appendDecodedUtf8(const char* data, std::size_t length, unsigned codePage,
 // How many U+FFFD characters a text from appendDecodedUtf8 holds: as many as the wide text of
 // appendDecodedBytes holds.
 std::size_t countReplacementCharacters(std::string_view utf8);
+
+// How many U+FFFD characters decoding `bytes` in `codePage` made, `decoded` being the text
+// appendDecodedUtf8 gave for them: in UTF-8, a U+FFFD the bytes spell out is text, not made.
+std::size_t replacementsMade(std::string_view bytes, unsigned codePage, std::string_view decoded);
 
 // Whether this system decodes the code page (kCodePageUtf8 included).
 bool isKnownCodePage(unsigned codePage);

@@ -144,6 +144,11 @@ std::size_t countReplacementCharacters(std::string_view utf8) {
     return count;
 }
 
+std::size_t replacementsMade(std::string_view bytes, unsigned codePage, std::string_view decoded) {
+    const std::size_t spelled = codePage == kCodePageUtf8 ? countReplacementCharacters(bytes) : 0;
+    return countReplacementCharacters(decoded) - spelled;
+}
+
 std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
     auto table = std::make_unique<Utf8ByteTable>();
     table->keepsAscii = true;

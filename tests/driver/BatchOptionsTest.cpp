@@ -143,7 +143,12 @@ TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
     expected.replace(expected.rfind("4 file(s) converted\n"), std::string::npos,
                      "4 file(s) would be converted\n");
     EXPECT_EQ(dry.out, expected);
-    EXPECT_EQ(dry.err, real.err);
+    // A dry run never says an output was written.
+    std::string dryErr = real.err;
+    const std::string written = " was already written for ";
+    dryErr.replace(dryErr.find(written), written.size(), " would already be made for ");
+    EXPECT_EQ(dry.err, dryErr);
+    EXPECT_EQ(dry.err.find("written"), std::string::npos);
     EXPECT_EQ(dry.exitCode, 1);
     EXPECT_EQ(real.exitCode, 1);
     EXPECT_EQ(dryQuiet.out, dry.out);
@@ -172,10 +177,12 @@ TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
         "qvconvert: " + folder.file("job.ini") + ": its output " + folder.file("job.qvk") +
             " was already written for " + folder.file("job.txt") + " in this run",
     };
-    // The reasons stay, the warning goes.
-    EXPECT_EQ(linesOf(dryQuiet.err), reasons);
     reasons.insert(reasons.begin() + 1, warning);
     EXPECT_EQ(linesOf(real.err), reasons);
+    // The reasons stay, the warning goes.
+    std::vector<std::string> dryReasons = linesOf(dry.err);
+    dryReasons.erase(dryReasons.begin() + 1);
+    EXPECT_EQ(linesOf(dryQuiet.err), dryReasons);
     EXPECT_EQ(readBytes(folder.file("locked.qvk")), "kept");
 }
 

@@ -36,7 +36,10 @@ TEST(Command, Options) {
     for (const char* shown :
          {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N", "--strict",
           "--base-folder DIR", "--report FILE", "--help", "--version", "Exit status", "130",
-          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'"}) {
+          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'",
+          // A report that fails on the way is no unusable command line.
+          "or the report could not be written to the end;\n2 when the command line cannot be used "
+          "(also a report that cannot be\ncreated)"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());
@@ -45,7 +48,7 @@ TEST(Command, Options) {
     // An unknown option, wherever it stands, converts nothing.
     writeBytes(folder.file("a.txt"), "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n");
     for (const std::string option :
-         {"-h", "--bogus", "-nx", "--dry", "-Q", "--recursive=1", "--Report"}) {
+         {"-h", "--bogus", "-nx", "--dry", "-Q", "--bogus=1", "--Report"}) {
         RunResult unknown = runConverter({"-n", "*.txt", option}, folder.path());
         EXPECT_EQ(unknown.exitCode, 2);
         EXPECT_EQ(unknown.out, "");
@@ -63,6 +66,94 @@ TEST(Command, Options) {
     EXPECT_EQ(mask.out, "No files found for: " + folder.path() + "/-h\n");
     RunResult dash = runConverter({"-"}, folder.path());
     EXPECT_EQ(dash.out, "No files found for: " + folder.path() + "/-\n");
+}
+
+// "--name=value" gives a long option its value in one argument; an option without a value takes
+// none that way, and an empty value is no value.
+TEST(Command, LongOptionValueAfterEqualsSign) {
+    TempFolder folder;
+    writeBytes(folder.file("ru.txt"), "[Script]\r\n[Search]\r\n\xCF\xF0\xE8\r\n[Replace]\r\nx\r\n"
+                                      "[End of Quorvane Script]\r\n");
+    const RunResult run =
+        runConverter({"--codepage=1251", "--report=log.json", "ru.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(readBytes(folder.file("ru.qvk")).find("<search_string>\xD0\x9F\xD1\x80\xD0\xB8<"),
+              std::string::npos);
+    EXPECT_NE(readBytes(folder.file("log.json")).find("\"encoding\": \"windows-1251\""),
+              std::string::npos);
+
+    const struct {
+        std::string argument;
+        std::string error;
+    } refused[] = {
+        {"--dry-run=1", "option '--dry-run' takes no value"},
+        {"--help=", "option '--help' takes no value"},
+        {"--report=", "option '--report' needs a value after it"},
+        {"--codepage=", "option '--codepage' needs a value after it"},
+        {"--codepage=12x", "unknown code page '12x'"},
+        {"--codepage==1251", "unknown code page '=1251'"},
+    };
+    for (const auto& c : refused) {
+        fs::remove(folder.file("ru.qvk"));
+        const RunResult bad = runConverter({"ru.txt", c.argument}, folder.path());
+        EXPECT_EQ(bad.exitCode, 2) << c.argument;
+        EXPECT_EQ(bad.err, "qvconvert: " + c.error + "; see qvconvert --help\n");
+        EXPECT_FALSE(exists(folder.file("ru.qvk"))) << c.argument;
+    }
+}
+
+// The README of the Windows download lists every option of the help, and no other, in both the
+// slash form and every name the option has.
+TEST(Command, WindowsReadmeListsEveryOption) {
+    TempFolder folder;
+    const std::string help = runConverter({"--help"}, folder.path()).out;
+    // Each option's names, then the name of its value ("N", "FILE") when it takes one.
+    std::vector<std::vector<std::string>> helpOptions;
+    std::istringstream helpLines(help.substr(help.find("Options:\n")));
+    for (std::string line; std::getline(helpLines, line) && !line.empty();) {
+        if (line.starts_with("  -") && !line.starts_with("  -- ")) {
+            std::vector<std::string> names;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                if (word.ends_with(",")) {
+                    word.pop_back();
+                }
+                const bool valueName = !word.starts_with("-") &&
+                                       std::all_of(word.begin(), word.end(),
+                                                   [](char c) { return c >= 'A' && c <= 'Z'; });
+                if (!word.starts_with("-") && !valueName) {
+                    break;
+                }
+                names.push_back(valueName ? " " + word : word.substr(word.find_first_not_of('-')));
+            }
+            helpOptions.push_back(names);
+        }
+    }
+    ASSERT_EQ(helpOptions.size(), 8u) << help;
+
+    const std::string readme = readBytes(QV_DOCS_DIR "/windows/README.txt");
+    std::istringstream readmeLines(readme.substr(readme.find("\nOptions ") + 1));
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(readmeLines, line) && !line.empty();) {
+        if (line.starts_with("  /")) {
+            listed.push_back(line.substr(2, line.find("  ", 2) - 2));
+        }
+    }
+    std::vector<std::string> expected;
+    for (const std::vector<std::string>& names : helpOptions) {
+        std::string slashForms;
+        for (const std::string& name : names) {
+            slashForms += name.starts_with(" ") ? name : (slashForms.empty() ? "/" : ", /") + name;
+        }
+        // The help's own slash names.
+        if (names.front() == "help") {
+            slashForms = "/?, /h, /help";
+        }
+        expected.push_back(slashForms);
+    }
+    EXPECT_EQ(listed, expected) << readme;
+    EXPECT_NE(readme.find("\n  --    "), std::string::npos);
 }
 
 TEST(Command, MaskWithoutFolderThatMatchesNothingNamesTheWorkingFolder) {

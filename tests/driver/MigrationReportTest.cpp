@@ -37,7 +37,8 @@ std::string orNull(const JsonValue& value) {
 }
 
 // Every kind of result, names that JSON has to escape and one that is not UTF-8; warnings are
-// in the report also with -q, and the members come in a fixed order.
+// in the report also with -q, and the members come in a fixed order. The encoding is that of
+// each file read; a file not read has none.
 TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     TempFolder folder;
     TempFolder elsewhere;
@@ -58,9 +59,14 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
     const struct {
         std::vector<std::string> args;
         const char* converted;
+        const char* writtenEarlier;
     } runs[] = {
-        {{"-q", "--report", report, "*"}, "converted"},
-        {{"*", "--report", report, "-n"}, "would be converted"},
+        {{"-q", "--report", report, "--codepage", "1252", "*"},
+         "converted",
+         " was already written for "},
+        {{"*", "--report", report, "-n", "--codepage=1252"},
+         "would be converted",
+         " would already be made for "},
     };
     for (const auto& run : runs) {
         for (const std::string name : {"a", "b", "caf\xE9", "job", "say \"hi\" \\ back\x01"}) {
@@ -77,25 +83,28 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
             std::string output;
             std::string result;
             std::string reason;
+            std::string encoding;
             std::vector<std::string> warnings;
         } expected[] = {
-            {"a.txt", "a.qvk", converted, "null", {}},
+            {"a.txt", "a.qvk", converted, "null", "windows-1252", {}},
             {"b.txt",
              "b.qvk",
              converted,
              "null",
+             "windows-1252",
              {"unknown flag letter", "unknown flag letter ignored: Z in [Search /Z]"}},
-            {latin1, "caf\xE9.qvk", converted, "null", {}},
-            {"done.qvk", "", "skipped", "an XML script already: not read", {}},
-            {"empty.txt", "", "not converted", "nothing convertible found", {}},
-            {"job.ini", "job.qvk", converted, "null", {}},
+            {latin1, "caf\xE9.qvk", converted, "null", "windows-1252", {}},
+            {"done.qvk", "", "skipped", "an XML script already: not read", "null", {}},
+            {"empty.txt", "", "not converted", "nothing convertible found", "null", {}},
+            {"job.ini", "job.qvk", converted, "null", "windows-1252", {}},
             {"job.txt",
              "",
              "not converted",
-             "its output " + folder.file("job.qvk") + " was already written for " +
-                 folder.file("job.ini") + " in this run",
+             "its output " + folder.file("job.qvk") + run.writtenEarlier + folder.file("job.ini") +
+                 " in this run",
+             "null",
              {}},
-            {quoted, "say \"hi\" \\ back\x01.qvk", converted, "null", {}},
+            {quoted, "say \"hi\" \\ back\x01.qvk", converted, "null", "windows-1252", {}},
         };
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const JsonValue& line = lines[i];
@@ -104,9 +113,10 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
             const bool notUtf8 = want.input == latin1;
             const std::vector<std::string> members =
                 notUtf8
-                    ? std::vector<std::string>{"input",  "input_bytes", "output",  "output_bytes",
-                                               "result", "reason",      "warnings"}
-                    : std::vector<std::string>{"input", "output", "result", "reason", "warnings"};
+                    ? std::vector<std::string>{"input",  "input_bytes", "output",   "output_bytes",
+                                               "result", "reason",      "encoding", "warnings"}
+                    : std::vector<std::string>{"input",  "output",   "result",
+                                               "reason", "encoding", "warnings"};
             EXPECT_EQ(line.memberOrder, members);
             // A byte that is no part of UTF-8 shows as U+FFFD; the bytes follow in hexadecimal.
             const auto shown = [notUtf8](std::string path) {
@@ -127,6 +137,7 @@ TEST(MigrationReport, EachFileGetsOneLineWithItsResult) {
             }
             EXPECT_EQ(line["result"].text, want.result);
             EXPECT_EQ(orNull(line["reason"]), want.reason);
+            EXPECT_EQ(orNull(line["encoding"]), want.encoding);
             std::vector<std::string> warnings;
             for (const JsonValue& warning : line["warnings"].items) {
                 warnings.push_back(warning["kind"].text);
@@ -191,8 +202,8 @@ TEST(MigrationReport, ControlsAndOverridesAreEscaped) {
 }
 
 // The report is never a name an output of the run takes, nor a file that holds anything but an
-// earlier report; anything but a file or a link is refused, and a link is replaced, not followed. Nothing is converted then, and the command line
-// is what cannot be used.
+// earlier report; anything but a file or a link is refused, and a link is replaced, not followed.
+// Nothing is converted then, and the command line is what cannot be used.
 TEST(MigrationReport, RefusesWhatItCannotWrite) {
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);
@@ -310,7 +321,7 @@ TEST(MigrationReport, WriteFailureIsToldOnceAndFailsTheRun) {
         writeBytes(folder.file(name), kScript);
     }
     RunOptions options;
-    options.fileSizeLimit = 300; // two lines of the report, and every output
+    options.fileSizeLimit = 400; // two lines of the report, and every output
     const std::string report = elsewhere.file("report.json");
     const RunResult run = runConverter({"--report", report, "*.txt"}, folder.path(), options);
     EXPECT_EQ(run.exitCode, 1);

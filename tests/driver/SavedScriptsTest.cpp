@@ -1,6 +1,7 @@
 // Scripts as people saved them: in a Unicode form, with stray sections, blank lines in paths,
 // cut off, in another code page, with ambiguous dates, and XML files among them. Each is run
 // through the binary on both systems.
+#include "support/Json.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 namespace qv::test {
 namespace {
+
+using namespace std::string_literals;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 const std::string kEnd = "[End of Quorvane Script]\r\n";
@@ -269,6 +272,239 @@ TEST(SavedScripts, CodePageIsTheUsersToChoose) {
     EXPECT_EQ(locale.run.err, wrong.run.err);
     EXPECT_EQ(convertOne("w.txt", western, {"--codepage", "1252"}, japanese).output, right);
 #endif
+}
+
+// Every U+FFFD that a decoding makes is counted: in a code page (65001 too), after a UTF-8 mark,
+// in the comment of a header as in a block, for UTF-16 and UTF-32 units that are no character,
+// in line pairs. A U+FFFD the script holds is text, and is not counted.
+TEST(SavedScripts, EveryReplacementCharacterMadeIsCounted) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const auto sectioned = [](const std::string& search) {
+        return "[Script]\r\n[Search]\r\n" + search + "\r\n[Replace]\r\nx\r\n" + kEnd;
+    };
+    // A UTF-16 script whose search text is `before`, the unit `unit`, then "b".
+    const auto utf16With = [](std::uint32_t unit, bool bigEndian) {
+        std::string bytes = encodeWide("[Script]\r\n[Search]\r\na", 2, bigEndian);
+        putUnit(bytes, unit, 2, bigEndian);
+        return bytes +
+               encodeWide("b\xEF\xBF\xBD\r\n[Replace]\r\nx\r\n" + kEnd, 2, bigEndian, false);
+    };
+    std::string utf32 = encodeWide("[Script]\r\n[Search]\r\na", 4, false);
+    putUnit(utf32, 0x110000, 4, false);
+    utf32 += encodeWide("\r\n[Replace]\r\nx\r\n" + kEnd, 4, false, false);
+    const std::string cutUnit = encodeWide("[Script]\r\n[Search]\r\nx", 2, true) + "\x01";
+    const struct {
+        std::string bytes;
+        std::vector<std::string> arguments;
+        std::string warnings;
+        std::size_t inOutput;
+    } cases[] = {
+        {sectioned("caf\xE9 " + fffd),
+         {"--codepage", "65001"},
+         warningLine("w.txt", "1 character not valid in code page 65001 became U+FFFD; "
+                              "--codepage N reads the script in the code page it was written in"),
+         2},
+        // Valid UTF-8 read in code page 65001 is read as it is: no word of --utf8.
+        {sectioned("caf\xC3\xA9 " + fffd), {"--codepage", "65001"}, "", 1},
+        {"\xEF\xBB\xBF[Script]\r\n[Search] \xFF note\r\ncaf\xE9 " + fffd +
+             " \xFF\xFE\r\n"
+             "[Replace]\r\nx\r\n" +
+             kEnd,
+         {},
+         warningLine("w.txt", "4 byte sequences that are no UTF-8 character became U+FFFD, "
+                              "though the byte-order mark says UTF-8"),
+         5},
+        {"\xEF\xBB\xBF" + sectioned("caf\xC3\xA9 " + fffd), {}, "", 1},
+        {utf16With(0xD800, false),
+         {},
+         warningLine("w.txt", "1 byte sequence that is no UTF-16LE character became U+FFFD, "
+                              "though the byte-order mark says UTF-16LE"),
+         2},
+        {utf16With(0xDC00, true),
+         {},
+         warningLine("w.txt", "1 byte sequence that is no UTF-16BE character became U+FFFD, "
+                              "though the byte-order mark says UTF-16BE"),
+         2},
+        {utf32,
+         {},
+         warningLine("w.txt", "1 byte sequence that is no UTF-32LE character became U+FFFD, "
+                              "though the byte-order mark says UTF-32LE"),
+         1},
+        // A unit cut off at the end.
+        {cutUnit,
+         {},
+         warningLine("w.txt", "no end marker: the script may be cut short; its last section was "
+                              "read up to the end of the file") +
+             warningLine("w.txt", "1 byte sequence that is no UTF-16BE character became U+FFFD, "
+                                  "though the byte-order mark says UTF-16BE"),
+         1},
+        {"\xEF\xBB\xBF"
+         "caf\xE9 " +
+             fffd + "\r\nx\r\n",
+         {},
+         warningLine("w.txt", "no sections found: read as 1 search/replacement pair") +
+             warningLine("w.txt", "1 byte sequence that is no UTF-8 character became U+FFFD, "
+                                  "though the byte-order mark says UTF-8"),
+         2},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const OneFile result = convertOne("w.txt", cases[i].bytes, cases[i].arguments);
+        EXPECT_EQ(result.run.exitCode, 0);
+        EXPECT_EQ(result.run.err, cases[i].warnings);
+        std::size_t inOutput = 0;
+        for (std::size_t at = 0; (at = result.output.find(fffd, at)) != std::string::npos; ++at) {
+            ++inOutput;
+        }
+        EXPECT_EQ(inOutput, cases[i].inOutput) << result.output;
+    }
+}
+
+// Text without a mark that a charset detector clearly takes for another code page is warned
+// of; --codepage auto reads it in that code page, as the same script saved as UTF-8 reads.
+// Western text with accents gives no warning when read as Western, nor does ASCII, nor a script
+// with too few bytes above 7F to judge by.
+TEST(SavedScripts, TextThatReadsLikeAnotherCodePage) {
+    const struct {
+        unsigned codePage;
+        std::string bytes;
+        std::string utf8;
+    } scripts[] = {
+        {1251,
+         "[Search]\r\n\xCD\xE0\xF1\xF2\xF0\xEE\xE9\xEA\xE8 "
+         "\xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFF\r\n[Replace]"
+         "\r\n\xCF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xFB\r\n[Search]"
+         "\r\n\xD1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC\r\n[Replace]"
+         "\r\n\xC7\xE0\xEF\xE8\xF1\xE0\xF2\xFC \xE8\xE7\xEC\xE5\xED\xE5\xED\xE8\xFF\r\n",
+         "[Search]\r\n\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 "
+         "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB"
+         "\xD1\x8F\r\n[Replace]"
+         "\r\n\xD0\x9F\xD0\xB0\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB5\xD1\x82\xD1\x80\xD1\x8B\r\n[Search]"
+         "\r\n\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C\r\n[Replace]"
+         "\r\n\xD0\x97\xD0\xB0\xD0\xBF\xD0\xB8\xD1\x81\xD0\xB0\xD1\x82\xD1\x8C "
+         "\xD0\xB8\xD0\xB7\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F\r\n"},
+        {1253,
+         "[Search]\r\n\xD1\xF5\xE8\xEC\xDF\xF3\xE5\xE9\xF2 "
+         "\xF7\xF1\xDE\xF3\xF4\xE7\r\n[Replace]\r\n\xD0\xE1\xF1\xDC\xEC\xE5\xF4\xF1\xEF\xE9\r\n["
+         "Search]\r\n\xC1\xF0\xEF\xE8\xDE\xEA\xE5\xF5\xF3\xE7\r\n[Replace]"
+         "\r\n\xC1\xF0\xEF\xE8\xDE\xEA\xE5\xF5\xF3\xE7 \xE1\xEB\xEB\xE1\xE3\xFE\xED\r\n",
+         "[Search]\r\n\xCE\xA1\xCF\x85\xCE\xB8\xCE\xBC\xCE\xAF\xCF\x83\xCE\xB5\xCE\xB9\xCF\x82 "
+         "\xCF\x87\xCF\x81\xCE\xAE\xCF\x83\xCF\x84\xCE\xB7\r\n[Replace]"
+         "\r\n\xCE\xA0\xCE\xB1\xCF\x81\xCE\xAC\xCE\xBC\xCE\xB5\xCF\x84\xCF\x81\xCE\xBF\xCE\xB9\r\n["
+         "Search]"
+         "\r\n\xCE\x91\xCF\x80\xCE\xBF\xCE\xB8\xCE\xAE\xCE\xBA\xCE\xB5\xCF\x85\xCF\x83\xCE\xB7\r\n["
+         "Replace]"
+         "\r\n\xCE\x91\xCF\x80\xCE\xBF\xCE\xB8\xCE\xAE\xCE\xBA\xCE\xB5\xCF\x85\xCF\x83\xCE\xB7 "
+         "\xCE\xB1\xCE\xBB\xCE\xBB\xCE\xB1\xCE\xB3\xCF\x8E\xCE\xBD\r\n"},
+        {1250,
+         "[Search]\r\nUstawienia u\xBFytkownika\r\n[Replace]\r\nUstawienia w\xB3"
+         "a\x9C"
+         "ciciela\r\n[Search]\r\nB\xB3\xB9"
+         "d odczytu\r\n[Replace]\r\nNie mo\xBFna odczyta\xE6 pliku \x9Fr\xF3"
+         "d\xB3owego\r\n",
+         "[Search]\r\nUstawienia u\xC5\xBCytkownika\r\n[Replace]\r\nUstawienia w\xC5\x82"
+         "a\xC5\x9B"
+         "ciciela\r\n[Search]\r\nB\xC5\x82\xC4\x85"
+         "d odczytu\r\n[Replace]\r\nNie mo\xC5\xBCna odczyta\xC4\x87 pliku \xC5\xBAr\xC3\xB3"
+         "d\xC5\x82owego\r\n"},
+        {932,
+         "[Search]\r\n\x83\x86\x81[\x83U\x81[\x90\xDD\x92\xE8\r\n[Replace]"
+         "\r\n\x90\xDD\x92\xE8\x82\xF0\x95\xDB\x91\xB6\x82\xB7\x82\xE9\r\n[Search]\r\n\x83t\x83@"
+         "\x83"
+         "C\x83\x8B\x82\xF0\x8AJ\x82\xAD\r\n[Replace]\r\n\x8AJ\x82\xA2\x82\xBD\x83t\x83@\x83"
+         "C\x83\x8B\r\n",
+         "[Search]\r\n\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6\xE3\x83\xBC\xE8\xA8\xAD\xE5\xAE\x9A\r\n["
+         "Replace]"
+         "\r\n\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x82\x92\xE4\xBF\x9D\xE5\xAD\x98\xE3\x81\x99\xE3\x82\x8B"
+         "\r\n[Search]"
+         "\r\n\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE9\x96\x8B\xE3\x81\x8F"
+         "\r\n[Replace]"
+         "\r\n\xE9\x96\x8B\xE3\x81\x84\xE3\x81\x9F\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"
+         "\r\n"},
+        {1252,
+         "[Search]\r\nParam\xE8tres de l'utilisateur\r\n[Replace]\r\nPr\xE9"
+         "f\xE9rences\r\n[Search]\r\n\xC9"
+         "chec de la lecture\r\n[Replace]\r\nImpossible de lire le fichier, r\xE9"
+         "essayez \xE0 c\xF4t\xE9\r\n",
+         "[Search]\r\nParam\xC3\xA8tres de l'utilisateur\r\n[Replace]\r\nPr\xC3\xA9"
+         "f\xC3\xA9rences\r\n[Search]\r\n\xC3\x89"
+         "chec de la lecture\r\n[Replace]\r\nImpossible de lire le fichier, r\xC3\xA9"
+         "essayez \xC3\xA0 c\xC3\xB4t\xC3\xA9\r\n"},
+        {1252,
+         "[Search]\r\n\xC4nderungen \xFC"
+         "bernehmen\r\n[Replace]\r\nGr\xF6\xDF"
+         "e und Ma\xDF"
+         "e\r\n[Search]\r\nSchlie\xDF"
+         "en\r\n[Replace]\r\nEinstellungen f\xFCr \xD6sterreich\r\n",
+         "[Search]\r\n\xC3\x84nderungen \xC3\xBC"
+         "bernehmen\r\n[Replace]\r\nGr\xC3\xB6\xC3\x9F"
+         "e und Ma\xC3\x9F"
+         "e\r\n[Search]\r\nSchlie\xC3\x9F"
+         "en\r\n[Replace]\r\nEinstellungen f\xC3\xBCr \xC3\x96sterreich\r\n"},
+    };
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.codePage);
+        const std::string bytes = "[Script]\r\n" + script.bytes + kEnd;
+        const std::string readAs = script.codePage == 1252 ? "1251" : "1252";
+        const OneFile wrong = convertOne("w.txt", bytes, {"--codepage", readAs});
+        EXPECT_EQ(wrong.run.exitCode, 0);
+        const std::string codePage = std::to_string(script.codePage);
+        EXPECT_EQ(wrong.run.err,
+                  warningLine("w.txt", "reads like code page " + codePage + " text, read in " +
+                                           readAs + ": --codepage " + codePage + " reads it so"));
+        const std::string right =
+            convertOne("w.txt", "\xEF\xBB\xBF[Script]\r\n" + script.utf8 + kEnd).output;
+        const OneFile asItReads = convertOne("w.txt", bytes, {"--codepage", codePage});
+        EXPECT_EQ(asItReads.run.err, "");
+        EXPECT_EQ(asItReads.output, right);
+        const OneFile automatic = convertOne("w.txt", bytes, {"--codepage", "auto"});
+        EXPECT_EQ(automatic.run.err, "");
+        EXPECT_EQ(automatic.output, right);
+    }
+
+    for (const std::string& body :
+         {std::string("[Search]\r\nplain text\r\n[Replace]\r\nother text\r\n"),
+          std::string("[Search]\r\nna\xEFve caf\xE9\r\n[Replace]\r\nnaive\r\n"),
+          std::string("[Search]\r\n\xE6\xF3\xEB\xF2\xFB\xE9\r\n[Replace]\r\nx\r\n")}) {
+        SCOPED_TRACE(body);
+        const OneFile plain =
+            convertOne("w.txt", "[Script]\r\n" + body + kEnd, {"--codepage", "1252"});
+        EXPECT_EQ(plain.run.err, "");
+        EXPECT_EQ(convertOne("w.txt", "[Script]\r\n" + body + kEnd, {"--codepage", "auto"}).output,
+                  plain.output);
+    }
+}
+
+// The report names the form each file was read in; a file not read as a script has none.
+TEST(SavedScripts, ReportNamesTheEncoding) {
+    const std::string script = "[Script]\r\n[Search]\r\ncaf\xC3\xA9\r\n[Replace]\r\nx\r\n" + kEnd;
+    const struct {
+        std::string bytes;
+        std::vector<std::string> arguments;
+        std::string encoding;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + script, {}, "UTF-8 with mark"},
+        {script, {"--utf8"}, "UTF-8"},
+        {"caf\xC3\xA9\r\nx\r\n", {}, "UTF-8"},
+        {encodeWide(script, 2, false), {}, "UTF-16LE"},
+        {encodeWide(script, 2, true), {}, "UTF-16BE"},
+        {encodeWide(script, 4, false), {}, "UTF-32LE"},
+        {encodeWide(script, 4, true), {}, "UTF-32BE"},
+        {script, {"--codepage", "1252"}, "windows-1252"},
+        {script, {"--codepage=932"}, "windows-932"},
+        {"[Script]\r\n[Search]\r\nx\0y\r\n"s, {}, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        TempFolder reportFolder;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--report", reportFolder.file("r.json")});
+        convertOne("w.txt", c.bytes, arguments);
+        const std::optional<JsonValue> line = parseJson(readBytes(reportFolder.file("r.json")));
+        ASSERT_TRUE(line.has_value());
+        const JsonValue& encoding = (*line)["encoding"];
+        EXPECT_EQ(encoding.isNull() ? "null" : encoding.text, c.encoding);
+    }
 }
 
 TEST(SavedScripts, AmbiguousDatesSayHowTheyWereRead) {

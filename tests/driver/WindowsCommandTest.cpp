@@ -62,8 +62,9 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("2 when the command line cannot be used (also a\r\nreport that "
-                                "cannot be written); 1 when Ctrl-C"),
+        EXPECT_NE(help.out.find("or the report could not be written to the end;\r\n2 when the "
+                                "command line cannot be used (also a report that cannot be\r\n"
+                                "created); 1 when Ctrl-C"),
                   std::string::npos)
             << help.out;
         for (const char* shown : {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ",
@@ -160,8 +161,9 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and
 // shown, a percent sign is printed as it is, and the mask's letter case does not count.
-// The hints paste into cmd: double quotes, no separator doubled, and a drive alone is the
-// drive's current folder. A hidden file named exactly is not converted, and a line says why.
+// The hints paste into cmd: double quotes, no separator doubled, no backslash before a closing
+// quote (cmd's programs read \" as a quote inside the text), and a drive alone is the drive's
+// current folder. A hidden file named exactly is not converted, and a line says why.
 TEST(WindowsCommand, HintsSayHowToNameTheFiles) {
     TempFolder folder;
     fs::create_directory(folder.file("scripts"));
@@ -177,10 +179,10 @@ TEST(WindowsCommand, HintsSayHowToNameTheFiles) {
     } cases[] = {
         {"scripts", folder.file("scripts"),
          "qvconvert: scripts is a folder: to convert its files use \"scripts\\*.txt\" or "
-         "\"scripts\\\"\r\n"},
+         "\"scripts\\*.*\"\r\n"},
         {drive, drive,
          "qvconvert: " + drive + " is a folder: to convert its files use \"" +
-             folder.file("*.txt") + "\" or \"" + folder.file("") + "\"\r\n"},
+             folder.file("*.txt") + "\" or \"" + folder.file("*.*") + "\"\r\n"},
         {"hidden.TXT", folder.file("hidden.TXT"),
          "qvconvert: " + folder.file("hidden.TXT") +
              " is hidden, and hidden files are not converted: clear its hidden and system "
@@ -214,10 +216,11 @@ TEST(WindowsCommand, SlashOptionsAreOptions) {
         EXPECT_EQ(run.err, "");
         EXPECT_FALSE(exists(folder.file("a.qvk")));
     }
-    // After "--" it is a mask again: the file n of the current drive's root.
+    // After "--" it is a mask again: the file n of the current drive's root, shown with its
+    // drive.
     RunResult mask = runConverter({"--", "/n"}, folder.path());
     EXPECT_EQ(mask.exitCode, 1);
-    EXPECT_EQ(mask.out, "No files found for: \\n\r\n");
+    EXPECT_EQ(mask.out, "No files found for: " + folder.path().substr(0, 2) + "\\n\r\n");
 }
 
 // "X:name" is a name in the current folder of drive X; "/" separates folders as "\" does; the
@@ -240,6 +243,9 @@ TEST(WindowsCommand, DriveRelativeMasksAndForwardSlashes) {
         {"sub/", "sub\\b.txt"},
         {forward + "/a.txt", folder.file("a.txt")},
         {forward + "/sub/*.*", folder.file("sub\\b.txt")},
+        // From the current drive's root: shown with the drive.
+        {folder.path().substr(2) + "\\a*.txt", folder.file("a.txt")},
+        {forward.substr(2) + "/sub/b.txt", folder.file("sub\\b.txt")},
     };
     for (const auto& c : cases) {
         RunResult run = runConverter({"-n", c.mask}, folder.path());

@@ -305,7 +305,9 @@ TEST_F(Findings, TextNotInTheCodePageIsCounted) {
     EXPECT_EQ(findingsOf(readIn(bytes, 932).findings),
               std::vector<std::string>{finding(FindingKind::NotInCodePage, "932", 4)});
     EXPECT_TRUE(readIn(bytes, 1252).findings.empty());
-    EXPECT_TRUE(readIn("\xEF\xBB\xBF" + bytes, 932).findings.empty());
+    // After a UTF-8 mark they are no UTF-8, in the header's comment too.
+    EXPECT_EQ(findingsOf(readIn("\xEF\xBB\xBF" + bytes, 932).findings),
+              std::vector<std::string>{finding(FindingKind::NotUnicode, "UTF-8", 4)});
     EXPECT_EQ(findingsOf(readIn("a\xFF\r\nb\r\n", 932).findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "1"),
                                         finding(FindingKind::NotInCodePage, "932")}));

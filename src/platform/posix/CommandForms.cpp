@@ -15,6 +15,10 @@ wxString quotedForShell(const wxString& text) {
     return "'" + quoted + "'";
 }
 
+wxString quotedFolderForShell(const wxString& folder) {
+    return quotedForShell(folder);
+}
+
 MaskParts splitFileMask(const wxString& fileMask, const Host&) {
     MaskParts parts;
     const int split = fileMask.Find('/', true);

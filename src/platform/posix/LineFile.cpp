@@ -30,8 +30,8 @@ std::error_code whyNotARecord(int folderFd, const char* name, std::string_view s
     std::size_t done = 0;
     std::error_code error;
     while (done < head.size()) {
-        const ssize_t read = ::pread(fd, head.data() + done, head.size() - done,
-                                     static_cast<off_t>(done));
+        const ssize_t read =
+            ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
         if (read < 0) {
             error.assign(errno, std::generic_category());
             break;

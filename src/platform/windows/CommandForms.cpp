@@ -8,9 +8,20 @@
 
 namespace qv {
 
-// No Windows name holds a double quote.
+// No Windows name holds a double quote. Backslashes before the closing quote are doubled: a
+// program reads \" as a quote inside the text, and \\" as one backslash and the closing quote.
 wxString quotedForShell(const wxString& text) {
-    return "\"" + text + "\"";
+    std::size_t trailing = 0;
+    while (trailing < text.length() && text[text.length() - 1 - trailing] == '\\') {
+        ++trailing;
+    }
+    return "\"" + text + wxString(wxUniChar('\\'), trailing) + "\"";
+}
+
+// "*.*" finds every name, one without a dot too: the folder's files without a backslash before
+// the closing quote.
+wxString quotedFolderForShell(const wxString& folder) {
+    return quotedForShell(folder + "*.*");
 }
 
 MaskParts splitFileMask(const wxString& fileMask, const Host& host) {
@@ -20,6 +31,13 @@ MaskParts splitFileMask(const wxString& fileMask, const Host& host) {
         parts.hasFolder = true;
         parts.folder = fileMask.Left(split);
         parts.mask = fileMask.Mid(split + 1);
+        // A folder from the current drive's root ("\Data", or the root itself) is shown with
+        // its drive; a network path ("\\server\share") has none.
+        const bool rootRelative =
+            isSeparator(fileMask[0]) && (fileMask.length() < 2 || !isSeparator(fileMask[1]));
+        if (rootRelative) {
+            parts.folder = driveRoot(host.currentDrive()) + parts.folder.Mid(1);
+        }
         return parts;
     }
     if (!hasDrive(fileMask)) {

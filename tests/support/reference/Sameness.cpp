@@ -3,7 +3,9 @@
 #include "legacy/TextForm.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -54,8 +56,24 @@ std::string describe(const ReadFindings& findings) {
     return text.empty() ? " none" : text;
 }
 
-bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
-    return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
+// The findings of the converter that the reference has: those about U+FFFD that a Unicode
+// form or code page 65001 made, and the code page the text reads like, came later, and are
+// tested through the command.
+std::vector<Finding> referenceKinds(const ReadFindings& findings) {
+    std::vector<Finding> kept;
+    std::copy_if(findings.list().begin(), findings.list().end(), std::back_inserter(kept),
+                 [](const Finding& finding) {
+                     return finding.kind != FindingKind::NotUnicode &&
+                            finding.kind != FindingKind::ReadsLikeCodePage &&
+                            (finding.kind != FindingKind::NotInCodePage ||
+                             finding.example != "65001");
+                 });
+    return kept;
+}
+
+bool sameFindings(const ReadFindings& given, const ReadFindings& expected) {
+    const std::vector<Finding> a = referenceKinds(given);
+    return std::equal(a.begin(), a.end(), expected.list().begin(), expected.list().end(),
                       [](const Finding& x, const Finding& y) {
                           return x.kind == y.kind && x.example == y.example && x.count == y.count &&
                                  x.others == y.others;

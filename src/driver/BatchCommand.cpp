@@ -415,21 +415,19 @@ int Batch::finish() {
         return kExitNotAllConverted;
     }
     if (interrupted_) {
-        std::fprintf(out_, "Interrupted: %s file(s) %s\n", count.c_str(),
-                     settings_.dryRun ? "would be converted" : "converted");
+        std::string line = "Interrupted: " + count + " file(s) " +
+                           (settings_.dryRun ? "would be converted" : "converted");
+        writeLine(out_, line);
         return interruptedExitStatus();
     }
     // Every mask that listed nothing has said so already.
     if (tried_ == 0) {
         return kExitNotAllConverted;
     }
-    if (settings_.dryRun) {
-        std::fprintf(out_, "%s file(s) would be converted\n", count.c_str());
-    } else if (converted_ > 0) {
-        std::fprintf(out_, "%s file(s) converted\n", count.c_str());
-    } else {
-        std::fputs("No files were converted!\n", out_);
-    }
+    std::string line = settings_.dryRun ? count + " file(s) would be converted"
+                       : converted_ > 0 ? count + " file(s) converted"
+                                        : "No files were converted!";
+    writeLine(out_, line);
     return allConverted_ ? kExitSuccess : kExitNotAllConverted;
 }
 

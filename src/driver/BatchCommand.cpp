@@ -83,6 +83,8 @@ public:
         convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
         convertSettings_.codePage = settings.codePage;
         convertSettings_.dryRun = settings.dryRun;
+        convertSettings_.links =
+            settings.followLinks ? Links::FollowedToTheirOwnersFiles : Links::NotFollowed;
         convertSettings_.progress = [this](std::uint64_t done, std::uint64_t size) {
             progress_.fileRead(done, size);
         };
@@ -359,7 +361,7 @@ void Batch::convertOne(const FolderEntry& file) {
     } else {
         std::string reason = reasonLine(path, result);
         printErr(reason);
-        allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
+        allConverted_ = allConverted_ && result.passedOver();
     }
     addToReport(path, result);
 }

@@ -29,13 +29,13 @@ TEST(Command, Options) {
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(
-        "Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--report FILE] [--] "
-        "<fileMask>...\n       qvconvert --help | --version\n"))
+        "Usage: qvconvert [-n] [-r] [--follow-links] [-q] [--utf8] [--codepage N] "
+        "[--report FILE] [--] <fileMask>...\n       qvconvert --help | --version\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N",
-          "--report FILE", "--help", "--version", "Exit status", "130", "No\nfiles were converted!",
-          "qvconvert -n '/home/me/scripts/*.txt'"}) {
+         {"-n, --dry-run", "-r, --recursive", "--follow-links", "-q, --quiet", "--utf8",
+          "--codepage N", "--report FILE", "--help", "--version", "Exit status", "130",
+          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());
@@ -192,7 +192,8 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
     // The listing says nothing on standard error: only the two files' reasons are there.
     EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
-                  "qvconvert: " + folder.file("link.txt") + ": nothing convertible found",
+                  "qvconvert: " + folder.file("link.txt") +
+                      ": a symbolic link, not followed: name its target, or use --follow-links",
                   "qvconvert: " + folder.file("plain.txt") + ": nothing convertible found",
               }));
 }

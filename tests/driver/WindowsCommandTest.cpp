@@ -62,13 +62,14 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("2 when the command line cannot be used (also a\r\nreport that "
+        EXPECT_NE(help.out.find("2 when the command line cannot be\r\nused (also a report that "
                                 "cannot be written); 1 when Ctrl-C"),
                   std::string::npos)
             << help.out;
-        for (const char* shown : {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ",
-                                  "  /utf8, --utf8  ", "  /report FILE, --report FILE\r\n",
-                                  "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
+        for (const char* shown :
+             {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
+              "  /report FILE, --report FILE\r\n", "  /follow-links, --follow-links\r\n",
+              "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << shown << help.out;
         }
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +31,8 @@ TEST(Interrupts, FirstSignalEndsAReadThatWaits) {
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // A test that fails, and ends, leaves no reader waiting behind.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             catchInterrupts();
             char byte = 0;
             // Nothing is ever written: only the signal can end the read.

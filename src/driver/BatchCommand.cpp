@@ -91,6 +91,8 @@ public:
         if (!settings.baseFolder.empty()) {
             baseFolderHost_ = std::make_unique<BaseFolderHost>(host, settings.baseFolder);
         }
+        convertSettings_.links =
+            settings.followLinks ? Links::FollowedToTheirOwnersFiles : Links::NotFollowed;
         convertSettings_.progress = [this](std::uint64_t done, std::uint64_t size) {
             progress_.fileRead(done, size);
         };
@@ -414,7 +416,7 @@ void Batch::convertOne(const FolderEntry& file) {
     } else {
         std::string reason = reasonLine(path, result, settings_.dryRun);
         printErr(reason);
-        allConverted_ = allConverted_ && result.failure == ConvertFailure::AlreadyXml;
+        allConverted_ = allConverted_ && result.passedOver();
     }
     addToReport(path, result);
 }
@@ -475,21 +477,19 @@ int Batch::finish() {
         return kExitNotAllConverted;
     }
     if (interrupted_) {
-        std::fprintf(out_, "Interrupted: %s file(s) %s\n", count.c_str(),
-                     settings_.dryRun ? "would be converted" : "converted");
+        std::string line = "Interrupted: " + count + " file(s) " +
+                           (settings_.dryRun ? "would be converted" : "converted");
+        writeLine(out_, line);
         return interruptedExitStatus();
     }
     // Every mask that listed nothing has said so already.
     if (tried_ == 0) {
         return kExitNotAllConverted;
     }
-    if (settings_.dryRun) {
-        std::fprintf(out_, "%s file(s) would be converted\n", count.c_str());
-    } else if (converted_ > 0) {
-        std::fprintf(out_, "%s file(s) converted\n", count.c_str());
-    } else {
-        std::fputs("No files were converted!\n", out_);
-    }
+    std::string line = settings_.dryRun ? count + " file(s) would be converted"
+                       : converted_ > 0 ? count + " file(s) converted"
+                                        : "No files were converted!";
+    writeLine(out_, line);
     return allConverted_ ? kExitSuccess : kExitNotAllConverted;
 }
 

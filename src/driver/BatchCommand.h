@@ -35,6 +35,9 @@ struct BatchSettings {
     // The Windows folder a script's relative folders are made absolute in; the current folder
     // when empty.
     wxString baseFolder;
+    // Follow a listed symbolic link to its file, when the link's owner owns the file (or is
+    // root) and it is not on /proc or /sys; without it links are passed over.
+    bool followLinks = false;
     // Where the record of each finished file goes (see RunReport); none when empty.
     wxString reportPath;
 };
@@ -43,7 +46,7 @@ struct BatchSettings {
 // converts each file once and prints one result line per file and, at the end, the count to
 // `out`; why a file was not converted, and what did not carry over from one that was, go to
 // `err`. Returns the exit status: kExitSuccess when every listed file was converted (a qvk file
-// that is only passed over does not count), kExitNotAllConverted otherwise, and
+// or a link that is only passed over does not count), kExitNotAllConverted otherwise, and
 // interruptedExitStatus() when an interrupt stopped the run; kExitUsage when the report cannot
 // be created, and then nothing is converted.
 // While it runs, a progress line on `err` tells how far it has come, when `err` is a terminal and

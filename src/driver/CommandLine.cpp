@@ -74,6 +74,12 @@ const CommandOption kOptions[] = {
      "also the matching files of every subfolder, depth first in\n"
      "name order; hidden folders and links to folders are left out",
      [](CommandLine& line, const wxString&) { line.settings.recursive = true; }},
+    {CommandOption::Kind::Setting, 0, L"follow-links", nullptr,
+     "convert the file a symbolic link leads to, when the link's\n"
+     "owner owns it (or is root) and it is not on /proc or /sys;\n"
+     "without it such links are passed over (Windows never\n"
+     "follows links or junctions to files)",
+     [](CommandLine& line, const wxString&) { line.settings.followLinks = true; }},
     {CommandOption::Kind::Setting, L'q', L"quiet", nullptr,
      "no warnings and no progress line (the reasons for failures\n"
      "are still given)",
@@ -380,9 +386,12 @@ void printDescription(std::FILE* out) {
                "\n"
                "Each matching file NAME.EXT is converted to NAME.qvk in the same folder; an\n"
                "older NAME.qvk is replaced only by a completely written new one. Hidden files,\n"
-               "subfolders and special files are skipped, and .qvk files are never read as\n"
-               "scripts. An output is never written twice in one run: of job.txt and job.ini,\n"
-               "only the first one is converted to job.qvk.\n"
+               "subfolders and special files are skipped, links to files are passed over\n"
+               "(see --follow-links), and .qvk files are never read as scripts. An output is\n"
+               "never written twice in one run: of job.txt and job.ini, only the first one is\n"
+               "converted to job.qvk. An output gets its input's owner (when root runs),\n"
+               "group and permissions (its ACL too), never more; in a folder with the sticky\n"
+               "bit, an output of another user is not replaced.\n"
                "\n"
                "One line per file tells whether it was converted, then a count follows (\"No\n"
                "files were converted!\" when none was). For each file that was not converted,\n"
@@ -402,12 +411,12 @@ void printDescription(std::FILE* out) {
 void printExitStatus(std::FILE* out) {
     std::fprintf(out,
                  "\n"
-                 "Exit status: 0 when every listed file was converted (a .qvk file passed over\n"
-                 "does not count); 1 when a file was not converted, a mask matched no file,\n"
-                 "a folder could not be listed or the report could not be written to the end;\n"
-                 "2 when the command line cannot be used (also a report that cannot be\n"
-                 "created); %d when Ctrl-C stopped the run (the file being written then keeps\n"
-                 "its old output, and the files converted before it stay converted).\n"
+                 "Exit status: 0 when every listed file was converted (a .qvk file or a link\n"
+                 "passed over does not count); 1 when a file was not converted, a mask matched\n"
+                 "no file, a folder could not be listed or the report could not be written to\n"
+                 "the end; 2 when the command line cannot be used (also a report that cannot\n"
+                 "be created); %d when Ctrl-C stopped the run (the file being written then\n"
+                 "keeps its old output, and the files converted before it stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());

@@ -234,14 +234,16 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
 // Whether the output was written (in a dry run: could be written), with the reason in `result`
 // when not.
 bool outputWritten(const Conversion& conversion, const FolderEntry& output,
-                   const ConvertSettings& settings, ConvertResult& result) {
-    if (settings.dryRun ? canReplaceFile(output, result.error) : conversion.written) {
+                   const FileAccess& access, const ConvertSettings& settings,
+                   ConvertResult& result) {
+    if (settings.dryRun ? canReplaceFile(output, access, result.error) : conversion.written) {
         return true;
     }
     if (!settings.dryRun) {
         result.error = conversion.writeError;
     }
-    result.failure = ConvertFailure::CannotWrite;
+    result.failure = result.error == FileError::OthersOutput ? ConvertFailure::OthersOutput
+                                                             : ConvertFailure::CannotWrite;
     return false;
 }
 
@@ -258,8 +260,11 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     reader.codePage = settings.codePage;
     reader.readGuessedCodePage = settings.readGuessedCodePage;
     reader.progress = settings.progress;
+    reader.links = settings.links;
     if (!reader.open(input, result.error)) {
-        result.failure = ConvertFailure::CannotRead;
+        result.failure = result.error == FileError::SymbolicLink ? ConvertFailure::LinkNotFollowed
+                         : result.error == FileError::Busy       ? ConvertFailure::Busy
+                                                                 : ConvertFailure::CannotRead;
         return result;
     }
     const Conversion conversion = convertWhileReading(reader, output, settings, result);
@@ -267,7 +272,8 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
         result.failure = conversion.failure;
         return result;
     }
-    if (outputWritten(conversion, output, settings, result) && runOutputs != nullptr) {
+    if (outputWritten(conversion, output, reader.access(), settings, result) &&
+        runOutputs != nullptr) {
         runOutputs->add(output, input);
     }
     return result;

@@ -22,6 +22,8 @@ wxString makeOutputPath(const wxString& inputPath);
 enum class ConvertFailure {
     None,
     AlreadyXml,       // the input is a qvk file itself: not read
+    LinkNotFollowed,  // the input is a symbolic link, and links are not followed: not read
+    Busy,             // another program holds the input (a lease): not read
     WrittenEarlier,   // its output was written for an earlier input of the same run
     CannotRead,       // the input could not be opened or read
     Binary,           // the input's text holds a NUL: no script
@@ -30,6 +32,7 @@ enum class ConvertFailure {
     Utf16WithoutMark, // UTF-16 text without a byte-order mark
     EmptySections,    // section headers whose sections yield nothing; the findings say why
     CannotWrite,      // the output could not be written
+    OthersOutput,     // the output is another user's, in a shared folder: not replaced
     OutOfMemory,      // the conversion needed more memory than the system gave
     StrictWarning,    // strict: the script has a finding, the first of which says why
 };
@@ -72,6 +75,8 @@ struct ConvertSettings {
     bool strict = false;
     // Told as each input is read (may be empty).
     ReadProgress progress;
+    // Whether an input that is a symbolic link is followed to its file.
+    Links links = Links::NotFollowed;
     // The expression text, in bytes, after which the document is written on a second thread
     // while the reading goes on (0: from the first expression). A second thread pays for
     // itself only in a long script; without a second core there is none.
@@ -97,6 +102,11 @@ struct ConvertResult {
     ReadFindings findings;
 
     bool converted() const { return failure == ConvertFailure::None; }
+    // Not converted, and no failure either: a qvk file, or a link the run was not asked to
+    // follow, is only passed over.
+    bool passedOver() const {
+        return failure == ConvertFailure::AlreadyXml || failure == ConvertFailure::LinkNotFollowed;
+    }
 };
 
 // Converts one legacy script into an XML script beside it. The result tells whether the XML

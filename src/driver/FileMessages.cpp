@@ -185,6 +185,10 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
         break;
     case ConvertFailure::AlreadyXml:
         return {{"an XML script already: not read"}};
+    case ConvertFailure::LinkNotFollowed:
+        return {{"a symbolic link, not followed: name its target, or use --follow-links"}};
+    case ConvertFailure::Busy:
+        return {{"busy: another program holds this file"}};
     case ConvertFailure::WrittenEarlier:
         return {{"its output "},
                 {result.outputPath, true},
@@ -208,6 +212,8 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
         return {{"cannot write "},
                 {result.outputPath, true},
                 {": " + wxString(result.error.message())}};
+    case ConvertFailure::OthersOutput:
+        return {{"its output belongs to another user in a shared folder: not replaced"}};
     case ConvertFailure::OutOfMemory:
         return {{"not enough memory to convert it"}};
     case ConvertFailure::StrictWarning:

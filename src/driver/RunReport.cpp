@@ -81,8 +81,8 @@ const char* resultName(const ConvertResult& result, bool dryRun) {
     if (result.converted()) {
         return dryRun ? "would be converted" : "converted";
     }
-    // A qvk file is passed over; it does not count against the run.
-    return result.failure == ConvertFailure::AlreadyXml ? "skipped" : "not converted";
+    // A file passed over does not count against the run.
+    return result.passedOver() ? "skipped" : "not converted";
 }
 
 } // namespace

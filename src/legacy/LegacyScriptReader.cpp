@@ -753,7 +753,7 @@ bool LegacyScriptReader::open(const FolderEntry& input, std::error_code& error) 
     // Why a file could not be read is told by `error`, not by the library's diagnostics.
     wxLogNull noDiagnostics;
     // A file that cannot be read yields nothing in either form.
-    return openRegularFile(input, file_, access_, error);
+    return openRegularFile(input, links, file_, access_, error);
 }
 
 LegacyScript LegacyScriptReader::read(ScriptSink& sink) {

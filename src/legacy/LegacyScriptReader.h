@@ -107,6 +107,8 @@ public:
     bool readGuessedCodePage = false;
     // Told as the file is read (may be empty). Set before reading.
     ReadProgress progress;
+    // Whether a file that is a symbolic link is opened. Set before opening.
+    Links links = Links::NotFollowed;
     // A file whose start holds no header is read as line pairs as it is read, instead of being
     // scanned for sections first and read again: once the rest holds a header word, a NUL or a
     // read error, or, without a mark, text that is not all UTF-8, read() stops with readAgain,

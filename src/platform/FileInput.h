@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <wx/file.h>
 #include <wx/string.h>
@@ -20,21 +21,36 @@ struct FileAccess {
     bool hasOwner = false;
     std::uint32_t ownerId = 0;
     std::uint32_t groupId = 0;
+    // The input's access ACL as the system stores it (the system.posix_acl_access attribute);
+    // empty when it has none, or the file system keeps none.
+    std::string accessAcl;
+};
+
+// What is done with a listed name that is a symbolic link to a file (Linux; Windows never
+// follows a link or junction to a file).
+enum class Links {
+    // Not followed: gzip and dos2unix skip links too.
+    NotFollowed,
+    // Followed to a regular file only, when the link's owner owns it (or is root), and never to
+    // a file of /proc or /sys.
+    FollowedToTheirOwnersFiles,
 };
 
 // Opens the file `entry` names, relative to its open folder, for reading into `file`, only when
-// it is a regular file at the moment of opening (a link is followed, to a regular file only; on
-// Windows: a disk file, opened so that others may still read, write or delete it), and tells
-// who owns it and what access it grants. Nothing else is ever opened, not even for a moment: a
-// FIFO, socket or device that has taken the place of a listed file, or a device name such as NUL
-// or CON, is refused, not opened, waited on or read. False, with the reason in `error` (a system
-// error, FileError::IsFolder or FileError::NotAFile), when the file cannot be opened or is no
+// it is a regular file at the moment of opening (a symbolic link as `links` says; on Windows: a
+// disk file, opened so that others may still read, write or delete it), and tells who owns it
+// and what access it grants. Nothing else is ever opened, not even for a moment: a FIFO, socket
+// or device that has taken the place of a listed file, or a device name such as NUL or CON, is
+// refused, not opened, waited on or read. Opening never waits (Linux: for a lease another program
+// holds, FileError::Busy) and ends at an interrupt (std::errc::interrupted). False, with the
+// reason in `error` (a system error or a FileError), when the file cannot be opened or is no
 // regular file; nothing is logged.
-bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
+bool openRegularFile(const FolderEntry& entry, Links links, wxFile& file, FileAccess& access,
                      std::error_code& error);
 
 // Reads up to `size` bytes from `offset` of an open file without moving its position: fewer only
-// at its end. -1, with the reason in `error`, when the read fails.
+// at its end. -1, with the reason in `error`, when the read fails; a read that an interrupt
+// (interruptRequested) cut short fails with std::errc::interrupted.
 long long readFileAt(wxFile& file, std::uint64_t offset, char* buffer, std::size_t size,
                      std::error_code& error);
 

@@ -22,13 +22,18 @@ using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
 // with the reason in `error`, leaving any existing file at the output's name exactly as it was
 // and no temporary file behind, when anything fails, and when the name is taken by a read-only
 // file (FileError::ReadOnly), a folder (FileError::IsFolder) or something else that is neither a
-// file nor a symlink (FileError::NotAFile). A symlink is replaced, not followed. An interrupt
+// file nor a symlink (FileError::NotAFile), and, in a folder with the sticky bit (Linux), by an
+// entry whose owner is neither the new file's nor the folder's (FileError::OthersOutput). A
+// symlink is replaced, not followed. An interrupt
 // (interruptRequested) abandons the output at its next piece, with std::errc::interrupted on
 // both systems, the reason an interrupted read gives.
 // The output belongs to its input, never to the file it replaces (Linux): run by root it gets the
-// input's owner and group; run by anyone else it is their file, with the input's group where they
-// may give it. Its permission bits are the input's read and write bits and the owner's write bit,
-// group bits only when its group is the input's, never a set-id or sticky bit, less the umask.
+// input's owner and group, before its first byte is written; run by anyone else it is their file,
+// with the input's group where they may give it. An input with an access ACL gives it the same
+// ACL (read and write bits only, the owner's write bit added, within the umask); otherwise its
+// permission bits are the input's read and write bits and the owner's write bit, group bits only
+// when its group is the input's, never a set-id or sticky bit, less the umask. It never keeps an
+// ACL its folder's default ACL gave it.
 // Windows: the read-only attribute refuses, a replaced file keeps its attributes, and a new one
 // takes its folder's permissions, as every new file does.
 bool replaceFileContents(const FolderEntry& output,
@@ -36,10 +41,12 @@ bool replaceFileContents(const FolderEntry& output,
                          const FileAccess& inputAccess, std::error_code& error);
 
 // Whether replaceFileContents could put a new file at `output`, found without writing anything:
-// false, with the reason in `error`, for a read-only file, a folder or another entry it refuses,
-// and on Linux for a folder the process may not create files in (or a read-only file system).
-// A dry run tells what a real run would do; a write can still fail for want of space.
-bool canReplaceFile(const FolderEntry& output, std::error_code& error);
+// false, with the reason in `error`, for a read-only file, a folder or another entry it refuses
+// (also for the input `inputAccess` tells of), and on Linux for a folder the process may not
+// create files in (or a read-only file system). A dry run tells what a real run would do; a
+// write can still fail for want of space.
+bool canReplaceFile(const FolderEntry& output, const FileAccess& inputAccess,
+                    std::error_code& error);
 
 // What will tell a file that is not there yet from every other: its folder's identity and its
 // name as the file system compares names (letter case ignored on Windows). Two entries will name

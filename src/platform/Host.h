@@ -51,6 +51,17 @@ enum class FileError {
     NotAFile,   // a FIFO, a socket, a device: nothing to read from or to replace
     Link,       // Windows: an input that is a link or junction, whose target is not read
     NotARecord, // a file that a record of the command would replace, holding something else
+    // Linux: a symbolic link that is not followed, as asked.
+    SymbolicLink,
+    // Linux: a symbolic link not followed although following was asked for: its target is not
+    // its owner's, or lies on /proc or /sys.
+    LinkToOthersFile,
+    LinkIntoSystem,
+    // Linux: another program holds a lease on the input, which it would first have to give up.
+    Busy,
+    // In a shared (sticky) folder, an output that belongs to neither the input's owner nor the
+    // folder's.
+    OthersOutput,
 };
 
 // The category of FileError codes; their messages complete "cannot read/write <path>: ".
@@ -71,6 +82,16 @@ inline const std::error_category& fileErrorCategory() {
             case FileError::NotARecord:
                 return "it holds something other than an earlier run's report, and is not "
                        "replaced";
+            case FileError::SymbolicLink:
+                return "it is a symbolic link, which is not followed";
+            case FileError::LinkToOthersFile:
+                return "it is a symbolic link to a file its owner does not own, not followed";
+            case FileError::LinkIntoSystem:
+                return "it is a symbolic link to a file of /proc or /sys, not followed";
+            case FileError::Busy:
+                return "another program holds it";
+            case FileError::OthersOutput:
+                return "it belongs to another user in a shared folder";
             }
             return "unknown error";
         }

@@ -29,17 +29,18 @@ TEST(Command, Options) {
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(
-        "Usage: qvconvert [-n] [-r] [-q] [--utf8] [--codepage N] [--strict] [--base-folder DIR] "
-        "[--report FILE] [--] "
-        "<fileMask>...\n       qvconvert --help | --version\n"))
+        "Usage: qvconvert [-n] [-r] [--follow-links] [-q] [--utf8] [--codepage N] [--strict] "
+        "[--base-folder DIR] [--report FILE] [--] <fileMask>...\n       qvconvert --help | "
+        "--version\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "-q, --quiet", "--utf8", "--codepage N", "--strict",
-          "--base-folder DIR", "--report FILE", "--help", "--version", "Exit status", "130",
-          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'",
+         {"-n, --dry-run", "-r, --recursive", "--follow-links", "-q, --quiet", "--utf8",
+          "--codepage N", "--strict", "--base-folder DIR", "--report FILE", "--help", "--version",
+          "Exit status", "130", "No\nfiles were converted!",
+          "qvconvert -n '/home/me/scripts/*.txt'",
           // A report that fails on the way is no unusable command line.
-          "or the report could not be written to the end;\n2 when the command line cannot be used "
-          "(also a report that cannot be\ncreated)"}) {
+          "or the report could not be written to\nthe end; 2 when the command line cannot be used "
+          "(also a report that cannot\nbe created)"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());
@@ -130,7 +131,7 @@ TEST(Command, WindowsReadmeListsEveryOption) {
             helpOptions.push_back(names);
         }
     }
-    ASSERT_EQ(helpOptions.size(), 8u) << help;
+    ASSERT_EQ(helpOptions.size(), 11u) << help;
 
     const std::string readme = readBytes(QV_DOCS_DIR "/windows/README.txt");
     std::istringstream readmeLines(readme.substr(readme.find("\nOptions ") + 1));
@@ -284,7 +285,8 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
     // The listing says nothing on standard error: only the two files' reasons are there.
     EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
-                  "qvconvert: " + folder.file("link.txt") + ": nothing convertible found",
+                  "qvconvert: " + folder.file("link.txt") +
+                      ": a symbolic link, not followed: name its target, or use --follow-links",
                   "qvconvert: " + folder.file("plain.txt") + ": nothing convertible found",
               }));
 }

@@ -61,7 +61,7 @@ TEST(Permissions, NewOutputGrantsNoMoreThanItsInput) {
     }
 }
 
-// A link planted where an administrator converts scripts does not publish the file it leads to.
+// A link followed does not publish the file it leads to.
 TEST(Permissions, LinkToAPrivateFileGivesAPrivateOutput) {
     TempFolder secrets;
     writeBytes(secrets.file("shadow"),
@@ -69,7 +69,9 @@ TEST(Permissions, LinkToAPrivateFileGivesAPrivateOutput) {
     ASSERT_EQ(::chmod(secrets.file("shadow").c_str(), 0640), 0);
     TempFolder folder;
     fs::create_symlink(secrets.file("shadow"), folder.file("link.txt"));
-    const RunResult run = convertUnder(022, "*.txt", folder.path());
+    RunOptions options;
+    options.umask = 022;
+    const RunResult run = runConverter({"--follow-links", "*.txt"}, folder.path(), options);
     ASSERT_EQ(run.out, folder.file("link.txt") + " was converted\n1 file(s) converted\n");
     EXPECT_EQ(permissionsOf(folder.file("link.qvk")), 0640u);
 }

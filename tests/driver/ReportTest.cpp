@@ -154,14 +154,10 @@ TEST(Report, WarningsSummariseWhatDidNotCarryOver) {
 
 // A read that fails part-way is no end of the file: the file is not converted, and why is told.
 TEST(Report, ReadErrorIsTold) {
-    TempFolder folder;
-    // Reading this process's memory from address 0 fails.
-    fs::create_symlink("/proc/self/mem", folder.file("memory.txt"));
-    const RunResult run = runConverter({"*.txt"}, folder.path());
-    EXPECT_EQ(run.out,
-              folder.file("memory.txt") + " could NOT be converted\nNo files were converted!\n");
-    EXPECT_EQ(run.err,
-              "qvconvert: " + folder.file("memory.txt") + ": cannot be read: Input/output error\n");
+    // Reading the process's own memory from address 0 fails.
+    const RunResult run = runConverter({"/proc/self/mem"}, "/");
+    EXPECT_EQ(run.out, "/proc/self/mem could NOT be converted\nNo files were converted!\n");
+    EXPECT_EQ(run.err, "qvconvert: /proc/self/mem: cannot be read: Input/output error\n");
     EXPECT_EQ(run.exitCode, 1);
 }
 

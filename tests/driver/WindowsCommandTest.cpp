@@ -62,14 +62,15 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("or the report could not be written to the end;\r\n2 when the "
-                                "command line cannot be used (also a report that cannot be\r\n"
-                                "created); 1 when Ctrl-C"),
+        EXPECT_NE(help.out.find("or the report could not be written to\r\nthe end; 2 when the "
+                                "command line cannot be used (also a report that cannot\r\n"
+                                "be created); 1 when Ctrl-C"),
                   std::string::npos)
             << help.out;
-        for (const char* shown : {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ",
-                                  "  /utf8, --utf8  ", "  /report FILE, --report FILE\r\n",
-                                  "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
+        for (const char* shown :
+             {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
+              "  /report FILE, --report FILE\r\n", "  /follow-links, --follow-links\r\n",
+              "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << shown << help.out;
         }
     }

@@ -27,29 +27,45 @@ TEST(FileInput, OpensRegularFilesOnlyAndSaysWhyNot) {
     writeBytes(folder.file("script.txt"), "x");
     fs::create_directory(folder.file("folder"));
     ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    fs::create_symlink("script.txt", folder.file("link.txt"));
     // Opening some devices does something, and a FIFO without a writer blocks: neither is
-    // opened, also not through a link.
+    // opened, also not through a link that may be followed. Nor is a file of the kernel's own,
+    // which may wait for ever to be read.
     fs::create_symlink("/dev/null", folder.file("device.txt"));
     fs::create_symlink(folder.file("fifo"), folder.file("fifo.txt"));
+    fs::create_symlink("/proc/version", folder.file("proc.txt"));
+    fs::create_symlink("/sys/kernel/uevent_seqnum", folder.file("sys.txt"));
+    const std::error_code none;
+    const std::error_code link = FileError::SymbolicLink;
     const struct {
         const char* name;
-        std::error_code error;
+        std::error_code notFollowed;
+        std::error_code followed;
     } cases[] = {
-        {"script.txt", {}},
-        {"folder", FileError::IsFolder},
-        {"fifo", FileError::NotAFile},
-        {"fifo.txt", FileError::NotAFile},
-        {"device.txt", FileError::NotAFile},
-        {"missing", std::error_code(ENOENT, std::system_category())},
+        {"script.txt", none, none},
+        {"link.txt", link, none},
+        {"folder", FileError::IsFolder, FileError::IsFolder},
+        {"fifo", FileError::NotAFile, FileError::NotAFile},
+        {"fifo.txt", link, FileError::NotAFile},
+        {"device.txt", link, FileError::NotAFile},
+        {"proc.txt", link, FileError::LinkIntoSystem},
+        {"sys.txt", link, FileError::LinkIntoSystem},
+        {"missing", std::error_code(ENOENT, std::system_category()),
+         std::error_code(ENOENT, std::system_category())},
     };
     for (const auto& c : cases) {
-        wxFile file;
-        FileAccess access;
-        std::error_code error = std::make_error_code(std::errc::io_error);
-        EXPECT_EQ(openRegularFile(entry(folder.file(c.name)), file, access, error), !c.error)
-            << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
-        EXPECT_EQ(file.IsOpened(), !c.error) << c.name;
+        for (const Links links : {Links::NotFollowed, Links::FollowedToTheirOwnersFiles}) {
+            const std::error_code expected =
+                links == Links::NotFollowed ? c.notFollowed : c.followed;
+            wxFile file;
+            FileAccess access;
+            std::error_code error = std::make_error_code(std::errc::io_error);
+            EXPECT_EQ(openRegularFile(entry(folder.file(c.name)), links, file, access, error),
+                      !expected)
+                << c.name;
+            EXPECT_EQ(error, expected) << c.name;
+            EXPECT_EQ(file.IsOpened(), !expected) << c.name;
+        }
     }
 }
 
@@ -64,7 +80,8 @@ TEST(FileInput, TellsTheReadAndWriteBitsOfTheFileItOpened) {
         wxFile file;
         FileAccess access;
         std::error_code error;
-        ASSERT_TRUE(openRegularFile(entry(path + ".link"), file, access, error));
+        ASSERT_TRUE(openRegularFile(entry(path + ".link"), Links::FollowedToTheirOwnersFiles, file,
+                                    access, error));
         EXPECT_EQ(access.readWriteBits, mode & 0666u) << mode;
         EXPECT_TRUE(access.hasOwner);
         EXPECT_EQ(access.ownerId, ::getuid());

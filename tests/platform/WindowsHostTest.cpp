@@ -216,7 +216,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     std::error_code error = std::make_error_code(std::errc::io_error);
-    ASSERT_TRUE(openRegularFile(entryOf(path("a.txt")), file, access, error));
+    ASSERT_TRUE(openRegularFile(entryOf(path("a.txt")), Links::NotFollowed, file, access, error));
     EXPECT_FALSE(error);
     // No permission bits to pass on: an output takes its folder's permissions.
     EXPECT_EQ(access.readWriteBits, 0666u);
@@ -238,7 +238,8 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     };
     for (const auto& c : cases) {
         wxFile other;
-        EXPECT_FALSE(openRegularFile(entryOf(c.name), other, access, error)) << c.name;
+        EXPECT_FALSE(openRegularFile(entryOf(c.name), Links::NotFollowed, other, access, error))
+            << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_FALSE(other.IsOpened()) << c.name;
     }
@@ -246,7 +247,7 @@ TEST_F(WindowsHost, InputsAreDiskFilesOnly) {
     // cannot open it at all.
     wxFile console;
     error.clear();
-    EXPECT_FALSE(openRegularFile(entryOf(path("CON")), console, access, error));
+    EXPECT_FALSE(openRegularFile(entryOf(path("CON")), Links::NotFollowed, console, access, error));
     EXPECT_TRUE(error);
 }
 

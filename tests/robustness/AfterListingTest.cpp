@@ -6,6 +6,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kLinkNotFollowed =
+    "a symbolic link, not followed: name its target, or use --follow-links";
+
 TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
     const struct {
         const char* change;
@@ -13,34 +16,34 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
         const char* reason;
         bool nameStays = true;
     } cases[] = {
-        {"removed", [](const std::string& path) { fs::remove(path); }, "No such file or directory",
-         false},
+        {"removed", [](const std::string& path) { fs::remove(path); },
+         "cannot be read: No such file or directory", false},
         {"replaced by a folder",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_directory(path);
          },
-         "it is a folder"},
+         "cannot be read: it is a folder"},
         // Opening a FIFO for reading waits for a writer: the run would never end.
         {"replaced by a FIFO",
          [](const std::string& path) {
              fs::remove(path);
              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
          },
-         "it is not a regular file"},
-        // Reading a device without end would never end either.
+         "cannot be read: it is not a regular file"},
+        // Reading a device without end would never end either; a link is not even looked into.
         {"replaced by a link to a device",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_symlink("/dev/zero", path);
          },
-         "it is not a regular file"},
+         kLinkNotFollowed},
         {"replaced by a link loop",
          [](const std::string& path) {
              fs::remove(path);
              fs::create_symlink(fs::path(path).filename(), path);
          },
-         "Too many levels of symbolic links"},
+         kLinkNotFollowed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -58,9 +61,9 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
 
         EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
                                   failedLine(folder.file("b.txt")) + "\n1 file(s) converted\n");
-        EXPECT_EQ(result.err,
-                  "qvconvert: " + folder.file("b.txt") + ": cannot be read: " + c.reason + "\n");
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "qvconvert: " + folder.file("b.txt") + ": " + c.reason + "\n");
+        // A link is passed over, as it would have been had it been there when listed.
+        EXPECT_EQ(result.exitCode, c.reason == kLinkNotFollowed ? 0 : 1);
         EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);
         std::vector<std::string> names{"a.qvk", "a.txt", "b.qvk", "b.txt"};
         if (!c.nameStays) {

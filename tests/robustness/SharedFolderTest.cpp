@@ -4,10 +4,12 @@
 #include "RobustnessSupport.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <grp.h>
 #include <map>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 namespace qv::test {
 namespace {
@@ -38,11 +40,13 @@ void setOwnership(const std::string& path, const Ownership& ownership) {
     }
 }
 
-// Whether `user` (with only its own group) may open the file for reading, tried in a child.
-bool userCanRead(const std::string& path, uid_t user) {
+// Whether `user` (with only the group `group`, by default its own) may open the file for
+// reading, tried in a child.
+bool userCanRead(const std::string& path, uid_t user, gid_t group = static_cast<gid_t>(-1)) {
+    group = group == static_cast<gid_t>(-1) ? static_cast<gid_t>(user) : group;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) {
             ::_exit(2);
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -74,30 +78,70 @@ protected:
     TempFolder secrets_;
 };
 
-// A link to a file only root and its group may read, and an old output of her own: the output
-// is root's, with the secret file's group and bits, and she cannot read it.
-TEST_F(SharedFolder, PlantedLinkDoesNotPublishItsTarget) {
+// Links planted in her folder, and an old output of her own. A link is passed over unless
+// links are to be followed; then only one to a file of her own is, never one to a file only
+// root and its group may read, nor one of root's own into /proc (where a file may wait for ever
+// to be read).
+TEST_F(SharedFolder, PlantedLinksAreNotFollowed) {
     const std::string secret = secrets_.file("shadow");
     writeBytes(secret, "[Script]\r\n[Search]\r\nroot:$6$hash\r\n[Replace]\r\nx\r\n");
     setOwnership(secret, {0, kSecretGroup, 0640});
-    fs::create_symlink(secret, folder_.file("s.txt"));
-    setOwnership(folder_.file("s.txt"), {kOther, kOther, 0777});
-    writeBytes(folder_.file("s.qvk"), "hers");
-    setOwnership(folder_.file("s.qvk"), {kOther, kOther, 0666});
+    const std::string hers = secrets_.file("hers");
+    writeBytes(hers, kScript);
+    setOwnership(hers, {kOther, kOther, 0600});
+    const struct {
+        const char* name;
+        std::string target;
+        uid_t linkOwner;
+        bool follow;
+        std::string reason; // empty: converted
+    } cases[] = {
+        {"secret, not followed", secret, kOther, false,
+         "a symbolic link, not followed: name its target, or use --follow-links"},
+        {"her own file, not followed", hers, kOther, false,
+         "a symbolic link, not followed: name its target, or use --follow-links"},
+        {"secret, followed", secret, kOther, true,
+         "cannot be read: it is a symbolic link to a file its owner does not own, not followed"},
+        {"root's link into /proc", "/proc/version", 0, true,
+         "cannot be read: it is a symbolic link to a file of /proc or /sys, not followed"},
+        {"her own file, followed", hers, kOther, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder_.file("s.txt"));
+        fs::create_symlink(c.target, folder_.file("s.txt"));
+        setOwnership(folder_.file("s.txt"), {c.linkOwner, c.linkOwner, 0777});
+        writeBytes(folder_.file("s.qvk"), "hers");
+        setOwnership(folder_.file("s.qvk"), {kOther, kOther, 0666});
 
-    const RunResult run = convert();
-    EXPECT_EQ(run.out, convertedLine(folder_.file("s.txt")) + "\n1 file(s) converted\n");
-    const Ownership output = ownershipOf(folder_.file("s.qvk"));
-    EXPECT_EQ(output.user, 0u);
-    EXPECT_EQ(output.group, kSecretGroup);
-    EXPECT_EQ(output.mode, 0640u);
-    EXPECT_FALSE(userCanRead(folder_.file("s.qvk"), kOther));
+        std::vector<std::string> args{"-r", folder_.path() + "/*.txt"};
+        if (c.follow) {
+            args.insert(args.begin(), "--follow-links");
+        }
+        RunOptions options;
+        options.umask = 022;
+        const RunResult run = runConverter(args, "/", options);
+        if (c.reason.empty()) {
+            EXPECT_EQ(run.out, convertedLine(folder_.file("s.txt")) + "\n1 file(s) converted\n");
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(readBytes(folder_.file("s.qvk")), kConverted);
+            const Ownership output = ownershipOf(folder_.file("s.qvk"));
+            EXPECT_EQ(output.user, kOther);
+            EXPECT_EQ(output.mode, 0600u);
+            continue;
+        }
+        EXPECT_EQ(run.out, failedLine(folder_.file("s.txt")) + "\nNo files were converted!\n");
+        EXPECT_EQ(run.err, "qvconvert: " + folder_.file("s.txt") + ": " + c.reason + "\n");
+        // A link passed over is no failure of the run.
+        EXPECT_EQ(run.exitCode, c.follow ? 1 : 0);
+        EXPECT_EQ(readBytes(folder_.file("s.qvk")), "hers");
+    }
 }
 
 // In a folder everyone may write to, a victim's private script and an empty output the other
 // user made beforehand: the output is the victim's, as private as the script.
 TEST_F(SharedFolder, PlantedOutputDoesNotPublishAVictimsScript) {
-    setOwnership(folder_.path(), {0, 0, 01777});
+    setOwnership(folder_.path(), {0, 0, 0777});
     writeBytes(folder_.file("v.txt"), kScript);
     setOwnership(folder_.file("v.txt"), {kVictim, kVictim, 0600});
     writeBytes(folder_.file("v.qvk"), "");
@@ -111,6 +155,182 @@ TEST_F(SharedFolder, PlantedOutputDoesNotPublishAVictimsScript) {
     EXPECT_EQ(readBytes(folder_.file("v.qvk")), kConverted);
     EXPECT_FALSE(userCanRead(folder_.file("v.qvk"), kOther));
     EXPECT_TRUE(userCanRead(folder_.file("v.qvk"), kVictim));
+}
+
+// In a sticky folder (as /tmp), she plants pay.txt beside pay.qvk: only an output of her own or
+// of the folder's owner is replaced, never the victim's, in a dry run as in a real one.
+TEST_F(SharedFolder, StickyFolderKeepsAnotherUsersOutput) {
+    setOwnership(folder_.path(), {0, 0, 01777});
+    const struct {
+        uid_t outputOwner;
+        bool replaced;
+    } cases[] = {{kVictim, false}, {kOther, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputOwner);
+        writeBytes(folder_.file("pay.txt"), kScript);
+        setOwnership(folder_.file("pay.txt"), {kOther, kOther, 0644});
+        writeBytes(folder_.file("pay.qvk"), kOldOutput);
+        setOwnership(folder_.file("pay.qvk"), {c.outputOwner, c.outputOwner, 0644});
+        for (const bool dryRun : {true, false}) {
+            std::vector<std::string> args{folder_.path() + "/*.txt"};
+            if (dryRun) {
+                args.insert(args.begin(), "-n");
+            }
+            const RunResult run = runConverter(args, "/");
+            const std::string line = folder_.file("pay.txt");
+            if (c.replaced) {
+                EXPECT_EQ(run.out, line + (dryRun ? " would be converted\n1 file(s) would be "
+                                                    "converted\n"
+                                                  : " was converted\n1 file(s) converted\n"));
+                EXPECT_EQ(run.exitCode, 0);
+                continue;
+            }
+            EXPECT_EQ(run.out, failedLine(line) + (dryRun ? "\n0 file(s) would be converted\n"
+                                                          : "\nNo files were converted!\n"));
+            EXPECT_EQ(run.err, "qvconvert: " + line +
+                                   ": its output belongs to another user in a shared folder: "
+                                   "not replaced\n");
+            EXPECT_EQ(run.exitCode, 1);
+        }
+        const Ownership output = ownershipOf(folder_.file("pay.qvk"));
+        EXPECT_EQ(output.user, c.replaced ? kOther : kVictim);
+        EXPECT_EQ(readBytes(folder_.file("pay.qvk")), c.replaced ? kConverted : kOldOutput);
+    }
+}
+
+// An access ACL of the form the system stores: entries of a tag, permission bits and an id.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t bits;
+    std::uint32_t id;
+};
+constexpr std::uint16_t kAclOwner = 0x01, kAclUser = 0x02, kAclOwningGroup = 0x04, kAclMask = 0x10,
+                        kAclOthers = 0x20;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+std::string aclBytes(const std::vector<AclEntry>& entries) {
+    std::string bytes{'\x02', '\0', '\0', '\0'};
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    for (const AclEntry& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.bits, 2);
+        put(entry.id, 4);
+    }
+    return bytes;
+}
+
+// The ACL attribute `name` of the file, empty when it has none.
+std::string aclOf(const std::string& path, const char* name) {
+    std::string bytes(1024, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, bytes.data(), bytes.size());
+    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return bytes;
+}
+
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+// Whether the file system of the folder keeps ACLs, tried on a file of its own.
+bool keepsAcls(const TempFolder& folder) {
+    const std::string probe = folder.file("probe");
+    writeBytes(probe, "");
+    const std::string acl = aclBytes({{kAclOwner, 6, kNoId},
+                                      {kAclUser, 4, kVictim},
+                                      {kAclOwningGroup, 4, kNoId},
+                                      {kAclMask, 4, kNoId},
+                                      {kAclOthers, 4, kNoId}});
+    return ::setxattr(probe.c_str(), kAccessAcl, acl.data(), acl.size(), 0) == 0;
+}
+
+// Her folder grants her reading and writing every new file (a default ACL), and root converts a
+// script there that only root and the secret group may read: the output has nothing of the
+// folder's ACL.
+TEST_F(SharedFolder, FoldersDefaultAclDoesNotReachAnOutput) {
+    if (!keepsAcls(secrets_)) {
+        GTEST_SKIP() << "the file system keeps no ACLs";
+    }
+    const std::string folderDefault = aclBytes({{kAclOwner, 7, kNoId},
+                                                {kAclUser, 6, kOther},
+                                                {kAclOwningGroup, 5, kNoId},
+                                                {kAclMask, 7, kNoId},
+                                                {kAclOthers, 5, kNoId}});
+    ASSERT_EQ(::setxattr(folder_.path().c_str(), kDefaultAcl, folderDefault.data(),
+                         folderDefault.size(), 0),
+              0);
+    writeBytes(folder_.file("a.txt"), kScript);
+    // The script itself has no ACL; only its output could take the folder's.
+    ASSERT_EQ(::removexattr(folder_.file("a.txt").c_str(), kAccessAcl), 0);
+    setOwnership(folder_.file("a.txt"), {0, kSecretGroup, 0640});
+
+    ASSERT_EQ(convert().exitCode, 0);
+    EXPECT_EQ(aclOf(folder_.file("a.qvk"), kAccessAcl), "");
+    EXPECT_EQ(ownershipOf(folder_.file("a.qvk")).mode, 0640u);
+    EXPECT_FALSE(userCanRead(folder_.file("a.qvk"), kOther));
+}
+
+// A script whose ACL denies its own group and lets one named user read it: the output grants
+// the same, not the group bits the ACL's mask shows.
+TEST_F(SharedFolder, OutputTakesItsInputsAcl) {
+    if (!keepsAcls(secrets_)) {
+        GTEST_SKIP() << "the file system keeps no ACLs";
+    }
+    writeBytes(folder_.file("a.txt"), kScript);
+    setOwnership(folder_.file("a.txt"), {0, kSecretGroup, 0640});
+    const std::string acl = aclBytes({{kAclOwner, 6, kNoId},
+                                      {kAclUser, 4, kVictim},
+                                      {kAclOwningGroup, 0, kNoId},
+                                      {kAclMask, 4, kNoId},
+                                      {kAclOthers, 0, kNoId}});
+    ASSERT_EQ(::setxattr(folder_.file("a.txt").c_str(), kAccessAcl, acl.data(), acl.size(), 0), 0);
+
+    ASSERT_EQ(convert().exitCode, 0);
+    EXPECT_EQ(aclOf(folder_.file("a.qvk"), kAccessAcl), acl);
+    EXPECT_EQ(ownershipOf(folder_.file("a.qvk")).mode, 0640u);
+    EXPECT_TRUE(userCanRead(folder_.file("a.qvk"), kVictim));
+    EXPECT_FALSE(userCanRead(folder_.file("a.qvk"), kOther, kSecretGroup));
+}
+
+// She holds a lease on her script, which would make an open wait until she gives it up: the run
+// does not wait, says the file is busy and converts the next one.
+TEST_F(SharedFolder, LeasedInputIsBusyAtOnce) {
+    writeBytes(folder_.file("a.txt"), kScript);
+    setOwnership(folder_.file("a.txt"), {kOther, kOther, 0644});
+    writeBytes(folder_.file("b.txt"), kScript);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        // A lease's holder is told of each open by a signal that would end it.
+        ::signal(SIGIO, SIG_IGN);
+        char held = 0;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kOther) == 0 && ::setuid(kOther) == 0) {
+            const int fd = ::open(folder_.file("a.txt").c_str(), O_RDONLY);
+            held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 1 : 0;
+        }
+        if (::write(ready[1], &held, 1) == 1) {
+            ::pause();
+        }
+        ::_exit(0);
+    }
+    char held = 0;
+    ::close(ready[1]);
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    const RunResult run = held != 0 ? convert() : RunResult();
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    if (held == 0) {
+        GTEST_SKIP() << "the file system gives no leases";
+    }
+    EXPECT_EQ(run.out, failedLine(folder_.file("a.txt")) + "\n" +
+                           convertedLine(folder_.file("b.txt")) + "\n1 file(s) converted\n");
+    EXPECT_EQ(run.err,
+              "qvconvert: " + folder_.file("a.txt") + ": busy: another program holds this file\n");
+    EXPECT_EQ(run.exitCode, 1);
 }
 
 // No one planted anything: an old output's group still does not get to read the new one.

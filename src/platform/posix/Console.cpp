@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <cerrno>
 #include <climits>
 #include <cwchar>
 #include <sys/ioctl.h>
@@ -47,7 +48,27 @@ bool writeLine(std::FILE* out, std::string& line) {
 }
 
 bool writeText(std::FILE* out, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int fd = ::fileno(out);
+    // A stream of the program's own, with no descriptor, cannot be interrupted.
+    if (fd < 0) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    }
+    // Written past the stream's buffer, after what it holds: the standard library drops the
+    // rest of a write an interrupt cut short, and an interrupt starts no call again.
+    if (std::fflush(out) != 0) {
+        return false;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 bool isTerminal(std::FILE* stream) {

@@ -2,6 +2,7 @@
 
 #include "platform/Interrupts.h"
 #include "platform/TemporaryName.h"
+#include "platform/posix/AccessAcl.h"
 #include "platform/posix/SystemError.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -19,7 +21,7 @@ namespace {
 bool writeAll(int fd, const char* data, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
+        if (written < 0 && errno == EINTR && !interruptRequested()) {
             continue;
         }
         // A write that makes no progress would loop for ever.
@@ -159,7 +161,7 @@ private:
                 name_ = name;
                 return true;
             }
-            if (errno == EINTR) {
+            if (errno == EINTR && !interruptRequested()) {
                 --attempt;
             } else if (errno != EEXIST) {
                 return false;
@@ -197,13 +199,31 @@ private:
     std::string name_;
 };
 
+// The owner a new output gets: the input's when root runs, else the user who runs.
+uid_t newOwner(const FileAccess& input) {
+    return runByRoot() && input.hasOwner ? static_cast<uid_t>(input.ownerId) : ::geteuid();
+}
+
+// Whether, in a folder with the sticky bit (shared, as /tmp is), the entry `info` belongs to
+// someone who would lose it: neither the new output's owner nor the folder's. Anyone may plant
+// an input beside another user's output there; root must not replace that user's file with one
+// the planter owns.
+bool othersInSharedFolder(int folderFd, const struct stat& info, const FileAccess& input) {
+    struct stat folder {};
+    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+           info.st_uid != newOwner(input) && info.st_uid != folder.st_uid;
+}
+
 // Why a new file may not take the place of what `name` holds in the folder; no error when it
 // may: nothing is there, a regular file the user may write, or a symlink (replaced, not
-// followed).
-std::error_code whyNotReplaceable(int folderFd, const char* name) {
+// followed), and in a shared folder only one of the output's owner or the folder's.
+std::error_code whyNotReplaceable(int folderFd, const char* name, const FileAccess& input) {
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? std::error_code() : systemError(errno);
+    }
+    if (!S_ISDIR(info.st_mode) && othersInSharedFolder(folderFd, info, input)) {
+        return FileError::OthersOutput;
     }
     if (S_ISREG(info.st_mode)) {
         // faccessat alone is not enough: it grants root write access to any file.
@@ -225,10 +245,11 @@ struct OutputPlace {
     std::error_code refusal;
 };
 
-OutputPlace placeOf(const FolderEntry& output) {
+OutputPlace placeOf(const FolderEntry& output, const FileAccess& input) {
     OutputPlace place{static_cast<int>(output.folder->handle()), output.name.fn_str(), {}};
-    place.refusal = place.name.length() == 0 ? std::make_error_code(std::errc::invalid_argument)
-                                             : whyNotReplaceable(place.folderFd, place.name.data());
+    place.refusal = place.name.length() == 0
+                        ? std::make_error_code(std::errc::invalid_argument)
+                        : whyNotReplaceable(place.folderFd, place.name.data(), input);
     return place;
 }
 
@@ -254,11 +275,61 @@ std::error_code writeContent(int fd,
     return {};
 }
 
-// Makes the new file its input's: owner and group (as far as the process may give them), then
-// the permission bits the input grants, group bits only to the input's group, within the umask
-// as for any new file. The reason, when the system refuses.
+std::uint16_t aclField(const std::string& acl, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(acl[at]) |
+                                      static_cast<unsigned char>(acl[at + 1]) << 8);
+}
+
+// The access ACL an output gets from its input's ACL `acl`: the same entries with their read and
+// write bits, the owner's write bit added, nothing for the owning group when the output's group
+// is not the input's, and the owner's, the group class's (the mask's) and the others' bits
+// limited by the umask, as a new file's bits are. Empty when `acl` is no ACL of the form this
+// system stores.
+std::string outputAcl(const std::string& acl, bool sameGroup, mode_t umask) {
+    if (acl.size() < kAclHeaderSize || (acl.size() - kAclHeaderSize) % kAclEntrySize != 0 ||
+        aclField(acl, 0) != kAclVersion || aclField(acl, 2) != 0) {
+        return {};
+    }
+    bool hasMask = false;
+    for (std::size_t at = kAclHeaderSize; at < acl.size(); at += kAclEntrySize) {
+        hasMask = hasMask || aclField(acl, at) == kAclMask;
+    }
+    const auto limit = [umask](unsigned bits, unsigned shift) {
+        return bits & ~(static_cast<unsigned>(umask) >> shift);
+    };
+    std::string output = acl;
+    for (std::size_t at = kAclHeaderSize; at < output.size(); at += kAclEntrySize) {
+        unsigned bits = aclField(output, at + 2) & (kAclRead | kAclWrite);
+        switch (aclField(output, at)) {
+        case kAclOwner:
+            bits = limit(bits | kAclWrite, 6);
+            break;
+        case kAclOwningGroup:
+            bits = sameGroup ? (hasMask ? bits : limit(bits, 3)) : 0;
+            break;
+        case kAclMask:
+            bits = limit(bits, 3);
+            break;
+        case kAclOthers:
+            bits = limit(bits, 0);
+            break;
+        default:
+            break;
+        }
+        output[at + 2] = static_cast<char>(bits);
+        output[at + 3] = 0;
+    }
+    return output;
+}
+
+// Makes the new file its input's before its first byte, so that the input owner's quota counts
+// it: owner and group (as far as the process may give them), then what the input grants. An
+// input with an access ACL gives the output the same ACL; any other gives its permission bits,
+// group bits only to the input's group, within the umask as for any new file. Nothing is kept of
+// an ACL the file took from its folder's default ACL: its entries for named users and groups
+// would outlast a change of the bits. The reason, when the system refuses.
 std::error_code takeInputsOwnership(int fd, const FileAccess& input) {
-    mode_t mode = static_cast<mode_t>(input.readWriteBits & 0666) | S_IWUSR;
+    bool sameGroup = true;
     if (input.hasOwner) {
         // Root gives the file away; anyone else keeps it and gives it the input's group where
         // they belong to it. A refused group only means the group bits go.
@@ -270,11 +341,28 @@ std::error_code takeInputsOwnership(int fd, const FileAccess& input) {
         if (::fstat(fd, &created) != 0) {
             return systemError(errno);
         }
-        if (created.st_gid != input.groupId) {
-            mode &= ~static_cast<mode_t>(S_IRWXG);
-        }
+        sameGroup = created.st_gid == input.groupId;
     }
-    if (::fchmod(fd, mode & ~processUmask()) != 0) {
+    const mode_t umask = processUmask();
+    if (!input.accessAcl.empty()) {
+        const std::string acl = outputAcl(input.accessAcl, sameGroup, umask);
+        if (!acl.empty()) {
+            return ::fsetxattr(fd, kAccessAclAttribute, acl.data(), acl.size(), 0) == 0
+                       ? std::error_code()
+                       : systemError(errno);
+        }
+        // Bits alone would give the input's mask to its group.
+        sameGroup = false;
+    }
+    // A file system without ACLs has none to remove.
+    if (::fremovexattr(fd, kAccessAclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return systemError(errno);
+    }
+    mode_t mode = static_cast<mode_t>(input.readWriteBits & 0666) | S_IWUSR;
+    if (!sameGroup) {
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    if (::fchmod(fd, mode & ~umask) != 0) {
         return systemError(errno);
     }
     return {};
@@ -288,7 +376,7 @@ std::error_code takeInputsOwnership(int fd, const FileAccess& input) {
 bool replaceFileContents(const FolderEntry& output,
                          const std::function<bool(const ContentWriter& write)>& produce,
                          const FileAccess& inputAccess, std::error_code& error) {
-    const OutputPlace place = placeOf(output);
+    const OutputPlace place = placeOf(output, inputAccess);
     error = place.refusal;
     if (error) {
         return false;
@@ -298,9 +386,13 @@ bool replaceFileContents(const FolderEntry& output,
         error = systemError(errno);
         return false;
     }
-    error = writeContent(temporary.fd(), produce);
+    error = takeInputsOwnership(temporary.fd(), inputAccess);
     if (!error) {
-        error = takeInputsOwnership(temporary.fd(), inputAccess);
+        error = writeContent(temporary.fd(), produce);
+    }
+    // What took the output's name while the file was written is judged again.
+    if (!error) {
+        error = whyNotReplaceable(place.folderFd, place.name.data(), inputAccess);
     }
     if (!error && !temporary.moveTo(place.name.data())) {
         error = systemError(errno);
@@ -308,8 +400,9 @@ bool replaceFileContents(const FolderEntry& output,
     return !error;
 }
 
-bool canReplaceFile(const FolderEntry& output, std::error_code& error) {
-    const OutputPlace place = placeOf(output);
+bool canReplaceFile(const FolderEntry& output, const FileAccess& inputAccess,
+                    std::error_code& error) {
+    const OutputPlace place = placeOf(output, inputAccess);
     error = place.refusal;
     // The temporary file is made in the output's folder. faccessat answers for the user and
     // also tells of a read-only file system.

@@ -17,26 +17,28 @@ void noteInterrupt(int) {
 } // namespace
 
 void catchInterrupts() {
+    // The handler goes with the first SIGINT, SIGTERM or SIGHUP: a second one ends the process.
+    // Nothing the first one cut short is started again, so that a read or an open that waits
+    // (a file system that does not answer) ends with it; the lines the run writes are written
+    // whole all the same (writeText).
     const struct {
         int number;
         int flags;
     } signals[] = {
-        // The handler goes with the first signal: a second one ends the process.
         {SIGINT, static_cast<int>(SA_RESETHAND)},
         {SIGTERM, static_cast<int>(SA_RESETHAND)},
         {SIGHUP, static_cast<int>(SA_RESETHAND)},
         // A reader that went away (`| head -1`) and a file-size limit end the run too, but
         // stay caught: each further write then fails, with EPIPE or EFBIG, instead of ending
         // the process where it stands.
-        {SIGPIPE, 0},
-        {SIGXFSZ, 0},
+        {SIGPIPE, static_cast<int>(SA_RESTART)},
+        {SIGXFSZ, static_cast<int>(SA_RESTART)},
     };
     for (const auto& caught : signals) {
         struct sigaction action {};
         action.sa_handler = noteInterrupt;
         sigemptyset(&action.sa_mask);
-        // A result line being written when the signal comes is still written whole.
-        action.sa_flags = caught.flags | SA_RESTART;
+        action.sa_flags = caught.flags;
         // A signal the caller ignores (a job a shell started in the background does not take
         // the terminal's Ctrl-C) stays ignored.
         struct sigaction previous {};

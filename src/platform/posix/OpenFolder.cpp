@@ -1,5 +1,7 @@
 #include "platform/OpenFolder.h"
 
+#include "platform/Interrupts.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,7 +28,7 @@ bool raiseOpenFileLimit() {
 int openDirectory(int at, const char* path, int flags) {
     for (;;) {
         const int fd = ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-        if (fd >= 0 || errno != EINTR) {
+        if (fd >= 0 || errno != EINTR || interruptRequested()) {
             if (fd < 0 && errno == EMFILE && raiseOpenFileLimit()) {
                 continue;
             }

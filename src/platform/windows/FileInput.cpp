@@ -8,7 +8,8 @@
 
 namespace qv {
 
-bool openRegularFile(const FolderEntry& entry, wxFile& file, FileAccess& access,
+// Links and junctions are never followed here, whatever `links` says.
+bool openRegularFile(const FolderEntry& entry, Links, wxFile& file, FileAccess& access,
                      std::error_code& error) {
     // Windows has no permission bits to pass on: an output takes its folder's permissions.
     access = FileAccess{};

@@ -184,7 +184,7 @@ bool replaceFileContents(const FolderEntry& output,
 }
 
 // The folder's permissions are not looked at: only writing a file tells whether they allow it.
-bool canReplaceFile(const FolderEntry& output, std::error_code& error) {
+bool canReplaceFile(const FolderEntry& output, const FileAccess&, std::error_code& error) {
     error = placeAt(pathOf(output)).refusal;
     return !error;
 }

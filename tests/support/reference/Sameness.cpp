@@ -20,6 +20,10 @@ const char* failureName(ConvertFailure failure) {
         return "converted";
     case ConvertFailure::AlreadyXml:
         return "AlreadyXml";
+    case ConvertFailure::LinkNotFollowed:
+        return "LinkNotFollowed";
+    case ConvertFailure::Busy:
+        return "Busy";
     case ConvertFailure::WrittenEarlier:
         return "WrittenEarlier";
     case ConvertFailure::CannotRead:
@@ -36,6 +40,8 @@ const char* failureName(ConvertFailure failure) {
         return "EmptySections";
     case ConvertFailure::CannotWrite:
         return "CannotWrite";
+    case ConvertFailure::OthersOutput:
+        return "OthersOutput";
     case ConvertFailure::OutOfMemory:
         return "OutOfMemory";
     case ConvertFailure::StrictWarning:

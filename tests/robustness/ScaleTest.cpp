@@ -75,6 +75,11 @@ TEST(Scale, PathBlockWithEightyThousandMasksKeepsThemInOrder) {
 // peak memory stays below 128 MiB (each entry takes a small multiple of its text), and every
 // entry comes through in order, the output compared piece by piece rather than held whole.
 TEST(Scale, PathBlockOfMillionsOfLinesTakesLittleMemory) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP()
+            << "a test of memory: the address sanitizer's shadow memory would be measured, "
+               "and its 400 MB output takes minutes to write under it";
+    }
     constexpr std::size_t kBlockSize = std::size_t{32} << 20;
     constexpr long kMemoryBoundKiB = 128 * 1024;
     const auto line = [](std::size_t i) { return "C:\\d" + std::to_string(i % 1000) + "\\*.t"; };
@@ -96,9 +101,7 @@ TEST(Scale, PathBlockOfMillionsOfLinesTakesLittleMemory) {
 
     const RunResult run = runConverter({"paths.txt"}, folder.path());
     EXPECT_EQ(run.out, convertedLine(folder.file("paths.txt")) + "\n1 file(s) converted\n");
-    if (!kAddressSanitizer) {
-        EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
-    }
+    EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
 
     std::ifstream saved(folder.file("paths.qvk"), std::ios::binary);
     std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<kt_qv_script>\n"

@@ -79,6 +79,11 @@ TEST(Walk, ManyFoldersNeedFewDescriptors) {
 // and text is still decoded, without recursion. A fresh process of its own, where no table was
 // built before.
 TEST(Walk, CodePageThatCannotBeBuiltIsAClearError) {
+    // The sanitizers (built together) check memory through a pipe of their own, which a process
+    // without descriptors cannot open: they report a sound object as a bad one.
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder folder;
     writeBytes(folder.file("a.txt"), kScript);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vector>
 #include <wx/filefn.h>
 #include <wx/string.h>
 
@@ -31,6 +32,80 @@ inline int driveNumber(wxUniChar letter) {
 // The root of drive `drive` (1 for A): "A:\".
 inline wxString driveRoot(int drive) {
     return wxString(static_cast<wxChar>('A' + drive - 1)) + ":\\";
+}
+
+// Whether the path is one the system takes as it is: "\\?\...", "\??\..." or a device's
+// "\\.\...".
+inline bool isInSystemNamespace(const wxString& path) {
+    if (path.length() < 4) {
+        return false;
+    }
+    return (isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+            isSeparator(path[3])) ||
+           path.StartsWith("\\??\\");
+}
+
+// The extended-length form of an absolute path ("\\?\C:\..." or "\\?\UNC\server\share\..."),
+// which the system takes literally, whatever its length: so "/" is made "\", repeated separators
+// are folded and "." and ".." resolved first (never above the drive's root or the share); a
+// trailing separator is kept. Any other path is returned as it is: a relative one, one already
+// in a namespace of the system ("\\?\", "\??\", the devices' "\\.\"), and a network path
+// without its share.
+inline wxString extendedLengthPath(const wxString& path) {
+    const auto at = [&path](std::size_t i) { return i < path.length() ? path[i] : wxUniChar(0); };
+    if (isInSystemNamespace(path)) {
+        return path;
+    }
+    const bool twoSeparators = isSeparator(at(0)) && isSeparator(at(1));
+    wxString root;
+    std::size_t rest = 0;
+    if (hasDrive(path) && isSeparator(at(2))) {
+        root = "\\\\?\\" + path.Left(2);
+        rest = 3;
+    } else if (twoSeparators) {
+        // The server and the share are the first two names; ".." never leaves them.
+        wxString serverAndShare[2];
+        std::size_t i = 2;
+        for (wxString& name : serverAndShare) {
+            while (isSeparator(at(i))) {
+                ++i;
+            }
+            while (i < path.length() && !isSeparator(path[i])) {
+                name += path[i++];
+            }
+            if (name.empty() || name == "." || name == "..") {
+                return path;
+            }
+        }
+        root = "\\\\?\\UNC\\" + serverAndShare[0] + "\\" + serverAndShare[1];
+        rest = i;
+    } else {
+        return path;
+    }
+    std::vector<wxString> names;
+    wxString name;
+    for (std::size_t i = rest; i <= path.length(); ++i) {
+        if (i < path.length() && !isSeparator(path[i])) {
+            name += path[i];
+            continue;
+        }
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        name.clear();
+    }
+    wxString extended = root;
+    for (const wxString& kept : names) {
+        extended += "\\" + kept;
+    }
+    if (names.empty() || isSeparator(path.Last())) {
+        extended += "\\";
+    }
+    return extended;
 }
 
 // Whether the text holds a wildcard, "*" or "?".

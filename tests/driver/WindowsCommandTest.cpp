@@ -423,6 +423,75 @@ TEST(WindowsCommand, DeviceNamesAreNeverConverted) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
+// A tree deeper than the 260 characters plain paths allow: its files are listed, read and
+// replaced, and a report written there, named in the lines as the user gave them (also with
+// "..") and converted byte for byte as anywhere else.
+TEST(WindowsCommand, TreesBeyondTheOldPathLimit) {
+    TempFolder folder;
+    writeBytes(folder.file("s.txt"), kScript);
+    ASSERT_EQ(runConverter({"s.txt"}, folder.path()).exitCode, 0);
+    const std::string expected = readBytes(folder.file("s.qvk"));
+
+    std::string relative = "deep";
+    for (char name = 'a'; name < 'm'; ++name) {
+        relative += "\\" + std::string(30, name);
+    }
+    const std::string deep = folder.file(relative);
+    ASSERT_GT(deep.size(), 300u);
+    fs::create_directories(systemPath(deep));
+    writeBytes(deep + "\\s.txt", kScript);
+
+    const RunResult recursive = runConverter({"-r", "deep\\*.txt"}, folder.path());
+    EXPECT_EQ(recursive.out, relative + "\\s.txt was converted\r\n1 file(s) converted\r\n");
+    EXPECT_EQ(recursive.exitCode, 0) << recursive.err;
+    EXPECT_EQ(readBytes(deep + "\\s.qvk"), expected);
+
+    // Named through "..", its output replaced, a report beside it.
+    fs::remove(systemPath(deep + "\\s.qvk"));
+    writeBytes(deep + "\\s.qvk", "old output");
+    const std::string viaParent = deep + "\\..\\" + std::string(30, 'l') + "\\S.TXT";
+    const std::string report = deep + "\\report.json";
+    const RunResult named = runConverter({viaParent, "--report", report}, folder.path());
+    const std::string shown = deep + "\\..\\" + std::string(30, 'l') + "\\s.txt";
+    EXPECT_EQ(named.out, shown + " was converted\r\n1 file(s) converted\r\n");
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(readBytes(deep + "\\s.qvk"), expected);
+    std::string reported = readBytes(report);
+    ASSERT_TRUE(reported.ends_with('\n')) << reported;
+    reported.pop_back();
+    const std::optional<JsonValue> line = parseJson(reported);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ((*line)["input"].text, shown);
+    EXPECT_EQ((*line)["result"].text, "converted");
+}
+
+// The executable's manifest, which the system reads when it starts the program: long paths,
+// and the Windows versions from 7 on.
+TEST(WindowsCommand, ManifestDeclaresLongPathsAndTheWindowsVersions) {
+    const HMODULE program =
+        LoadLibraryExW(systemPath(QV_BINARY_PATH).c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const HGLOBAL loaded = LoadResource(program, found);
+    ASSERT_NE(loaded, nullptr);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                               SizeofResource(program, found));
+    FreeLibrary(program);
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                            "WindowsSettings\">true</longPathAware>"),
+              std::string::npos)
+        << manifest;
+    for (const char* windows :
+         {"35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+          "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+        EXPECT_NE(manifest.find("<supportedOS Id=\"{" + std::string(windows) + "}\"/>"),
+                  std::string::npos)
+            << windows;
+    }
+}
+
 // The reasons and warnings on standard error, and the exit status: an XML script passed over
 // does not count against it, a failure does; --quiet keeps the reasons only. Two inputs whose
 // outputs differ only in letter case make one output on Windows.

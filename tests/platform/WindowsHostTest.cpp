@@ -6,6 +6,7 @@
 #include "platform/FolderListing.h"
 #include "platform/Host.h"
 #include "platform/Interrupts.h"
+#include "platform/windows/SystemPath.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -77,6 +78,17 @@ TEST_F(WindowsHost, PathKindOnBothDrives) {
     EXPECT_EQ(host_->pathKind(path("nothing.txt")), PathKind::Nothing);
     EXPECT_EQ(host_->pathKind(""), PathKind::Nothing);
     EXPECT_EQ(host_->ansiCodePage(), GetACP());
+}
+
+// The system is handed the full path it would resolve itself, in its extended-length form, so
+// that no length limit applies; a device name stays the device.
+TEST_F(WindowsHost, PathsHandedToTheSystem) {
+    const std::wstring extended = L"\\\\?\\";
+    EXPECT_EQ(pathForSystem("a.txt"), extended + processFolder().ToStdWstring() + L"\\a.txt");
+    EXPECT_EQ(pathForSystem(path("Sub") + "/./..//a.txt"), extended + path("a.txt").ToStdWstring());
+    EXPECT_EQ(pathForSystem("C:/x/"), L"\\\\?\\C:\\x\\");
+    EXPECT_EQ(pathForSystem("\\\\?\\C:\\x\\..\\y"), L"\\\\?\\C:\\x\\..\\y");
+    EXPECT_EQ(pathForSystem("NUL"), L"\\\\.\\NUL");
 }
 
 TEST_F(WindowsHost, EnteringAFolderNeverChangesTheProcessFolder) {

@@ -3,6 +3,7 @@
 #include "platform/BaseFolder.h"
 #include "platform/Host.h"
 #include "platform/WindowsPath.h"
+#include "platform/windows/SystemPath.h"
 
 #include <windows.h>
 
@@ -56,7 +57,7 @@ wxString baseFolderOf(const wxString& argument) {
 }
 
 bool isHiddenFile(const wxString& path) {
-    const DWORD attributes = GetFileAttributesW(path.wc_str());
+    const DWORD attributes = GetFileAttributesW(pathForSystem(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 }

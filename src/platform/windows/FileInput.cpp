@@ -1,5 +1,7 @@
 #include "platform/FileInput.h"
 
+#include "platform/windows/SystemPath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -13,17 +15,17 @@ bool openRegularFile(const FolderEntry& entry, Links, wxFile& file, FileAccess& 
                      std::error_code& error) {
     // Windows has no permission bits to pass on: an output takes its folder's permissions.
     access = FileAccess{};
-    const wxString path = entry.folder->prefix() + entry.name;
+    const std::wstring path = pathForSystem(entry.folder->prefix() + entry.name);
     // Shared like any reader that does not mind others working on the file. A link is opened
     // itself, not followed: its output could not take its target's permissions, so whoever
     // may write to the folder could publish any file the user can read.
     const HANDLE handle = CreateFileW(
-        path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD failure = GetLastError();
         // A folder cannot be opened this way; the system says only that access is denied.
-        const DWORD attributes = GetFileAttributesW(path.wc_str());
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             error = FileError::IsFolder;
         } else {

@@ -2,6 +2,7 @@
 
 #include "platform/Interrupts.h"
 #include "platform/TemporaryName.h"
+#include "platform/windows/SystemPath.h"
 
 #include <algorithm>
 #include <string>
@@ -47,7 +48,7 @@ HANDLE createTemporary(const wxString& prefix) {
             SetLastError(static_cast<DWORD>(error.value()));
             return INVALID_HANDLE_VALUE;
         }
-        const std::wstring path = prefix.ToStdWstring() + std::wstring(name.begin(), name.end());
+        const std::wstring path = pathForSystem(prefix + wxString::FromAscii(name.c_str()));
         const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -122,7 +123,7 @@ OutputPlace placeAt(const std::wstring& path) {
 }
 
 std::wstring pathOf(const FolderEntry& entry) {
-    return (entry.folder->prefix() + entry.name).ToStdWstring();
+    return pathForSystem(entry.folder->prefix() + entry.name);
 }
 
 // Hands `produce` a writer to `file`; the reason, when it could not hand over all of its

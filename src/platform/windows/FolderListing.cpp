@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 
 #include "platform/WindowsPath.h"
+#include "platform/windows/SystemPath.h"
 
 #include <utility>
 #include <windows.h>
@@ -29,7 +30,7 @@ FolderListing::~FolderListing() = default;
 FolderListing::FolderListing(const wxString& folder) {
     const wxString listedFolder =
         folder.empty() ? wxString(wxFileName::GetPathSeparator()) : folder;
-    const DWORD attributes = GetFileAttributesW(listedFolder.wc_str());
+    const DWORD attributes = GetFileAttributesW(pathForSystem(listedFolder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         failure_ = ListingFailure::NoSuchFolder;
         return;
@@ -47,7 +48,7 @@ FolderListing::FolderListing(const wxString& folder) {
 // as it always does (a name given whole is looked up, not searched).
 void FolderListing::list() {
     WIN32_FIND_DATAW entry{};
-    const HANDLE search = FindFirstFileW((folder_->prefix() + "*").wc_str(), &entry);
+    const HANDLE search = FindFirstFileW(pathForSystem(folder_->prefix() + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         // A drive's empty root holds not even "." and "..".
         if (const DWORD failure = GetLastError(); failure != ERROR_FILE_NOT_FOUND) {
@@ -98,7 +99,7 @@ wxArrayString FolderListing::matchingFiles(const wxString& mask, std::error_code
     const WindowsMask pattern(mask);
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW(
-        (folder_->prefix() + (mask.empty() ? wxString("*") : mask)).wc_str(), &entry);
+        pathForSystem(folder_->prefix() + (mask.empty() ? wxString("*") : mask)).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         if (const DWORD failure = GetLastError(); !namesNothing(failure)) {
             error.assign(static_cast<int>(failure), std::system_category());

@@ -1,6 +1,7 @@
 #include "platform/LineFile.h"
 
 #include "platform/Host.h"
+#include "platform/windows/SystemPath.h"
 
 #include <string>
 #include <windows.h>
@@ -15,8 +16,8 @@ HANDLE systemHandle(std::intptr_t handle) {
 
 // Whether the file at `path` is empty or begins with `start`; the reason when it cannot be
 // read, or it holds something else.
-std::error_code whyNotARecord(const wxString& path, std::string_view start) {
-    const HANDLE handle = CreateFileW(path.wc_str(), GENERIC_READ,
+std::error_code whyNotARecord(const std::wstring& path, std::string_view start) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -56,15 +57,15 @@ LineFile::~LineFile() {
 bool LineFile::create(const FolderEntry& entry, std::string_view recordStart,
                       std::error_code& error) {
     // The folder is held open, so its path keeps naming it.
-    const wxString path = entry.folder->prefix() + entry.name;
-    const DWORD attributes = GetFileAttributesW(path.wc_str());
+    const std::wstring path = pathForSystem(entry.folder->prefix() + entry.name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             error = FileError::IsFolder;
             return false;
         }
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            if (!DeleteFileW(path.wc_str())) {
+            if (!DeleteFileW(path.c_str())) {
                 error.assign(static_cast<int>(GetLastError()), std::system_category());
                 return false;
             }
@@ -73,7 +74,7 @@ bool LineFile::create(const FolderEntry& entry, std::string_view recordStart,
         }
     }
     const HANDLE handle =
-        CreateFileW(path.wc_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error.assign(static_cast<int>(GetLastError()), std::system_category());

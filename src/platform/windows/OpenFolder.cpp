@@ -1,5 +1,7 @@
 #include "platform/OpenFolder.h"
 
+#include "platform/windows/SystemPath.h"
+
 #include <utility>
 #include <windows.h>
 #include <wx/filename.h>
@@ -11,8 +13,9 @@ namespace {
 // Without FILE_SHARE_DELETE nobody renames or deletes the folder while the handle is held, so
 // its path keeps naming the folder that was listed.
 HANDLE openFolderHandle(const wxString& path, DWORD flags) {
-    return CreateFileW(path.wc_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    return CreateFileW(pathForSystem(path).c_str(), FILE_LIST_DIRECTORY,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 std::error_code lastError() {

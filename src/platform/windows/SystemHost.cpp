@@ -1,5 +1,6 @@
 #include "platform/Host.h"
 #include "platform/WindowsPath.h"
+#include "platform/windows/SystemPath.h"
 
 #include <string>
 #include <windows.h>
@@ -15,22 +16,6 @@ wxString withoutTrailingSeparator(wxString path) {
         path.RemoveLast();
     }
     return path;
-}
-
-// The system's full form of an absolute path: "." and ".." resolved, "/" turned into "\",
-// repeated separators folded. Empty when the path cannot be resolved.
-wxString fullPath(const wxString& path) {
-    const DWORD needed = GetFullPathNameW(path.wc_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return wxString();
-    }
-    std::wstring buffer(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.wc_str(), needed, buffer.data(), nullptr);
-    if (length == 0 || length >= needed) {
-        return wxString();
-    }
-    buffer.resize(length);
-    return buffer;
 }
 
 // The real drives, folders and code page. The current folder is the process's when the host is
@@ -51,8 +36,8 @@ public:
             return PathKind::Nothing;
         }
         const wxString path = absolute(windowsPath);
-        const DWORD attributes =
-            path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.wc_str());
+        const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES
+                                              : GetFileAttributesW(pathForSystem(path).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             return PathKind::Nothing;
         }
@@ -74,12 +59,18 @@ public:
             return currentFolder_;
         }
         const wchar_t name[] = {L'=', static_cast<wchar_t>(L'A' + drive - 1), L':', L'\0'};
-        wchar_t value[MAX_PATH + 1];
-        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH + 1);
-        if (length == 0 || length > MAX_PATH) {
+        // A folder of any length: the size is asked first.
+        const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+        if (needed == 0) {
             return driveRoot(drive);
         }
-        return wxString(value, length);
+        std::wstring value(needed, L'\0');
+        const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+        if (length == 0 || length >= needed) {
+            return driveRoot(drive);
+        }
+        value.resize(length);
+        return wxString(value);
     }
 
     wxString currentFolder() const override { return currentFolder_; }

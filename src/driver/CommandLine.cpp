@@ -103,6 +103,12 @@ const CommandOption kOptions[] = {
      "with a drive such as C:\\Jobs (on Linux also /srv/jobs),\n"
      "instead of in the current folder",
      applyBaseFolder},
+    {CommandOption::Kind::Setting, L'o', L"output-dir", "DIR",
+     "write each output into DIR, an existing folder, at the place\n"
+     "below it that its input has below the folder of its mask\n"
+     "(with -r, subfolders are made as needed); the inputs'\n"
+     "folders are only read",
+     [](CommandLine& line, const wxString& value) { line.settings.outputDir = value; }},
     {CommandOption::Kind::Setting, 0, L"report", "FILE",
      "also write what became of each file to FILE, created or\n"
      "replaced: one JSON object a line with the input, the output,\n"
@@ -429,6 +435,7 @@ void printExamples(std::FILE* out, const char* exampleMask) {
         {"-n " + mask, "what would be converted"},
         {mask, "convert them"},
         {"-r -q " + mask, "subfolders too, no warnings"},
+        {"-r -o converted " + mask, "the same tree of outputs in converted"},
         {"--report log.json *.ini", "every .ini here, with a record"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
         {"--codepage 1251 " + mask, "scripts written in Russian Windows"},

@@ -64,6 +64,11 @@ public:
     // reparse point): one that has become a link since it was listed is refused.
     std::shared_ptr<const OpenFolder> openSubfolder(const wxString& name,
                                                     std::error_code& error) const;
+    // Makes the subfolder `name` when nothing has that name (Linux: mode 0777 less the umask,
+    // the runner's own; Windows: with the folder's inherited permissions), then opens it as
+    // openSubfolder does: a link or a file that has the name is refused, never followed.
+    std::shared_ptr<const OpenFolder> makeSubfolder(const wxString& name,
+                                                    std::error_code& error) const;
 
     // The path it was opened by, as named; a listed name is appended to `prefix()`.
     wxString path() const { return place_->path(); }

@@ -88,4 +88,24 @@ std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name
     return adopt(std::make_shared<const FolderPlace>(place_, name), fd, error);
 }
 
+std::shared_ptr<const OpenFolder> OpenFolder::makeSubfolder(const wxString& name,
+                                                            std::error_code& error) const {
+    const wxCharBuffer bytes = name.fn_str();
+    if (bytes.length() != 0 && ::mkdirat(static_cast<int>(handle_), bytes.data(), 0777) != 0 &&
+        errno != EEXIST) {
+        error.assign(errno, std::system_category());
+        return nullptr;
+    }
+    std::shared_ptr<const OpenFolder> folder = openSubfolder(name, error);
+    // A link that has the name is refused as "no folder"; the caller tells it apart, as Windows
+    // tells a reparse point apart.
+    struct stat info {};
+    if (!folder && error == std::errc::not_a_directory &&
+        ::fstatat(static_cast<int>(handle_), bytes.data(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    }
+    return folder;
+}
+
 } // namespace qv

@@ -427,8 +427,8 @@ const OutputFolder* Batch::outputFolderHere() {
             continue;
         }
         std::error_code error;
-        here.folder = settings_.dryRun ? above.folder->openSubfolder(level.name, error)
-                                       : above.folder->makeSubfolder(level.name, error);
+        here.folder = above.folder->outputSubfolder(level.name, !settings_.dryRun, error);
+        // A dry run makes no folder: one not there yet would be made.
         if (!here.folder && !(settings_.dryRun && error == std::errc::no_such_file_or_directory)) {
             here.error = error;
             here.failedFolder = here.place;

@@ -131,8 +131,8 @@ TEST(OutputDir, DryRunAndOneOutputForTwoInputs) {
 }
 
 // A folder in the output tree that cannot be made, a link planted in its place, or an output
-// folder that is not there: the files it would hold are not converted and say why; nothing is
-// written through the link.
+// folder that is not there: the files it would hold are not converted and say why, in a dry run
+// too; nothing is written through the link.
 TEST(OutputDir, FolderThatCannotBeMadeIsTheReason) {
     TempFolder folder;
     TempFolder elsewhere;
@@ -146,7 +146,9 @@ TEST(OutputDir, FolderThatCannotBeMadeIsTheReason) {
     writeBytes(folder.file("out/file"), "a file where a folder would go");
     fs::create_directory_symlink(elsewhere.path(), folder.file("out/link"));
 
+    const RunResult dry = runConverter({"-n", "-r", "-o", "out", "src/*.txt"}, folder.path());
     const RunResult run = runConverter({"-r", "-o", "out", "src/*.txt"}, folder.path());
+    EXPECT_EQ(dry.err, run.err);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "src/a.txt was converted to out/a.qvk\n"
                        "src/file/b.txt could NOT be converted\n"

@@ -422,8 +422,9 @@ void printExitStatus(std::FILE* out) {
                  "passed over does not count); 1 when a file was not converted, a mask matched\n"
                  "no file, a folder could not be listed or the report could not be written to\n"
                  "the end; 2 when the command line cannot be used (also a report that cannot\n"
-                 "be created); %d when Ctrl-C stopped the run (the file being written then\n"
-                 "keeps its old output, and the files converted before it stay converted).\n"
+                 "be created, or an output folder that cannot be opened); %d when Ctrl-C\n"
+                 "stopped the run (the file being written then keeps its old output, and the\n"
+                 "files converted before it stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());

@@ -41,7 +41,7 @@ TEST(Command, Options) {
           "qvconvert -n '/home/me/scripts/*.txt'",
           // A report that fails on the way is no unusable command line.
           "or the report could not be written to\nthe end; 2 when the command line cannot be used "
-          "(also a report that cannot\nbe created)"}) {
+          "(also a report that cannot\nbe created, or an output folder that cannot be opened)"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());

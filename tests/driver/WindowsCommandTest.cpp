@@ -64,7 +64,8 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("or the report could not be written to\r\nthe end; 2 when the "
                                 "command line cannot be used (also a report that cannot\r\n"
-                                "be created); 1 when Ctrl-C"),
+                                "be created, or an output folder that cannot be opened); 1 "
+                                "when Ctrl-C\r\nstopped the run"),
                   std::string::npos)
             << help.out;
         for (const char* shown :

@@ -124,8 +124,20 @@ private:
         wxArrayString subfolders;
         std::size_t next = 0;
     };
+    // With --output-dir, the output folder of a folder on the walk's current path: made (in a
+    // dry run only opened) when its first output is written, so that folders without a matching
+    // file get none.
+    struct OutputLevel {
+        wxString name;
+        bool resolved = false;
+        OutputFolder folder;
+    };
 
     bool createReport();
+    bool openOutputRoot();
+    // The output folder of the folder being converted, made or opened with those above it; null
+    // when outputs go beside their inputs.
+    const OutputFolder* outputFolderHere();
     // The folder's listing. The last one is kept: shell-expanded names come folder by folder,
     // and each is looked up in the listing of its folder.
     const FolderListing& listingOf(const wxString& folder);
@@ -141,7 +153,7 @@ private:
     // The lines after a mask that matched no file: what it was taken for, and the help.
     void printNoFilesHints(const wxString& fileMask, const MaskParts& parts,
                            const wxString& searched);
-    void convertOne(const FolderEntry& file);
+    void convertOne(const FolderEntry& file, const OutputFolder* outputFolder);
     void addToReport(const wxString& path, const ConvertResult& result);
     // Writes a line on standard output, at once; a line that cannot be written stops the run.
     void printOut(std::string& line);
@@ -173,6 +185,10 @@ private:
     // How many subfolders the walk's current path has left to walk.
     std::size_t foldersLeft_ = 0;
     std::unique_ptr<RunReport> report_;
+    // --output-dir: the folder, opened once before anything is listed, and the output folders of
+    // the walk's current path, the first for the mask's folder.
+    std::shared_ptr<const OpenFolder> outputRoot_;
+    std::vector<OutputLevel> outputLevels_;
     // Whether the help was pointed to after a mask that matched no file.
     bool helpPointedTo_ = false;
     int tried_ = 0;
@@ -232,6 +248,10 @@ void Batch::convertMatching(const wxString& fileMask, bool lastMask) {
         parts.folder = currentFolder_;
     }
 
+    if (outputRoot_) {
+        outputLevels_.assign(
+            1, OutputLevel{{}, true, OutputFolder{outputRoot_, outputRoot_->place(), {}, {}}});
+    }
     int matched = 0;
     // A drive alone names a folder, as a folder's name without a separator after it does.
     if (!parts.driveOnly) {
@@ -311,6 +331,14 @@ void Batch::walkSubfolders(const std::shared_ptr<const OpenFolder>& top, wxArray
             printListingFailure(level.folder->prefix() + name, ListingFailure::CannotList, error);
             continue;
         }
+        // The output folder is no source: what this run writes there is never read back.
+        if (outputRoot_) {
+            if (opened->identity() == outputRoot_->identity()) {
+                continue;
+            }
+            outputLevels_.resize(path.size());
+            outputLevels_.push_back(OutputLevel{name, false, {}});
+        }
         wxArrayString below;
         {
             const FolderListing listing(opened);
@@ -365,24 +393,60 @@ bool Batch::convertFolder(const FolderListing& listing, const wxString& folder,
     }
     progress_.filesListed(static_cast<int>(toConvert.size()),
                           !laterMasks_ && foldersLeft_ == 0 && subfolders.empty());
+    const OutputFolder* outputFolder = toConvert.empty() ? nullptr : outputFolderHere();
     for (const FolderEntry& file : toConvert) {
         if (stopRequested()) {
             break;
         }
-        convertOne(file);
+        convertOne(file, outputFolder);
         progress_.showCount();
     }
     return true;
 }
 
-void Batch::convertOne(const FolderEntry& file) {
+const OutputFolder* Batch::outputFolderHere() {
+    if (!outputRoot_) {
+        return nullptr;
+    }
+    for (std::size_t i = 1; i < outputLevels_.size(); ++i) {
+        OutputLevel& level = outputLevels_[i];
+        if (level.resolved) {
+            continue;
+        }
+        level.resolved = true;
+        const OutputFolder& above = outputLevels_[i - 1].folder;
+        OutputFolder& here = level.folder;
+        here.place = std::make_shared<const FolderPlace>(above.place, level.name);
+        if (above.error) {
+            here.error = above.error;
+            here.failedFolder = above.failedFolder;
+            continue;
+        }
+        // In a dry run, below a folder that would be made.
+        if (!above.folder) {
+            continue;
+        }
+        std::error_code error;
+        here.folder = above.folder->outputSubfolder(level.name, !settings_.dryRun, error);
+        // A dry run makes no folder: one not there yet would be made.
+        if (!here.folder && !(settings_.dryRun && error == std::errc::no_such_file_or_directory)) {
+            here.error = error;
+            here.failedFolder = here.place;
+        }
+    }
+    return &outputLevels_.back().folder;
+}
+
+void Batch::convertOne(const FolderEntry& file, const OutputFolder* outputFolder) {
     const wxString& path = file.path;
     progress_.startFile(path);
-    // An output made where nothing was is no file a later listing may take for an input.
-    const FolderEntry output{file.folder, makeOutputPath(file.name), {}};
-    const bool outputIsNew = laterMasks_ && !settings_.dryRun && !fileIdentity(output);
+    // An output made where nothing was is no file a later listing may take for an input: one of
+    // a later mask, or, with an output folder, one of a folder this walk has still to read.
+    const FolderEntry output = outputEntry(file, outputFolder);
+    const bool outputIsNew = (laterMasks_ || (outputRoot_ && settings_.recursive)) &&
+                             !settings_.dryRun && output.folder && !fileIdentity(output);
     const ConvertResult result = convertFile(file, baseFolderHost_ ? *baseFolderHost_ : host_,
-                                             convertSettings_, &runOutputs_);
+                                             convertSettings_, &runOutputs_, outputFolder);
     if (outputIsNew && result.converted()) {
         notInputs_.insert(newFileKey(output));
     }
@@ -400,6 +464,10 @@ void Batch::convertOne(const FolderEntry& file) {
     appendPath(line, path);
     if (result.converted()) {
         line += settings_.dryRun ? " would be converted" : " was converted";
+        if (outputRoot_) {
+            line += " to ";
+            appendPath(line, result.outputPath);
+        }
     } else {
         line += " could NOT be converted";
     }
@@ -447,7 +515,22 @@ bool Batch::prepare() {
         printErr(line);
         return false;
     }
-    return settings_.reportPath.empty() || createReport();
+    return (settings_.outputDir.empty() || openOutputRoot()) &&
+           (settings_.reportPath.empty() || createReport());
+}
+
+bool Batch::openOutputRoot() {
+    std::error_code error;
+    outputRoot_ = OpenFolder::open(settings_.outputDir, error);
+    if (!outputRoot_) {
+        std::string line = "qvconvert: ";
+        appendPath(line, settings_.outputDir);
+        line += ": cannot be the output folder: ";
+        appendText(line, error.message());
+        printErr(line);
+        return false;
+    }
+    return true;
 }
 
 bool Batch::createReport() {

@@ -38,6 +38,9 @@ struct BatchSettings {
     // Follow a listed symbolic link to its file, when the link's owner owns the file (or is
     // root) and it is not on /proc or /sys; without it links are passed over.
     bool followLinks = false;
+    // The folder the outputs go to, each at the place below it that its input has below the
+    // folder of its mask; beside their inputs when empty.
+    wxString outputDir;
     // Where the record of each finished file goes (see RunReport); none when empty.
     wxString reportPath;
 };
@@ -48,7 +51,7 @@ struct BatchSettings {
 // `err`. Returns the exit status: kExitSuccess when every listed file was converted (a qvk file
 // or a link that is only passed over does not count), kExitNotAllConverted otherwise, and
 // interruptedExitStatus() when an interrupt stopped the run; kExitUsage when the report cannot
-// be created, and then nothing is converted.
+// be created or the output folder cannot be opened, and then nothing is converted.
 // While it runs, a progress line on `err` tells how far it has come, when `err` is a terminal and
 // the settings are not quiet (see ProgressLine).
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,

@@ -103,6 +103,12 @@ const CommandOption kOptions[] = {
      "with a drive such as C:\\Jobs (on Linux also /srv/jobs),\n"
      "instead of in the current folder",
      applyBaseFolder},
+    {CommandOption::Kind::Setting, L'o', L"output-dir", "DIR",
+     "write each output into DIR, an existing folder, at the place\n"
+     "below it that its input has below the folder of its mask\n"
+     "(with -r, subfolders are made as needed); the inputs'\n"
+     "folders are only read",
+     [](CommandLine& line, const wxString& value) { line.settings.outputDir = value; }},
     {CommandOption::Kind::Setting, 0, L"report", "FILE",
      "also write what became of each file to FILE, created or\n"
      "replaced: one JSON object a line with the input, the output,\n"
@@ -384,7 +390,8 @@ void printDescription(std::FILE* out) {
                "of one; a file that two of them name is converted once. The files of a folder\n"
                "are converted in name order, letter case ignored.\n"
                "\n"
-               "Each matching file NAME.EXT is converted to NAME.qvk in the same folder; an\n"
+               "Each matching file NAME.EXT is converted to NAME.qvk in the same folder (with\n"
+               "-o DIR, at the same place below DIR as the file is below the mask's folder); an\n"
                "older NAME.qvk is replaced only by a completely written new one. Hidden files,\n"
                "subfolders and special files are skipped, links to files are passed over\n"
                "(see --follow-links), and .qvk files are never read as scripts. An output is\n"
@@ -415,8 +422,9 @@ void printExitStatus(std::FILE* out) {
                  "passed over does not count); 1 when a file was not converted, a mask matched\n"
                  "no file, a folder could not be listed or the report could not be written to\n"
                  "the end; 2 when the command line cannot be used (also a report that cannot\n"
-                 "be created); %d when Ctrl-C stopped the run (the file being written then\n"
-                 "keeps its old output, and the files converted before it stay converted).\n"
+                 "be created, or an output folder that cannot be opened); %d when Ctrl-C\n"
+                 "stopped the run (the file being written then keeps its old output, and the\n"
+                 "files converted before it stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());
@@ -429,6 +437,7 @@ void printExamples(std::FILE* out, const char* exampleMask) {
         {"-n " + mask, "what would be converted"},
         {mask, "convert them"},
         {"-r -q " + mask, "subfolders too, no warnings"},
+        {"-r -o converted " + mask, "the same tree of outputs in converted"},
         {"--report log.json *.ini", "every .ini here, with a record"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
         {"--codepage 1251 " + mask, "scripts written in Russian Windows"},

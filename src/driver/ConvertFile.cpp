@@ -5,6 +5,7 @@
 #include "model/ScriptSink.h"
 #include "xmlout/ScriptWriter.h"
 
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <string>
@@ -42,26 +43,51 @@ wxString makeOutputPath(const wxString& inputPath) {
     return name.GetFullPath();
 }
 
+namespace {
+
+// The key of an output not yet there. One in a folder a dry run would make has no folder to
+// take an identity from: its path tells it from the others.
+NewFileKey plannedKey(const FolderEntry& output) {
+    if (!output.folder) {
+        constexpr std::uint64_t kNoFolder = ~std::uint64_t{0};
+        return {{kNoFolder, kNoFolder}, output.path};
+    }
+    return newFileKey(output);
+}
+
+} // namespace
+
 std::optional<wxString> RunOutputs::inputFor(const FolderEntry& output) const {
-    if (const auto identity = fileIdentity(output)) {
-        if (const auto found = written_.find(*identity); found != written_.end()) {
-            return found->second.path();
+    if (output.folder) {
+        if (const auto identity = fileIdentity(output)) {
+            if (const auto found = written_.find(*identity); found != written_.end()) {
+                return found->second.path();
+            }
         }
     }
     if (planned_.empty()) {
         return std::nullopt;
     }
-    const auto found = planned_.find(newFileKey(output));
+    const auto found = planned_.find(plannedKey(output));
     return found == planned_.end() ? std::nullopt : std::optional(found->second.path());
 }
 
 void RunOutputs::add(const FolderEntry& output, const FolderEntry& input) {
     Input written{input.folder->place(), input.name};
-    if (const auto identity = fileIdentity(output)) {
+    const auto identity = output.folder ? fileIdentity(output) : std::nullopt;
+    if (identity) {
         written_[*identity] = std::move(written);
     } else {
-        planned_[newFileKey(output)] = std::move(written);
+        planned_[plannedKey(output)] = std::move(written);
     }
+}
+
+FolderEntry outputEntry(const FolderEntry& input, const OutputFolder* outputFolder) {
+    const wxString name = makeOutputPath(input.name);
+    if (outputFolder == nullptr) {
+        return {input.folder, name, makeOutputPath(input.path)};
+    }
+    return {outputFolder->folder, name, outputFolder->place->prefix() + name};
 }
 
 ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSettings& settings,
@@ -159,10 +185,17 @@ ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& re
 // file too, on every system), and of job.txt and job.ini, which both make job.qvk, the later one
 // would silently replace the earlier.
 bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
-                          const RunOutputs* runOutputs, ConvertResult& result) {
+                          const OutputFolder* outputFolder, const RunOutputs* runOutputs,
+                          ConvertResult& result) {
     if (output.name == input.name ||
         wxFileName(input.name, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
         result.failure = ConvertFailure::AlreadyXml;
+        return true;
+    }
+    if (outputFolder != nullptr && outputFolder->error) {
+        result.failure = ConvertFailure::NoOutputFolder;
+        result.error = outputFolder->error;
+        result.earlierInput = outputFolder->failedFolder->path();
         return true;
     }
     if (runOutputs != nullptr) {
@@ -236,7 +269,9 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
 bool outputWritten(const Conversion& conversion, const FolderEntry& output,
                    const FileAccess& access, const ConvertSettings& settings,
                    ConvertResult& result) {
-    if (settings.dryRun ? canReplaceFile(output, access, result.error) : conversion.written) {
+    // A dry run's folder that would be made holds nothing yet that could refuse the output.
+    if (settings.dryRun ? !output.folder || canReplaceFile(output, access, result.error)
+                        : conversion.written) {
         return true;
     }
     if (!settings.dryRun) {
@@ -248,11 +283,11 @@ bool outputWritten(const Conversion& conversion, const FolderEntry& output,
 }
 
 ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
-                           RunOutputs* runOutputs) {
+                           RunOutputs* runOutputs, const OutputFolder* outputFolder) {
     ConvertResult result;
-    result.outputPath = makeOutputPath(input.path);
-    const FolderEntry output{input.folder, makeOutputPath(input.name), result.outputPath};
-    if (refusedBeforeReading(input, output, runOutputs, result)) {
+    const FolderEntry output = outputEntry(input, outputFolder);
+    result.outputPath = output.path;
+    if (refusedBeforeReading(input, output, outputFolder, runOutputs, result)) {
         return result;
     }
     LegacyScriptReader reader(host);
@@ -282,13 +317,13 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
 } // namespace
 
 ConvertResult convertFile(const FolderEntry& input, Host& host, const ConvertSettings& settings,
-                          RunOutputs* runOutputs) {
+                          RunOutputs* runOutputs, const OutputFolder* outputFolder) {
     try {
-        return convertEntry(input, host, settings, runOutputs);
+        return convertEntry(input, host, settings, runOutputs, outputFolder);
     } catch (const std::bad_alloc&) {
         ConvertResult result;
         result.failure = ConvertFailure::OutOfMemory;
-        result.outputPath = makeOutputPath(input.path);
+        result.outputPath = outputEntry(input, outputFolder).path;
         return result;
     }
 }

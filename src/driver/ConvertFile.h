@@ -33,6 +33,7 @@ enum class ConvertFailure {
     EmptySections,    // section headers whose sections yield nothing; the findings say why
     CannotWrite,      // the output could not be written
     OthersOutput,     // the output is another user's, in a shared folder: not replaced
+    NoOutputFolder,   // the folder its output goes to (--output-dir) cannot be made
     OutOfMemory,      // the conversion needed more memory than the system gave
     StrictWarning,    // strict: the script has a finding, the first of which says why
 };
@@ -59,6 +60,18 @@ private:
 
     std::map<FileIdentity, Input> written_;
     std::map<NewFileKey, Input> planned_;
+};
+
+// The folder an output goes to when it does not go beside its input (--output-dir).
+struct OutputFolder {
+    // Held open; null when it cannot be had (`error` says why), and in a dry run when it is not
+    // there yet and would be made.
+    std::shared_ptr<const OpenFolder> folder;
+    // Where it is: an output's path is its prefix and the output's name.
+    std::shared_ptr<const FolderPlace> place;
+    // Why it cannot be made or opened, and the folder that could not be (itself or one above).
+    std::error_code error;
+    std::shared_ptr<const FolderPlace> failedFolder;
 };
 
 struct ConvertSettings {
@@ -90,7 +103,8 @@ struct ConvertResult {
     // CannotRead, CannotWrite: the reason the system or the file gave.
     std::error_code error;
     wxString outputPath;
-    // WrittenEarlier: the input the output was written for.
+    // WrittenEarlier: the input the output was written for. NoOutputFolder: the folder that
+    // could not be made.
     wxString earlierInput;
     // The form the input's text was read in, as LegacyScript names it; empty when it was not
     // read as a script.
@@ -113,11 +127,15 @@ struct ConvertResult {
 // file was written (in a dry run: would be) and, when not, why: a script with nothing to
 // convert, an input that is itself a qvk file, and an output that `runOutputs` (when given)
 // holds already are not. A written output is added to `runOutputs`. The input is reached
-// through its open folder, and the output is written there. A conversion that runs out of memory
-// is not converted, and leaves nothing behind: the run can go on with the next file.
+// through its open folder, and the output is written there, or in `outputFolder` when one is
+// given (a folder of a dry run's that would be made is not checked). A conversion that runs out of
+// memory is not converted, and leaves nothing behind: the run can go on with the next file.
 ConvertResult convertFile(const FolderEntry& input, Host& host,
                           const ConvertSettings& settings = ConvertSettings(),
-                          RunOutputs* runOutputs = nullptr);
+                          RunOutputs* runOutputs = nullptr,
+                          const OutputFolder* outputFolder = nullptr);
+// The entry of the output of `input`: beside it, or in `outputFolder` when one is given.
+FolderEntry outputEntry(const FolderEntry& input, const OutputFolder* outputFolder);
 // The same for the file at `inputPath`, a native path.
 ConvertResult convertFile(const wxString& inputPath, Host& host,
                           const ConvertSettings& settings = ConvertSettings(),

@@ -212,6 +212,13 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
         return {{"cannot write "},
                 {result.outputPath, true},
                 {": " + wxString(result.error.message())}};
+    case ConvertFailure::NoOutputFolder:
+        return {{"its output folder "},
+                {result.earlierInput, true},
+                {" cannot be made: " +
+                 wxString(result.error == std::errc::too_many_symbolic_link_levels
+                              ? std::string("a symbolic link has its name, not followed")
+                              : result.error.message())}};
     case ConvertFailure::OthersOutput:
         return {{"its output belongs to another user in a shared folder: not replaced"}};
     case ConvertFailure::OutOfMemory:

@@ -64,6 +64,12 @@ public:
     // reparse point): one that has become a link since it was listed is refused.
     std::shared_ptr<const OpenFolder> openSubfolder(const wxString& name,
                                                     std::error_code& error) const;
+    // Opens the subfolder `name` to write outputs in, first making it when `make` and nothing
+    // has that name (Linux: mode 0777 less the umask, the runner's own; Windows: with the
+    // folder's inherited permissions). As openSubfolder, it never follows a link: a link that
+    // has the name is refused with std::errc::too_many_symbolic_link_levels on both systems.
+    std::shared_ptr<const OpenFolder> outputSubfolder(const wxString& name, bool make,
+                                                      std::error_code& error) const;
 
     // The path it was opened by, as named; a listed name is appended to `prefix()`.
     wxString path() const { return place_->path(); }

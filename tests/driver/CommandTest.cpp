@@ -30,17 +30,18 @@ TEST(Command, Options) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(
         "Usage: qvconvert [-n] [-r] [--follow-links] [-q] [--utf8] [--codepage N] [--strict] "
-        "[--base-folder DIR] [--report FILE] [--] <fileMask>...\n       qvconvert --help | "
+        "[--base-folder DIR] [-o DIR] [--report FILE] [--] <fileMask>...\n       qvconvert --help "
+        "| "
         "--version\n"))
         << help.out;
     for (const char* shown :
          {"-n, --dry-run", "-r, --recursive", "--follow-links", "-q, --quiet", "--utf8",
-          "--codepage N", "--strict", "--base-folder DIR", "--report FILE", "--help", "--version",
-          "Exit status", "130", "No\nfiles were converted!",
+          "--codepage N", "--strict", "--base-folder DIR", "-o, --output-dir DIR", "--report FILE",
+          "--help", "--version", "Exit status", "130", "No\nfiles were converted!",
           "qvconvert -n '/home/me/scripts/*.txt'",
           // A report that fails on the way is no unusable command line.
           "or the report could not be written to\nthe end; 2 when the command line cannot be used "
-          "(also a report that cannot\nbe created)"}) {
+          "(also a report that cannot\nbe created, or an output folder that cannot be opened)"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
     RunResult version = runConverter({"--version", "x"}, folder.path());
@@ -131,7 +132,7 @@ TEST(Command, WindowsReadmeListsEveryOption) {
             helpOptions.push_back(names);
         }
     }
-    ASSERT_EQ(helpOptions.size(), 11u) << help;
+    ASSERT_EQ(helpOptions.size(), 12u) << help;
 
     const std::string readme = readBytes(QV_DOCS_DIR "/windows/README.txt");
     std::istringstream readmeLines(readme.substr(readme.find("\nOptions ") + 1));

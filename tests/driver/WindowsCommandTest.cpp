@@ -64,7 +64,8 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("or the report could not be written to\r\nthe end; 2 when the "
                                 "command line cannot be used (also a report that cannot\r\n"
-                                "be created); 1 when Ctrl-C"),
+                                "be created, or an output folder that cannot be opened); 1 "
+                                "when Ctrl-C\r\nstopped the run"),
                   std::string::npos)
             << help.out;
         for (const char* shown :
@@ -158,6 +159,44 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
     EXPECT_EQ(both.out, folder.file("job.txt") + " would be converted\r\n" +
                             folder.file("JOB.ini") + " could NOT be converted\r\n" +
                             "1 file(s) would be converted\r\n");
+}
+
+// /o writes the outputs into another tree at the places of their inputs, folders made as needed,
+// the same bytes as beside their inputs; an output folder within the tree read is not read; a
+// file where a folder would go leaves the files for it unconverted; a dry run makes no folder.
+TEST(WindowsCommand, OutputDirMirrorsTheTree) {
+    TempFolder folder;
+    for (const char* name :
+         {"src\\a.txt", "src\\sub\\deep\\c.txt", "src\\file\\d.txt", "src\\out\\old.txt"}) {
+        fs::create_directories(systemPath(folder.file(name)).parent_path());
+        writeBytes(folder.file(name), kScript);
+    }
+    writeBytes(folder.file("src\\out\\file"), "a file where a folder would go");
+
+    const RunResult dry =
+        runConverter({"/n", "/r", "--output-dir=src\\out", "src\\*.txt"}, folder.path());
+    EXPECT_EQ(dry.out, "src\\a.txt would be converted to src\\out\\a.qvk\r\n"
+                       "src\\file\\d.txt could NOT be converted\r\n"
+                       "src\\sub\\deep\\c.txt would be converted to src\\out\\sub\\deep\\c.qvk\r\n"
+                       "2 file(s) would be converted\r\n");
+    EXPECT_FALSE(exists(folder.file("src\\out\\sub")));
+
+    const RunResult run = runConverter({"/R", "/O", "src\\out", "src\\*.txt"}, folder.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "src\\a.txt was converted to src\\out\\a.qvk\r\n"
+                       "src\\file\\d.txt could NOT be converted\r\n"
+                       "src\\sub\\deep\\c.txt was converted to src\\out\\sub\\deep\\c.qvk\r\n"
+                       "2 file(s) converted\r\n");
+    EXPECT_TRUE(run.err.starts_with(
+        "qvconvert: src\\file\\d.txt: its output folder src\\out\\file cannot be made: "))
+        << run.err;
+    EXPECT_FALSE(exists(folder.file("src\\out\\out\\old.qvk")));
+    EXPECT_FALSE(exists(folder.file("src\\a.qvk")));
+
+    ASSERT_EQ(runConverter({"src\\a.txt", "src\\sub\\deep\\c.txt"}, folder.path()).exitCode, 0);
+    EXPECT_EQ(readBytes(folder.file("src\\out\\a.qvk")), readBytes(folder.file("src\\a.qvk")));
+    EXPECT_EQ(readBytes(folder.file("src\\out\\sub\\deep\\c.qvk")),
+              readBytes(folder.file("src\\sub\\deep\\c.qvk")));
 }
 
 // Hidden files are not listed, a read-only output is not replaced, any name is converted and

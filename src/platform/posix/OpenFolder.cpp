@@ -88,4 +88,24 @@ std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name
     return adopt(std::make_shared<const FolderPlace>(place_, name), fd, error);
 }
 
+std::shared_ptr<const OpenFolder> OpenFolder::outputSubfolder(const wxString& name, bool make,
+                                                              std::error_code& error) const {
+    const wxCharBuffer bytes = name.fn_str();
+    if (make && bytes.length() != 0 &&
+        ::mkdirat(static_cast<int>(handle_), bytes.data(), 0777) != 0 && errno != EEXIST) {
+        error.assign(errno, std::system_category());
+        return nullptr;
+    }
+    std::shared_ptr<const OpenFolder> folder = openSubfolder(name, error);
+    // O_NOFOLLOW with O_DIRECTORY refuses a link as "no folder": it is told apart, as Windows
+    // tells a reparse point apart.
+    struct stat info {};
+    if (!folder && error == std::errc::not_a_directory &&
+        ::fstatat(static_cast<int>(handle_), bytes.data(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    }
+    return folder;
+}
+
 } // namespace qv

@@ -74,4 +74,14 @@ std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name
                  reinterpret_cast<std::intptr_t>(folder), error);
 }
 
+std::shared_ptr<const OpenFolder> OpenFolder::outputSubfolder(const wxString& name, bool make,
+                                                              std::error_code& error) const {
+    if (make && !name.empty() && !CreateDirectoryW((prefix() + name).wc_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+        error = lastError();
+        return nullptr;
+    }
+    return openSubfolder(name, error);
+}
+
 } // namespace qv

@@ -42,6 +42,8 @@ const char* failureName(ConvertFailure failure) {
         return "CannotWrite";
     case ConvertFailure::OthersOutput:
         return "OthersOutput";
+    case ConvertFailure::NoOutputFolder:
+        return "NoOutputFolder";
     case ConvertFailure::OutOfMemory:
         return "OutOfMemory";
     case ConvertFailure::StrictWarning:

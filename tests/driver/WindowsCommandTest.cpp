@@ -62,15 +62,16 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("or the report could not be written to\r\nthe end; 2 when the "
-                                "command line cannot be used (also a report that cannot\r\n"
-                                "be created); 1 when Ctrl-C"),
+        EXPECT_NE(help.out.find("or the report could not be written to the end; 2 when the "
+                                "command line\r\ncannot be used (also a report that cannot be "
+                                "created); 1 when Ctrl-C"),
                   std::string::npos)
             << help.out;
         for (const char* shown :
-             {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
+             {"qvconvert -h | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
               "  /report FILE, --report FILE\r\n", "  /follow-links, --follow-links\r\n",
-              "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
+              "  /?, /h, -h, --help  ", "  /k, -k, --no-clobber  ",
+              "slash and its long name (/dry-run"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << shown << help.out;
         }
     }

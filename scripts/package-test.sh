@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh --build lintian man-db devscripts
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog
+cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog qvconvert_readme
 rm -f build/qvconvert_*.deb
 (cd build && cpack -G DEB >/dev/null)
 package=$(ls build/qvconvert_*.deb)

@@ -52,7 +52,9 @@ TEST(LongScript, GigabyteOfSkippedBracketsConvertsWithBoundedMemory) {
                     ": an [Expression] section, not carried over: the XML script has no place "
                     "for it\n";
     }
-    EXPECT_EQ(run.err, warnings);
+    EXPECT_EQ(run.err,
+              warnings +
+                  "qvconvert: 2 converted, 2 of them with warnings (2 expression section)\n");
     EXPECT_EQ(readBytes(folder.file("large.qvk")), readBytes(folder.file("small.qvk")));
     EXPECT_LT(run.peakMemoryKiB, kMemoryBoundKiB);
 }

@@ -1,4 +1,5 @@
-# `cmake --install` puts the command, its manual page and its licence in place; cpack makes a
+# `cmake --install` puts the command, its manual page, its licence, its README and the examples
+# in place; cpack makes a
 # Debian package of them, which adds the Debian changelog and lintian's overrides (the component
 # "debian", which `cmake --install` leaves out). For Windows, cpack makes a ZIP with the program,
 # its README and the licences of what is linked in.
@@ -61,6 +62,14 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/copyright.in
                ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
 
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The README (with the steps of a migration) compressed as Debian wants it, and the examples:
+# each old script beside the XML script it converts to.
+set(QV_README ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
+qv_gzip(${CMAKE_CURRENT_SOURCE_DIR}/README.md ${QV_README})
+add_custom_target(qvconvert_readme ALL DEPENDS ${QV_README})
+install(FILES ${QV_README} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(QV_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
 qv_gzip(${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog ${QV_CHANGELOG})

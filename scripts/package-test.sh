@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh --build lintian man-db devscripts
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog
+cmake --build build -j "$(nproc)" --target qvconvert qvconvert_man qvconvert_changelog qvconvert_readme
 rm -f build/qvconvert_*.deb
 (cd build && cpack -G DEB >/dev/null)
 package=$(ls build/qvconvert_*.deb)
@@ -64,8 +64,13 @@ cmp "$work/basic.qvk" examples/basic.qvk
 man -w qvconvert >/dev/null
 [[ "$(qvconvert --version)" == "qvconvert "* ]]
 grep -q '^License: Expat$' /usr/share/doc/qvconvert/copyright
+# The README (with the migration steps) and the examples, each script beside its output.
+zgrep -q '^### Migrating a folder of scripts$' /usr/share/doc/qvconvert/README.md.gz
+for example in examples/*; do
+    cmp "$example" "/usr/share/doc/qvconvert/$example"
+done
 
 dpkg -r qvconvert >/dev/null
 [[ ! -e /usr/bin/qvconvert ]] || { echo "package-test: qvconvert left behind after removal"; exit 1; }
 echo "package-test: lintian clean, binary hardened; installed, converted an example," \
-    "showed the manual page, removed: ok"
+    "showed the manual page, found the README and the examples, removed: ok"

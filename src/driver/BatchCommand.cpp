@@ -13,6 +13,7 @@
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <set>
@@ -72,6 +73,30 @@ wxArrayString inNameOrder(const wxArrayString& paths) {
     return sorted;
 }
 
+// What the command's settings ask of each conversion.
+void applyTo(ConvertSettings& convertSettings, const BatchSettings& settings) {
+    convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    convertSettings.codePage = settings.codePage;
+    convertSettings.readGuessedCodePage = settings.readGuessedCodePage;
+    convertSettings.dryRun = settings.dryRun;
+    convertSettings.strict = settings.strict;
+    convertSettings.noClobber = settings.noClobber;
+}
+
+// Whether the tables of the code page scripts are read in can be had, before anything is read;
+// false, with the line that says why, when not.
+bool codePageReady(const BatchSettings& settings, Host& host, std::FILE* err) {
+    const unsigned codePage = settings.codePage != 0 ? settings.codePage : host.ansiCodePage();
+    unsigned unreadable = 0;
+    if (prepareCodePage(codePage, unreadable)) {
+        return true;
+    }
+    std::string line =
+        "qvconvert: code page " + std::to_string(unreadable) + " cannot be read on this system";
+    writeLine(err, line);
+    return false;
+}
+
 // One run of the command over all of its masks. Each folder's matching files are converted as
 // soon as the folder is read, before the next folder is read: a walk holds open only the folders
 // from its top down to the one it converts in. An output the run writes is never taken for an
@@ -83,11 +108,7 @@ public:
           ProgressSetup progress)
         : settings_(settings), host_(host), out_(out), err_(err),
           progress_(std::move(progress), err) {
-        convertSettings_.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
-        convertSettings_.codePage = settings.codePage;
-        convertSettings_.readGuessedCodePage = settings.readGuessedCodePage;
-        convertSettings_.dryRun = settings.dryRun;
-        convertSettings_.strict = settings.strict;
+        applyTo(convertSettings_, settings);
         if (!settings.baseFolder.empty()) {
             baseFolderHost_ = std::make_unique<BaseFolderHost>(host, settings.baseFolder);
         }
@@ -155,6 +176,11 @@ private:
                            const wxString& searched);
     void convertOne(const FolderEntry& file, const OutputFolder* outputFolder);
     void addToReport(const wxString& path, const ConvertResult& result);
+    // Counts the file for the summary.
+    void tally(const ConvertResult& result);
+    // The closing line on standard error of a run of several files in which one was not converted
+    // or has warnings; nothing after any other run, or with --quiet.
+    void printSummary();
     // Writes a line on standard output, at once; a line that cannot be written stops the run.
     void printOut(std::string& line);
     void printErr(std::string& line);
@@ -193,6 +219,11 @@ private:
     bool helpPointedTo_ = false;
     int tried_ = 0;
     int converted_ = 0;
+    // Of the files converted, those with warnings, and how many of them have each kind.
+    int withWarnings_ = 0;
+    std::array<int, kFindingKindCount> filesWithKind_{};
+    int notConverted_ = 0;
+    int passedOver_ = 0;
     bool allConverted_ = true;
     bool interrupted_ = false;
     // Why standard output could not be written (a closed pipe, a full disk); 0 while it can.
@@ -487,6 +518,58 @@ void Batch::convertOne(const FolderEntry& file, const OutputFolder* outputFolder
         allConverted_ = allConverted_ && result.passedOver();
     }
     addToReport(path, result);
+    tally(result);
+}
+
+void Batch::tally(const ConvertResult& result) {
+    if (result.passedOver()) {
+        ++passedOver_;
+    } else if (!result.converted()) {
+        ++notConverted_;
+    } else if (!result.findings.empty()) {
+        ++withWarnings_;
+        for (const Finding& finding : result.findings.list()) {
+            ++filesWithKind_[static_cast<std::size_t>(finding.kind)];
+        }
+    }
+}
+
+void Batch::printSummary() {
+    // One file's own lines say all there is.
+    if (settings_.quiet || tried_ < 2 || (withWarnings_ == 0 && notConverted_ == 0)) {
+        return;
+    }
+    // After the count, also where both go to one terminal.
+    std::fflush(out_);
+    const bool dry = settings_.dryRun;
+    std::string line =
+        "qvconvert: " + std::to_string(converted_) + (dry ? " would be converted" : " converted");
+    if (withWarnings_ > 0) {
+        // The kinds most files have first; those of as many files in the order of their table.
+        std::vector<std::size_t> kinds;
+        for (std::size_t kind = 0; kind < filesWithKind_.size(); ++kind) {
+            if (filesWithKind_[kind] > 0) {
+                kinds.push_back(kind);
+            }
+        }
+        std::stable_sort(kinds.begin(), kinds.end(), [this](std::size_t a, std::size_t b) {
+            return filesWithKind_[a] > filesWithKind_[b];
+        });
+        line += ", " + std::to_string(withWarnings_) + " of them with warnings (";
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            line += (i == 0 ? "" : ", ") + std::to_string(filesWithKind_[kinds[i]]) + " " +
+                    findingKindName(static_cast<FindingKind>(kinds[i]));
+        }
+        line += ")";
+    }
+    if (notConverted_ > 0) {
+        line += ", " + std::to_string(notConverted_) +
+                (dry ? " would not be converted" : " not converted");
+    }
+    if (passedOver_ > 0) {
+        line += ", " + std::to_string(passedOver_) + " skipped";
+    }
+    printErr(line);
 }
 
 void Batch::addToReport(const wxString& path, const ConvertResult& result) {
@@ -507,12 +590,7 @@ void Batch::addToReport(const wxString& path, const ConvertResult& result) {
 }
 
 bool Batch::prepare() {
-    const unsigned codePage = settings_.codePage != 0 ? settings_.codePage : host_.ansiCodePage();
-    unsigned unreadable = 0;
-    if (!prepareCodePage(codePage, unreadable)) {
-        std::string line =
-            "qvconvert: code page " + std::to_string(unreadable) + " cannot be read on this system";
-        printErr(line);
+    if (!codePageReady(settings_, host_, err_)) {
         return false;
     }
     return (settings_.outputDir.empty() || openOutputRoot()) &&
@@ -563,6 +641,7 @@ int Batch::finish() {
         std::string line = "Interrupted: " + count + " file(s) " +
                            (settings_.dryRun ? "would be converted" : "converted");
         writeLine(out_, line);
+        printSummary();
         return interruptedExitStatus();
     }
     // Every mask that listed nothing has said so already.
@@ -573,10 +652,40 @@ int Batch::finish() {
                        : converted_ > 0 ? count + " file(s) converted"
                                         : "No files were converted!";
     writeLine(out_, line);
+    printSummary();
     return allConverted_ ? kExitSuccess : kExitNotAllConverted;
 }
 
 } // namespace
+
+int runStandardInput(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err) {
+    if (!codePageReady(settings, host, err)) {
+        return kExitUsage;
+    }
+    ConvertSettings convertSettings;
+    applyTo(convertSettings, settings);
+    std::unique_ptr<BaseFolderHost> baseFolderHost;
+    if (!settings.baseFolder.empty()) {
+        baseFolderHost = std::make_unique<BaseFolderHost>(host, settings.baseFolder);
+    }
+    const ConvertResult result =
+        convertStandardInput(baseFolderHost ? *baseFolderHost : host, convertSettings, out);
+    if (interruptRequested()) {
+        return interruptedExitStatus();
+    }
+    if (!result.converted()) {
+        std::string reason = reasonLine(kStandardInputName, result, settings.dryRun);
+        writeLine(err, reason);
+        return kExitNotAllConverted;
+    }
+    if (!settings.quiet) {
+        for (const Finding& finding : result.findings.list()) {
+            std::string warning = warningLine(kStandardInputName, finding);
+            writeLine(err, warning);
+        }
+    }
+    return kExitSuccess;
+}
 
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
              std::FILE* out, std::FILE* err) {

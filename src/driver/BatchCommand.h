@@ -32,6 +32,8 @@ struct BatchSettings {
     bool recursive = false;
     // A file with any warning is not converted.
     bool strict = false;
+    // A file whose output exists is passed over.
+    bool noClobber = false;
     // The Windows folder a script's relative folders are made absolute in; the current folder
     // when empty.
     wxString baseFolder;
@@ -59,5 +61,12 @@ int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host
 // The same, with the progress line shown as `progress` says.
 int runBatch(const wxArrayString& fileMasks, const BatchSettings& settings, Host& host,
              std::FILE* out, std::FILE* err, ProgressSetup progress);
+
+// The command as a filter: converts the script on standard input and writes only its XML script
+// to `out`; why it was not converted, and its warnings, go to `err`. Returns the exit status
+// as for one file: kExitSuccess when it was converted, kExitNotAllConverted when not,
+// interruptedExitStatus() when an interrupt stopped it, and kExitUsage when the code page's
+// tables cannot be read.
+int runStandardInput(const BatchSettings& settings, Host& host, std::FILE* out, std::FILE* err);
 
 } // namespace qv

@@ -74,6 +74,10 @@ const CommandOption kOptions[] = {
      "also the matching files of every subfolder, depth first in\n"
      "name order; hidden folders and links to folders are left out",
      [](CommandLine& line, const wxString&) { line.settings.recursive = true; }},
+    {CommandOption::Kind::Setting, L'k', L"no-clobber", nullptr,
+     "pass over a file whose output exists: only files without\n"
+     "one are converted (a run after new scripts were added)",
+     [](CommandLine& line, const wxString&) { line.settings.noClobber = true; }},
     {CommandOption::Kind::Setting, 0, L"follow-links", nullptr,
      "convert the file a symbolic link leads to, when the link's\n"
      "owner owns it (or is root) and it is not on /proc or /sys;\n"
@@ -115,7 +119,7 @@ const CommandOption kOptions[] = {
      "the result, the reason, the encoding and the warnings\n"
      "(also with -q)",
      [](CommandLine& line, const wxString& value) { line.settings.reportPath = value; }},
-    {CommandOption::Kind::Answer, 0, L"help", nullptr, "this help",
+    {CommandOption::Kind::Answer, L'h', L"help", nullptr, "this help",
      [](CommandLine& line, const wxString&) { line.action = CommandLine::Action::Help; }},
     {CommandOption::Kind::Answer, 0, L"version", nullptr, "the version",
      [](CommandLine& line, const wxString&) { line.action = CommandLine::Action::Version; }},
@@ -173,11 +177,11 @@ const CommandOption* shortOption(wxUniChar letter) {
     return nullptr;
 }
 
-// The option a slash form names, letter case ignored: a short or a long name, and "?" or "h"
-// for help, as Windows commands answer them.
+// The option a slash form names, letter case ignored: a short or a long name, and "?" for
+// help, as Windows commands answer it.
 const CommandOption* slashOption(const wxString& argument) {
     const wxString name = argument.Mid(1).Lower();
-    if (name == "?" || name == "h") {
+    if (name == "?") {
         return &helpOption();
     }
     return name.length() == 1 ? shortOption(name[0]) : longOption(name);
@@ -231,19 +235,16 @@ std::string narrow(const wchar_t* text) {
 }
 
 // How the help names an option: "-n, --dry-run", "--report FILE"; with slash options
-// "/n, -n, --dry-run", "/?, /h, --help".
+// "/n, -n, --dry-run", "/?, /h, -h, --help".
 std::string optionNames(const CommandOption& option, SlashOptions slashOptions) {
     std::string names;
     const std::string value =
         option.valueName != nullptr ? std::string(" ") + option.valueName : std::string();
     if (slashOptions == SlashOptions::Accepted) {
-        if (&option == &helpOption()) {
-            names = "/?, /h, ";
-        } else if (option.shortName != 0) {
-            names = "/" + std::string(1, static_cast<char>(option.shortName)) + value + ", ";
-        } else {
-            names = "/" + narrow(option.longName) + value + ", ";
-        }
+        names = &option == &helpOption() ? "/?, " : "";
+        names += option.shortName != 0
+                     ? "/" + std::string(1, static_cast<char>(option.shortName)) + value + ", "
+                     : "/" + narrow(option.longName) + value + ", ";
     }
     if (option.shortName != 0) {
         names += "-" + std::string(1, static_cast<char>(option.shortName)) + ", ";
@@ -285,6 +286,36 @@ void printOptions(std::FILE* out, SlashOptions slashOptions) {
                    "/quiet); the letter case of slash forms does not count.\n",
                    out);
     }
+}
+
+// A command line that names standard input ("-"): a filter, when nothing else is asked of it
+// that only files have. Its output is the XML script alone, so nothing may add lines to it.
+CommandLine withStandardInput(CommandLine line) {
+    const wxString standardInput = wxS("-");
+    if (line.fileMasks.Index(standardInput) == wxNOT_FOUND) {
+        return line;
+    }
+    const char* refusal =
+        line.fileMasks.size() > 1   ? "'-' (standard input) is converted alone: give no other "
+                                      "mask with it"
+        : line.settings.recursive   ? "'-' (standard input) has no subfolders: -r is for masks"
+        : line.settings.followLinks ? "'-' (standard input) is no link: --follow-links is for masks"
+        : line.settings.noClobber
+            ? "'-' (standard input) has no output file to keep: --no-clobber is for masks"
+        : !line.settings.reportPath.empty()
+            ? "'-' (standard input) is no file to record: --report is for masks"
+        : !line.settings.outputDir.empty()
+            ? "'-' (standard input) is written to standard output: --output-dir is for masks"
+            : nullptr;
+    if (refusal != nullptr) {
+        line.action = CommandLine::Action::Invalid;
+        line.invalidArgument = standardInput;
+        line.invalidReason = refusal;
+        return line;
+    }
+    line.action = CommandLine::Action::Filter;
+    line.fileMasks.clear();
+    return line;
 }
 
 } // namespace
@@ -343,7 +374,7 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashO
     }
     line.action =
         line.fileMasks.empty() ? CommandLine::Action::Usage : CommandLine::Action::Convert;
-    return line;
+    return withStandardInput(std::move(line));
 }
 
 void printUsage(const wxString& programName, std::FILE* out, std::FILE* err) {
@@ -377,7 +408,8 @@ void printUsage(std::FILE* out, SlashOptions slashOptions) {
                      (option.valueName != nullptr ? option.valueName : "") + "]";
         }
     }
-    usage += " [--] <fileMask>...\n       qvconvert " + answers + "\n\n";
+    usage +=
+        " [--] <fileMask>...\n       qvconvert [options] -\n       qvconvert " + answers + "\n\n";
     std::fputs(usage.c_str(), out);
 }
 
@@ -405,7 +437,12 @@ void printDescription(std::FILE* out) {
                "standard error tells why; for a converted file, it warns of what did not carry\n"
                "over as written. On a terminal, one line of standard error tells how far a\n"
                "file of more than 64 MB, or a run of several files that takes more than 2\n"
-               "seconds, has come.\n"
+               "seconds, has come. A run of several files in which one was not converted or\n"
+               "has warnings ends with a line on standard error that counts them by kind.\n"
+               "\n"
+               "A lone \"-\" in place of the masks converts the script on standard input and\n"
+               "writes its XML script alone to standard output, once it is complete; reasons\n"
+               "and warnings go to standard error (name a file called \"-\" as ./-).\n"
                "\n"
                "Scripts with a byte-order mark are read in the Unicode form it names (UTF-8,\n"
                "UTF-16 or UTF-32); all others in the Windows code page of the locale, or the\n"
@@ -418,13 +455,13 @@ void printDescription(std::FILE* out) {
 void printExitStatus(std::FILE* out) {
     std::fprintf(out,
                  "\n"
-                 "Exit status: 0 when every listed file was converted (a .qvk file or a link\n"
-                 "passed over does not count); 1 when a file was not converted, a mask matched\n"
-                 "no file, a folder could not be listed or the report could not be written to\n"
-                 "the end; 2 when the command line cannot be used (also a report that cannot\n"
-                 "be created, or an output folder that cannot be opened); %d when Ctrl-C\n"
-                 "stopped the run (the file being written then keeps its old output, and the\n"
-                 "files converted before it stay converted).\n"
+                 "Exit status: 0 when every listed file was converted (a .qvk file, a link, or\n"
+                 "with -k a file whose output exists, is only passed over and does not count); 1\n"
+                 "when a file was not converted, a mask matched no file, a folder could not be\n"
+                 "listed or the report could not be written to the end; 2 when the command line\n"
+                 "cannot be used (also a report that cannot be created, or an output folder\n"
+                 "that cannot be opened); %d when Ctrl-C stopped the run (the file being written\n"
+                 "then keeps its old output, and the files converted before it stay converted).\n"
                  "\n"
                  "Examples:\n",
                  interruptedExitStatus());
@@ -438,6 +475,8 @@ void printExamples(std::FILE* out, const char* exampleMask) {
         {mask, "convert them"},
         {"-r -q " + mask, "subfolders too, no warnings"},
         {"-r -o converted " + mask, "the same tree of outputs in converted"},
+        {"-k -r " + mask, "only scripts without an output yet"},
+        {"- <job.txt >job.qvk", "standard input to standard output"},
         {"--report log.json *.ini", "every .ini here, with a record"},
         {"--utf8 job.txt notes.ini", "two files, unmarked UTF-8 as UTF-8"},
         {"--codepage 1251 " + mask, "scripts written in Russian Windows"},

@@ -12,6 +12,7 @@ namespace qv {
 struct CommandLine {
     enum class Action {
         Convert,
+        Filter,  // "-": the script on standard input to standard output
         Usage,   // no file mask
         Help,    // --help
         Version, // --version
@@ -34,7 +35,9 @@ enum class SlashOptions { Accepted, NotAccepted };
 
 // Reads the arguments after the program name. Options may stand before, between and after the
 // masks, and short ones may be joined ("-qn"); an option with a value takes the next argument;
-// "--" ends them, so that a mask may begin with "-". Where slash options are accepted, "/x"
+// "--" ends them, so that a mask may begin with "-". A lone "-", wherever it stands, is standard
+// input: given with another mask, or with an option that lists, records or keeps files, it makes
+// the command line unusable. Where slash options are accepted, "/x"
 // (letters, digits and "-" after the slash, or "?") is the option with the short or long name
 // x, letter case ignored, and "/?" and "/h" ask for help.
 CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashOptions);

@@ -3,13 +3,19 @@
 #include "driver/ThreadedSink.h"
 #include "legacy/LegacyScriptReader.h"
 #include "model/ScriptSink.h"
+#include "platform/FileInput.h"
+#include "platform/StandardStreams.h"
 #include "xmlout/ScriptWriter.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 namespace qv {
 
@@ -185,8 +191,8 @@ ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& re
 // file too, on every system), and of job.txt and job.ini, which both make job.qvk, the later one
 // would silently replace the earlier.
 bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
-                          const OutputFolder* outputFolder, const RunOutputs* runOutputs,
-                          ConvertResult& result) {
+                          const OutputFolder* outputFolder, const ConvertSettings& settings,
+                          const RunOutputs* runOutputs, ConvertResult& result) {
     if (output.name == input.name ||
         wxFileName(input.name, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
         result.failure = ConvertFailure::AlreadyXml;
@@ -205,6 +211,11 @@ bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
             return true;
         }
     }
+    // Anything at the output's name counts, a link too: it is what a conversion would replace.
+    if (settings.noClobber && fileIdentity(output)) {
+        result.failure = ConvertFailure::OutputExists;
+        return true;
+    }
     return false;
 }
 
@@ -215,10 +226,15 @@ struct Conversion {
     std::error_code writeError;
 };
 
-// The document is written while the file is read; a file that turns out not to convert leaves
-// nothing, as a failed write leaves nothing. A dry run, and an output refused before anything was
-// read, still read the file to tell what it holds.
-Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& output,
+// Puts the content that `produce` hands over where it goes, as a whole or not at all; false, with
+// the reason in `error`, when it does not get there.
+using ContentProducer = std::function<bool(const ContentWriter& write)>;
+using Delivery = std::function<bool(const ContentProducer& produce, std::error_code& error)>;
+
+// The document is written while the file is read, and delivered as `deliver` does; a file that
+// turns out not to convert leaves nothing, as a failed write leaves nothing. A dry run, and an
+// output refused before anything was read, still read the file to tell what it holds.
+Conversion convertWhileReading(LegacyScriptReader& reader, const Delivery& deliver,
                                const ConvertSettings& settings, ConvertResult& result) {
     Conversion conversion;
     bool judged = false;
@@ -246,11 +262,9 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const FolderEntry& ou
     // Line pairs are read in one pass, which may give up once: the file is then read again.
     reader.linePairsInOnePass = true;
     if (!settings.dryRun) {
-        conversion.written =
-            replaceFileContents(output, produce, reader.access(), conversion.writeError);
+        conversion.written = deliver(produce, conversion.writeError);
         if (readAgain) {
-            conversion.written =
-                replaceFileContents(output, produce, reader.access(), conversion.writeError);
+            conversion.written = deliver(produce, conversion.writeError);
         }
     }
     if (!judged) {
@@ -282,27 +296,36 @@ bool outputWritten(const Conversion& conversion, const FolderEntry& output,
     return false;
 }
 
-ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
-                           RunOutputs* runOutputs, const OutputFolder* outputFolder) {
-    ConvertResult result;
-    const FolderEntry output = outputEntry(input, outputFolder);
-    result.outputPath = output.path;
-    if (refusedBeforeReading(input, output, outputFolder, runOutputs, result)) {
-        return result;
-    }
-    LegacyScriptReader reader(host);
+void configure(LegacyScriptReader& reader, const ConvertSettings& settings) {
     reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     reader.codePage = settings.codePage;
     reader.readGuessedCodePage = settings.readGuessedCodePage;
     reader.progress = settings.progress;
     reader.links = settings.links;
+}
+
+ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSettings& settings,
+                           RunOutputs* runOutputs, const OutputFolder* outputFolder) {
+    ConvertResult result;
+    const FolderEntry output = outputEntry(input, outputFolder);
+    result.outputPath = output.path;
+    if (refusedBeforeReading(input, output, outputFolder, settings, runOutputs, result)) {
+        return result;
+    }
+    LegacyScriptReader reader(host);
+    configure(reader, settings);
     if (!reader.open(input, result.error)) {
         result.failure = result.error == FileError::SymbolicLink ? ConvertFailure::LinkNotFollowed
                          : result.error == FileError::Busy       ? ConvertFailure::Busy
                                                                  : ConvertFailure::CannotRead;
         return result;
     }
-    const Conversion conversion = convertWhileReading(reader, output, settings, result);
+    const Conversion conversion = convertWhileReading(
+        reader,
+        [&](const ContentProducer& produce, std::error_code& error) {
+            return replaceFileContents(output, produce, reader.access(), error);
+        },
+        settings, result);
     if (conversion.failure != ConvertFailure::None) {
         result.failure = conversion.failure;
         return result;
@@ -314,7 +337,78 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     return result;
 }
 
+// The document goes to a scratch file, and from there to `out` once it is complete: a script
+// that turns out not to convert, or a read that fails on the way, puts nothing there.
+bool writeThroughScratchFile(const ContentProducer& produce, std::FILE* out,
+                             std::error_code& error) {
+    wxFile scratch;
+    if (!openScratchFile(scratch, error)) {
+        return false;
+    }
+    wxLogNull noDiagnostics;
+    bool written = true;
+    const bool produced = produce([&](const char* data, std::size_t length) {
+        written = written && scratch.Write(data, length) == length;
+        if (!written && !error) {
+            const int reason = scratch.GetLastError();
+            error.assign(reason != 0 ? reason : EIO, std::generic_category());
+        }
+        return written;
+    });
+    if (!produced || !written) {
+        return false;
+    }
+    std::vector<char> buffer(65536);
+    for (std::uint64_t offset = 0;; offset += buffer.size()) {
+        const long long read = readFileAt(scratch, offset, buffer.data(), buffer.size(), error);
+        if (read < 0 || !writeRawBytes(out, buffer.data(), static_cast<std::size_t>(read), error)) {
+            return false;
+        }
+        if (static_cast<std::size_t>(read) < buffer.size()) {
+            return true;
+        }
+    }
+}
+
+ConvertResult convertStandardInputOrThrow(Host& host, const ConvertSettings& settings,
+                                          std::FILE* out) {
+    ConvertResult result;
+    result.outputPath = kStandardOutputName;
+    wxFile input;
+    if (!openStandardInput(input, result.error)) {
+        result.failure = ConvertFailure::CannotRead;
+        return result;
+    }
+    LegacyScriptReader reader(host);
+    configure(reader, settings);
+    reader.take(input);
+    const Conversion conversion = convertWhileReading(
+        reader,
+        [out](const ContentProducer& produce, std::error_code& error) {
+            return writeThroughScratchFile(produce, out, error);
+        },
+        settings, result);
+    if (conversion.failure != ConvertFailure::None) {
+        result.failure = conversion.failure;
+    } else if (!settings.dryRun && !conversion.written) {
+        result.failure = ConvertFailure::CannotWrite;
+        result.error = conversion.writeError;
+    }
+    return result;
+}
+
 } // namespace
+
+ConvertResult convertStandardInput(Host& host, const ConvertSettings& settings, std::FILE* out) {
+    try {
+        return convertStandardInputOrThrow(host, settings, out);
+    } catch (const std::bad_alloc&) {
+        ConvertResult result;
+        result.failure = ConvertFailure::OutOfMemory;
+        result.outputPath = kStandardOutputName;
+        return result;
+    }
+}
 
 ConvertResult convertFile(const FolderEntry& input, Host& host, const ConvertSettings& settings,
                           RunOutputs* runOutputs, const OutputFolder* outputFolder) {

@@ -6,6 +6,7 @@
 #include "platform/Host.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ enum class ConvertFailure {
     NoOutputFolder,   // the folder its output goes to (--output-dir) cannot be made
     OutOfMemory,      // the conversion needed more memory than the system gave
     StrictWarning,    // strict: the script has a finding, the first of which says why
+    OutputExists,     // no clobbering: its output is there already, and is kept: not read
 };
 
 // The outputs one run has written (or, in a dry run, would write), each with the input it was
@@ -86,6 +88,8 @@ struct ConvertSettings {
     bool dryRun = false;
     // A script with any finding is not converted (StrictWarning).
     bool strict = false;
+    // An input whose output exists is not read (OutputExists).
+    bool noClobber = false;
     // Told as each input is read (may be empty).
     ReadProgress progress;
     // Whether an input that is a symbolic link is followed to its file.
@@ -116,10 +120,12 @@ struct ConvertResult {
     ReadFindings findings;
 
     bool converted() const { return failure == ConvertFailure::None; }
-    // Not converted, and no failure either: a qvk file, or a link the run was not asked to
-    // follow, is only passed over.
+    // Not converted, and no failure either: a qvk file, a link the run was not asked to
+    // follow, and an input whose output is kept are only passed over.
     bool passedOver() const {
-        return failure == ConvertFailure::AlreadyXml || failure == ConvertFailure::LinkNotFollowed;
+        return failure == ConvertFailure::AlreadyXml ||
+               failure == ConvertFailure::LinkNotFollowed ||
+               failure == ConvertFailure::OutputExists;
     }
 };
 
@@ -140,5 +146,15 @@ FolderEntry outputEntry(const FolderEntry& input, const OutputFolder* outputFold
 ConvertResult convertFile(const wxString& inputPath, Host& host,
                           const ConvertSettings& settings = ConvertSettings(),
                           RunOutputs* runOutputs = nullptr);
+
+// How messages name standard input and standard output.
+inline constexpr const char* kStandardInputName = "standard input";
+inline constexpr const char* kStandardOutputName = "standard output";
+
+// Converts the script standard input gives (see openStandardInput) and writes its XML script to
+// `out`, as a file's would be written, once it is complete: a script that does not convert, or a
+// read that fails on the way, writes nothing there. A dry run writes nothing; `links` does not
+// count.
+ConvertResult convertStandardInput(Host& host, const ConvertSettings& settings, std::FILE* out);
 
 } // namespace qv

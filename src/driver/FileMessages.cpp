@@ -223,6 +223,8 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
         return {{"its output belongs to another user in a shared folder: not replaced"}};
     case ConvertFailure::OutOfMemory:
         return {{"not enough memory to convert it"}};
+    case ConvertFailure::OutputExists:
+        return {{"its output exists (--no-clobber)"}};
     case ConvertFailure::StrictWarning:
         return {{"not converted under --strict: " + warningText(result.findings.list().front())}};
     }

@@ -40,6 +40,7 @@ int run(int argc, const wxString* args) {
         qv::printInvalidArgument(line, stderr);
         return qv::kExitUsage;
     case qv::CommandLine::Action::Convert:
+    case qv::CommandLine::Action::Filter:
         break;
     }
     // From here on an interrupt ends the run with its count, however early it comes.
@@ -52,6 +53,9 @@ int run(int argc, const wxString* args) {
     wxLog::DisableTimestamp();
     qv::reuseFreedMemory();
     const std::unique_ptr<qv::Host> host = qv::makeSystemHost();
+    if (line.action == qv::CommandLine::Action::Filter) {
+        return qv::runStandardInput(line.settings, *host, stdout, stderr);
+    }
     return qv::runBatch(line.fileMasks, line.settings, *host, stdout, stderr);
 }
 

@@ -756,6 +756,13 @@ bool LegacyScriptReader::open(const FolderEntry& input, std::error_code& error) 
     return openRegularFile(input, links, file_, access_, error);
 }
 
+void LegacyScriptReader::take(wxFile& file) {
+    access_ = FileAccess();
+    onePassTried_ = false;
+    fileEnd_.reset();
+    file_.Attach(file.Detach());
+}
+
 LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
     script_ = LegacyScript();
     if (!file_.IsOpened()) {

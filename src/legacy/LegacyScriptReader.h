@@ -82,6 +82,9 @@ public:
     // Opens the file `input` names in its open folder, to be read by read(); false, with the
     // reason in `error`, when it cannot be opened.
     bool open(const FolderEntry& input, std::error_code& error);
+    // Takes `file`, a regular file opened for reading, to be read by read() as an opened input
+    // is; it grants nothing to anyone.
+    void take(wxFile& file);
     // What the opened file grants to whom, which its output must not exceed.
     const FileAccess& access() const { return access_; }
     // Reads the opened file, handing its options and then each expression to `sink` as soon as

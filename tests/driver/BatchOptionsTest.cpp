@@ -147,6 +147,8 @@ TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
     std::string dryErr = real.err;
     const std::string written = " was already written for ";
     dryErr.replace(dryErr.find(written), written.size(), " would already be made for ");
+    dryErr.replace(dryErr.rfind(" converted, "), 12, " would be converted, ");
+    dryErr.replace(dryErr.rfind(" not converted"), 14, " would not be converted");
     EXPECT_EQ(dry.err, dryErr);
     EXPECT_EQ(dry.err.find("written"), std::string::npos);
     EXPECT_EQ(dry.exitCode, 1);
@@ -178,10 +180,13 @@ TEST(DryRun, SaysWhatTheRunWouldDoAndWritesNothing) {
             " was already written for " + folder.file("job.txt") + " in this run",
     };
     reasons.insert(reasons.begin() + 1, warning);
+    reasons.push_back("qvconvert: 4 converted, 1 of them with warnings (1 unknown flag letter), 4 "
+                      "not converted");
     EXPECT_EQ(linesOf(real.err), reasons);
-    // The reasons stay, the warning goes.
+    // The reasons stay, the warning and the summary go.
     std::vector<std::string> dryReasons = linesOf(dry.err);
     dryReasons.erase(dryReasons.begin() + 1);
+    dryReasons.pop_back();
     EXPECT_EQ(linesOf(dryQuiet.err), dryReasons);
     EXPECT_EQ(readBytes(folder.file("locked.qvk")), "kept");
 }

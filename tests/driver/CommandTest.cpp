@@ -29,28 +29,29 @@ TEST(Command, Options) {
     RunResult help = runConverter({"--help"}, folder.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.starts_with(
-        "Usage: qvconvert [-n] [-r] [--follow-links] [-q] [--utf8] [--codepage N] [--strict] "
-        "[--base-folder DIR] [-o DIR] [--report FILE] [--] <fileMask>...\n       qvconvert --help "
-        "| "
-        "--version\n"))
+        "Usage: qvconvert [-n] [-r] [-k] [--follow-links] [-q] [--utf8] [--codepage N] "
+        "[--strict] [--base-folder DIR] [-o DIR] [--report FILE] [--] <fileMask>...\n       "
+        "qvconvert [options] -\n       qvconvert -h | --version\n"))
         << help.out;
     for (const char* shown :
-         {"-n, --dry-run", "-r, --recursive", "--follow-links", "-q, --quiet", "--utf8",
-          "--codepage N", "--strict", "--base-folder DIR", "-o, --output-dir DIR", "--report FILE",
-          "--help", "--version", "Exit status", "130", "No\nfiles were converted!",
-          "qvconvert -n '/home/me/scripts/*.txt'",
+         {"-n, --dry-run", "-r, --recursive", "-k, --no-clobber", "--follow-links", "-q, --quiet",
+          "--utf8", "--codepage N", "--strict", "--base-folder DIR", "-o, --output-dir DIR",
+          "--report FILE", "-h, --help", "--version", "Exit status", "130",
+          "No\nfiles were converted!", "qvconvert -n '/home/me/scripts/*.txt'",
           // A report that fails on the way is no unusable command line.
-          "or the report could not be written to\nthe end; 2 when the command line cannot be used "
-          "(also a report that cannot\nbe created, or an output folder that cannot be opened)"}) {
+          "or the report could not be written to the end; 2 when the command line\ncannot be used "
+          "(also a report that cannot be created, or an output folder\nthat cannot be opened)",
+          "qvconvert -k -r '/home/me/scripts/*.txt'", "qvconvert - <job.txt >job.qvk"}) {
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown;
     }
+    EXPECT_EQ(runConverter({"-h", "x"}, folder.path()).out, help.out);
     RunResult version = runConverter({"--version", "x"}, folder.path());
     EXPECT_EQ(version.out, "qvconvert " QV_VERSION "\n");
 
     // An unknown option, wherever it stands, converts nothing.
     writeBytes(folder.file("a.txt"), "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n");
     for (const std::string option :
-         {"-h", "--bogus", "-nx", "--dry", "-Q", "--bogus=1", "--Report"}) {
+         {"-H", "--bogus", "-nx", "--dry", "-Q", "--bogus=1", "--Report"}) {
         RunResult unknown = runConverter({"-n", "*.txt", option}, folder.path());
         EXPECT_EQ(unknown.exitCode, 2);
         EXPECT_EQ(unknown.out, "");
@@ -63,11 +64,9 @@ TEST(Command, Options) {
     EXPECT_EQ(noValue.err,
               "qvconvert: option '--report' needs a value after it; see qvconvert --help\n");
     EXPECT_FALSE(exists(folder.file("a.qvk")));
-    // After "--" a mask may begin with "-"; a lone "-" is a mask anyway.
+    // After "--" a mask may begin with "-".
     RunResult mask = runConverter({"--", "-h"}, folder.path());
     EXPECT_EQ(mask.out, "No files found for: " + folder.path() + "/-h\n");
-    RunResult dash = runConverter({"-"}, folder.path());
-    EXPECT_EQ(dash.out, "No files found for: " + folder.path() + "/-\n");
 }
 
 // "--name=value" gives a long option its value in one argument; an option without a value takes
@@ -132,7 +131,7 @@ TEST(Command, WindowsReadmeListsEveryOption) {
             helpOptions.push_back(names);
         }
     }
-    ASSERT_EQ(helpOptions.size(), 12u) << help;
+    ASSERT_EQ(helpOptions.size(), 13u) << help;
 
     const std::string readme = readBytes(QV_DOCS_DIR "/windows/README.txt");
     std::istringstream readmeLines(readme.substr(readme.find("\nOptions ") + 1));
@@ -149,7 +148,7 @@ TEST(Command, WindowsReadmeListsEveryOption) {
             slashForms += name.starts_with(" ") ? name : (slashForms.empty() ? "/" : ", /") + name;
         }
         // The help's own slash names.
-        if (names.front() == "help") {
+        if (names.back() == "help") {
             slashForms = "/?, /h, /help";
         }
         expected.push_back(slashForms);
@@ -229,6 +228,7 @@ TEST(Command, EachUnconvertibleFileGetsItsLineThenTheNoneLine) {
                   "qvconvert: " + folder.file("a.txt") + ": nothing convertible found",
                   "qvconvert: " + folder.file("b.txt") + ": nothing convertible found",
                   "qvconvert: " + folder.file("c.txt") + ": nothing convertible found",
+                  "qvconvert: 0 converted, 3 not converted",
               }));
     EXPECT_FALSE(exists(folder.file("a.qvk")));
 }
@@ -283,12 +283,14 @@ TEST(Command, HiddenFilesSpecialFilesAndSubfoldersAreNotListed) {
                                     folder.file("plain.txt") + " could NOT be converted",
                                     "No files were converted!",
                                 }));
-    // The listing says nothing on standard error: only the two files' reasons are there.
+    // The listing says nothing on standard error: only the two files' reasons are there, and the
+    // summary.
     EXPECT_EQ(linesOf(run.err),
               (std::vector<std::string>{
                   "qvconvert: " + folder.file("link.txt") +
                       ": a symbolic link, not followed: name its target, or use --follow-links",
                   "qvconvert: " + folder.file("plain.txt") + ": nothing convertible found",
+                  "qvconvert: 0 converted, 1 not converted, 1 skipped",
               }));
 }
 
@@ -343,6 +345,8 @@ TEST(Command, CountsOnlyTheConvertedFiles) {
                       ": no sections found: read as 1 search/replacement pair",
                   "qvconvert: warning: " + folder.file("two.txt") +
                       ": no sections found: read as 1 search/replacement pair",
+                  "qvconvert: 2 converted, 2 of them with warnings (2 read as line pairs), 1 not "
+                  "converted",
               }));
     // Outputs made during the run are not converted in the same run.
     EXPECT_EQ(run.out.find(".qvk"), std::string::npos);

@@ -180,7 +180,8 @@ TEST(MigrationReport, ControlsAndOverridesAreEscaped) {
                                 }));
     const std::string unknownKey = "options line with an unknown key skipped: Col";
     EXPECT_EQ(run.err, "qvconvert: warning: " + folder.file("text.txt") + ": " + unknownKey +
-                           "\\u2066our\\u009b1A=red\n");
+                           "\\u2066our\\u009b1A=red\nqvconvert: 4 converted, 1 of them with "
+                           "warnings (1 unknown option key)\n");
 
     const std::string text = readBytes(report);
     for (const std::string escape : {"\\u202e", "\\u009b", "\\u2066"}) {

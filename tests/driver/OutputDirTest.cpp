@@ -121,12 +121,14 @@ TEST(OutputDir, DryRunAndOneOutputForTwoInputs) {
                        "src/s/j.ini would be converted to out/s/j.qvk\n"
                        "src/s/j.txt could NOT be converted\n"
                        "2 file(s) would be converted\n");
-    EXPECT_EQ(dry.err, withVerb("would already be made"));
+    EXPECT_EQ(dry.err, withVerb("would already be made") +
+                           "qvconvert: 2 would be converted, 2 would not be converted\n");
     EXPECT_TRUE(fs::is_empty(folder.file("out")));
 
     const RunResult run = runConverter({"-r", "--output-dir=out", "src/*"}, folder.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, withVerb("was already written"));
+    EXPECT_EQ(run.err,
+              withVerb("was already written") + "qvconvert: 2 converted, 2 not converted\n");
     EXPECT_EQ(treeOf(folder.file("out")), (std::vector<std::string>{"j.qvk", "s", "s/j.qvk"}));
 }
 
@@ -148,7 +150,9 @@ TEST(OutputDir, FolderThatCannotBeMadeIsTheReason) {
 
     const RunResult dry = runConverter({"-n", "-r", "-o", "out", "src/*.txt"}, folder.path());
     const RunResult run = runConverter({"-r", "-o", "out", "src/*.txt"}, folder.path());
-    EXPECT_EQ(dry.err, run.err);
+    // The same reasons; only the closing summary speaks of what would be.
+    EXPECT_EQ(dry.err.substr(0, dry.err.rfind("qvconvert: 1 would")),
+              run.err.substr(0, run.err.rfind("qvconvert: 1 converted")));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "src/a.txt was converted to out/a.qvk\n"
                        "src/file/b.txt could NOT be converted\n"
@@ -160,7 +164,8 @@ TEST(OutputDir, FolderThatCannotBeMadeIsTheReason) {
                        "qvconvert: src/file/deep/c.txt: its output folder out/file cannot be "
                        "made: Not a directory\n"
                        "qvconvert: src/link/d.txt: its output folder out/link cannot be made: a "
-                       "symbolic link has its name, not followed\n");
+                       "symbolic link has its name, not followed\n"
+                       "qvconvert: 1 converted, 3 not converted\n");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 
     for (const bool dryRun : {false, true}) {

@@ -452,6 +452,7 @@ TEST(ProgressCommand, ShownAndBlankedOutOnATerminal) {
                   "qvconvert: " + folder.file("big.txt") +
                       ": a binary file, no script (its text holds a NUL character)",
                   "1 file(s) converted",
+                  "qvconvert: 1 converted, 1 not converted",
               }));
 }
 #endif

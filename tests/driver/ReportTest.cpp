@@ -80,6 +80,8 @@ TEST(Report, MixedBatchGivesResultsReasonsWarningsAndStatus) {
                   prefix + "warning: " + folder.file("utf8.txt") +
                       ": UTF-8 text without a byte-order mark, read in code page 1252; --utf8 "
                       "reads it as UTF-8",
+                  prefix + "5 converted, 3 of them with warnings (2 read as line pairs, 1 UTF-8 "
+                           "without mark), 4 not converted, 1 skipped",
               }));
 
     EXPECT_EQ(readBytes(folder.file("lf.qvk")),
@@ -142,6 +144,9 @@ TEST(Report, WarningsSummariseWhatDidNotCarryOver) {
     const RunResult run = runConverter({"*.txt"}, folder.path());
     std::vector<std::string> expected = warnings;
     expected.push_back(reason);
+    expected.push_back("qvconvert: 1 converted, 1 of them with warnings (1 setting without place, "
+                       "1 unknown option key, 1 value not as written, 1 unknown flag letter), 1 "
+                       "not converted");
     EXPECT_EQ(linesOf(run.err), expected);
 
     for (const char* quiet : {"-q", "--quiet"}) {

@@ -224,7 +224,10 @@ TEST(Warnings, StrictLeavesWarnedScriptsUnconverted) {
                   folder.file("clean.txt") + (dryRun ? " would be converted" : " was converted") +
                       kLineEnd + folder.file("warned.txt") + " could NOT be converted" + kLineEnd +
                       "1 file(s) " + (dryRun ? "would be converted" : "converted") + kLineEnd);
-        EXPECT_EQ(result.err, reason);
+        EXPECT_EQ(result.err, reason + "qvconvert: 1 " +
+                                  (dryRun ? "would be converted, 1 would not be converted"
+                                          : "converted, 1 not converted") +
+                                  kLineEnd);
         EXPECT_EQ(readBytes(folder.file("warned.qvk")), "an older output");
         EXPECT_EQ(exists(folder.file("clean.qvk")), !dryRun);
     }

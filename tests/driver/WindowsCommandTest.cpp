@@ -62,16 +62,17 @@ TEST(WindowsCommand, UsageHelpAndNoFilesLines) {
         RunResult help = runConverter({"*.txt", asked}, folder.path());
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_NE(help.out.find("qvconvert -n C:\\Scripts\\*.txt "), std::string::npos) << help.out;
-        EXPECT_NE(help.out.find("or the report could not be written to\r\nthe end; 2 when the "
-                                "command line cannot be used (also a report that cannot\r\n"
-                                "be created, or an output folder that cannot be opened); 1 "
-                                "when Ctrl-C\r\nstopped the run"),
+        EXPECT_NE(help.out.find("or the report could not be written to the end; 2 when the "
+                                "command line\r\ncannot be used (also a report that cannot be "
+                                "created, or an output folder\r\nthat cannot be opened); 1 when "
+                                "Ctrl-C"),
                   std::string::npos)
             << help.out;
         for (const char* shown :
-             {"qvconvert --help | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
+             {"qvconvert -h | /? | --version", "  /n, -n, --dry-run  ", "  /utf8, --utf8  ",
               "  /report FILE, --report FILE\r\n", "  /follow-links, --follow-links\r\n",
-              "  /?, /h, --help  ", "slash and its long name (/dry-run"}) {
+              "  /?, /h, -h, --help\r\n", "  /k, -k, --no-clobber\r\n",
+              "slash and its long name (/dry-run"}) {
             EXPECT_NE(help.out.find(shown), std::string::npos) << shown << help.out;
         }
     }
@@ -135,10 +136,11 @@ TEST(WindowsCommand, SeveralMasksDryRunAndRecursion) {
     };
     EXPECT_EQ(dry.out, lines(" would be converted\r\n") + "4 file(s) would be converted\r\n");
     EXPECT_EQ(run.out, lines(" was converted\r\n") + "4 file(s) converted\r\n");
-    EXPECT_EQ(dry.err, run.err);
-    EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
-                           folder.file("ro.qvk") +
-                           ": it is read-only\r\nqvconvert: see qvconvert --help\r\n");
+    const std::string reasons = "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
+                                folder.file("ro.qvk") +
+                                ": it is read-only\r\nqvconvert: see qvconvert --help\r\n";
+    EXPECT_EQ(dry.err, reasons + "qvconvert: 4 would be converted, 1 would not be converted\r\n");
+    EXPECT_EQ(run.err, reasons + "qvconvert: 4 converted, 1 not converted\r\n");
     EXPECT_EQ(dry.exitCode, 1);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(exists(folder.file("Hid\\h.qvk")));
@@ -344,9 +346,11 @@ TEST(WindowsCommand, ControlsAndOverridesAreEscaped) {
                                       "3 file(s) converted",
                                   }));
     EXPECT_EQ(crLfLines(run.err),
-              std::vector<std::string>{"qvconvert: warning: " + folder.file("text.txt") +
-                                       ": options line with an unknown key skipped: "
-                                       "Col\\u2066our=red"});
+              (std::vector<std::string>{"qvconvert: warning: " + folder.file("text.txt") +
+                                            ": options line with an unknown key skipped: "
+                                            "Col\\u2066our=red",
+                                        "qvconvert: 3 converted, 1 of them with warnings (1 "
+                                        "unknown option key)"}));
     const std::string text = readBytes(folder.file("report.json"));
     EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
     EXPECT_EQ(text.find("\xE2\x80\xAE"), std::string::npos) << text;
@@ -402,7 +406,8 @@ TEST(WindowsCommand, BatchWithHiddenReadOnlyAndNonLatinNames) {
     EXPECT_FALSE(exists(folder.file("Hidden.qvk")));
     EXPECT_EQ(readBytes(folder.file("ro.qvk")), "old output");
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("ro.txt") + ": cannot write " +
-                           folder.file("ro.qvk") + ": it is read-only\r\n");
+                           folder.file("ro.qvk") +
+                           ": it is read-only\r\nqvconvert: 3 converted, 1 not converted\r\n");
 }
 
 TEST(WindowsCommand, PathBlocksUseTheDrivesCurrentFolders) {
@@ -550,7 +555,9 @@ TEST(WindowsCommand, ReasonsWarningsAndExitStatus) {
         std::vector<std::string> args;
         std::vector<std::string> err;
     } allConverted[] = {
-        {{"*"}, {passedOver, warning}},
+        {{"*"},
+         {passedOver, warning,
+          "qvconvert: 1 converted, 1 of them with warnings (1 setting without place), 1 skipped"}},
         {{"-q", "*"}, {passedOver}},
         {{"--quiet", "*"}, {passedOver}},
     };

@@ -61,7 +61,10 @@ TEST(AfterListing, ChangedInputIsReportedAndItsOutputKept) {
 
         EXPECT_EQ(result.out, convertedLine(folder.file("a.txt")) + "\n" +
                                   failedLine(folder.file("b.txt")) + "\n1 file(s) converted\n");
-        EXPECT_EQ(result.err, "qvconvert: " + folder.file("b.txt") + ": " + c.reason + "\n");
+        EXPECT_EQ(
+            result.err,
+            "qvconvert: " + folder.file("b.txt") + ": " + c.reason + "\n" +
+                (c.reason == kLinkNotFollowed ? "" : "qvconvert: 1 converted, 1 not converted\n"));
         // A link is passed over, as it would have been had it been there when listed.
         EXPECT_EQ(result.exitCode, c.reason == kLinkNotFollowed ? 0 : 1);
         EXPECT_EQ(readBytes(folder.file("b.qvk")), kOldOutput);

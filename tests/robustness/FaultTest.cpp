@@ -27,7 +27,8 @@ TEST(Faults, ReadOnlyOutputIsKept) {
                                     "1 file(s) converted",
                                 }));
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
-                           folder.file("a.qvk") + ": it is read-only\n");
+                           folder.file("a.qvk") +
+                           ": it is read-only\nqvconvert: 1 converted, 1 not converted\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(modeOf(folder.file("a.qvk")) & 07777, 0444u);
@@ -50,7 +51,8 @@ TEST(Faults, FolderAtTheOutputPathIsKept) {
                                     "1 file(s) converted",
                                 }));
     EXPECT_EQ(run.err, "qvconvert: " + folder.file("a.txt") + ": cannot write " +
-                           folder.file("a.qvk") + ": it is a folder\n");
+                           folder.file("a.qvk") +
+                           ": it is a folder\nqvconvert: 1 converted, 1 not converted\n");
     EXPECT_EQ(readBytes(folder.file("a.qvk/inside")), kOldOutput);
     EXPECT_EQ(folderNames(folder.file("a.qvk")), std::vector<std::string>{"inside"});
     EXPECT_EQ(folderNames(folder.path()),
@@ -74,7 +76,9 @@ TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
     const RunResult run = runConverter({"*.txt"}, folder.path(), options);
     EXPECT_EQ(dry.out, failedLine(folder.file("a.txt")) + "\n" + failedLine(folder.file("b.txt")) +
                            "\n0 file(s) would be converted\n");
-    EXPECT_EQ(dry.err, run.err);
+    EXPECT_EQ(dry.err.substr(0, dry.err.rfind("qvconvert: 0 ")),
+              run.err.substr(0, run.err.rfind("qvconvert: 0 ")));
+    EXPECT_TRUE(dry.err.ends_with("qvconvert: 0 would be converted, 2 would not be converted\n"));
     EXPECT_EQ(dry.exitCode, run.exitCode);
     EXPECT_EQ(run.out, failedLine(folder.file("a.txt")) + "\n" + failedLine(folder.file("b.txt")) +
                            "\nNo files were converted!\n");
@@ -83,6 +87,7 @@ TEST(Faults, ReadOnlyFolderRefusesEveryOutput) {
                                         folder.file("a.qvk") + ": Permission denied",
                                     "qvconvert: " + folder.file("b.txt") + ": cannot write " +
                                         folder.file("b.qvk") + ": Permission denied",
+                                    "qvconvert: 0 converted, 2 not converted",
                                 }));
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"a.qvk", "a.txt", "b.txt"}));
@@ -135,7 +140,8 @@ TEST(Faults, WriteErrorMidDocumentKeepsTheOldOutput) {
                                         "1 file(s) converted",
                                     }));
         EXPECT_EQ(run.err, "qvconvert: " + folder.file("large.txt") + ": cannot write " +
-                               folder.file("large.qvk") + ": File too large\n");
+                               folder.file("large.qvk") +
+                               ": File too large\nqvconvert: 1 converted, 1 not converted\n");
         EXPECT_EQ(readBytes(folder.file("large.qvk")), kOldOutput);
         EXPECT_EQ(readBytes(folder.file("small.qvk")), kConverted);
         EXPECT_EQ(folderNames(folder.path()),
@@ -161,7 +167,8 @@ TEST(Faults, UnreadableInputIsReported) {
                                     "1 file(s) converted",
                                 }));
     EXPECT_EQ(run.err,
-              "qvconvert: " + folder.file("a.txt") + ": cannot be read: Permission denied\n");
+              "qvconvert: " + folder.file("a.txt") +
+                  ": cannot be read: Permission denied\nqvconvert: 1 converted, 1 not converted\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(readBytes(folder.file("a.qvk")), kOldOutput);
     EXPECT_EQ(readBytes(folder.file("b.qvk")), kConverted);

@@ -328,8 +328,10 @@ TEST_F(SharedFolder, LeasedInputIsBusyAtOnce) {
     }
     EXPECT_EQ(run.out, failedLine(folder_.file("a.txt")) + "\n" +
                            convertedLine(folder_.file("b.txt")) + "\n1 file(s) converted\n");
-    EXPECT_EQ(run.err,
-              "qvconvert: " + folder_.file("a.txt") + ": busy: another program holds this file\n");
+    EXPECT_EQ(
+        run.err,
+        "qvconvert: " + folder_.file("a.txt") +
+            ": busy: another program holds this file\nqvconvert: 1 converted, 1 not converted\n");
     EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -589,8 +591,10 @@ TEST(OutOfMemory, OnlyAFileWhoseTextDoesNotFitIsLeftOut) {
             EXPECT_EQ(run.out, convertedLine(folder.file("a.txt")) + "\n" +
                                    failedLine(folder.file("b.txt")) + "\n" +
                                    convertedLine(folder.file("c.txt")) + "\n2 file(s) converted\n");
-            EXPECT_EQ(run.err,
-                      "qvconvert: " + folder.file("b.txt") + ": not enough memory to convert it\n");
+            EXPECT_EQ(
+                run.err,
+                "qvconvert: " + folder.file("b.txt") +
+                    ": not enough memory to convert it\nqvconvert: 2 converted, 1 not converted\n");
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_TRUE(readBytes(folder.file("b.qvk")) == kOldOutput) << "b.qvk was replaced";
             continue;

@@ -208,7 +208,9 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdInput =
+        inheritableFile(options.inputFile.empty() ? fs::path("NUL") : fs::path(options.inputFile),
+                        GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
@@ -294,8 +296,16 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
     std::vector<char*> argv = pointersTo(argvText);
     std::vector<std::string> envText = environmentWith(options.extraEnv);
     std::vector<char*> envp = pointersTo(envText);
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int nullFd = ::open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(),
+                              O_RDONLY | O_CLOEXEC);
+    if (nullFd < 0) {
+        throw std::runtime_error("cannot open the input " + options.inputFile);
+    }
     const bool dropPrivileges = options.unprivileged && runningAsRoot();
+    int pipeFds[2] = {-1, -1};
+    if (options.inputThroughPipe && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -331,7 +341,29 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
                                ::setuid(kUnprivilegedId) != 0)) {
             ::_exit(126);
         }
-        if (::dup2(nullFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
+        // The pipe's writer, a process of its own that ends with the input.
+        if (options.inputThroughPipe) {
+            const pid_t writer = ::fork();
+            if (writer < 0) {
+                ::_exit(126);
+            }
+            if (writer == 0) {
+                char buffer[65536];
+                for (ssize_t got; (got = ::read(nullFd, buffer, sizeof buffer)) > 0;) {
+                    for (ssize_t put = 0; put < got;) {
+                        const ssize_t wrote =
+                            ::write(pipeFds[1], buffer + put, static_cast<std::size_t>(got - put));
+                        if (wrote < 0) {
+                            ::_exit(1);
+                        }
+                        put += wrote;
+                    }
+                }
+                ::_exit(0);
+            }
+        }
+        const int inputFd = options.inputThroughPipe ? pipeFds[0] : nullFd;
+        if (::dup2(inputFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 ||
             ::chdir(workingFolder.c_str()) != 0) {
             ::_exit(126);
         }
@@ -339,6 +371,11 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
         ::_exit(127);
     }
     ::close(nullFd);
+    for (const int fd : pipeFds) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     return pid;
 }
 

@@ -90,7 +90,11 @@ struct RunOptions {
     // Entries of the form "NAME=value", added to the test's environment (replacing an entry of
     // the same name).
     std::vector<std::string> extraEnv;
+    // The file whose bytes are the run's standard input; the null device when empty.
+    std::string inputFile;
 #ifndef _WIN32
+    // Standard input is a pipe that another process fills with the bytes of `inputFile`.
+    bool inputThroughPipe = false;
     // A file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so an oversized write fails with
     // EFBIG instead of ending the process; with fileSizeSignal the limit sends SIGXFSZ as usual.
     std::optional<rlim_t> fileSizeLimit;

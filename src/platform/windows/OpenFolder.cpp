@@ -76,7 +76,8 @@ std::shared_ptr<const OpenFolder> OpenFolder::openSubfolder(const wxString& name
 
 std::shared_ptr<const OpenFolder> OpenFolder::outputSubfolder(const wxString& name, bool make,
                                                               std::error_code& error) const {
-    if (make && !name.empty() && !CreateDirectoryW((prefix() + name).wc_str(), nullptr) &&
+    if (make && !name.empty() &&
+        !CreateDirectoryW(pathForSystem(prefix() + name).c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
         error = lastError();
         return nullptr;

@@ -48,6 +48,8 @@ const char* failureName(ConvertFailure failure) {
         return "OutOfMemory";
     case ConvertFailure::StrictWarning:
         return "StrictWarning";
+    case ConvertFailure::OutputExists:
+        return "OutputExists";
     }
     return "?";
 }

@@ -83,8 +83,9 @@ TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
     const std::string path = folder.file("a.txt");
     writeBytes(path, "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\n");
     // Faster than any read, and bounded, so that a run that read to the end would end too, with
-    // an output of about the writer's whole 512 MB.
-    constexpr std::size_t kWrittenAtMost = std::size_t{512} << 20;
+    // an output of about the writer's whole gigabyte; large enough that a run slow to start (under
+    // the sanitizers, on a busy machine) opens the file well before half of it is there.
+    constexpr std::size_t kWrittenAtMost = std::size_t{1} << 30;
     const pid_t writer = ::fork();
     if (writer == 0) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);

@@ -110,21 +110,7 @@ wxString resolveLexically(const wxString& path) {
         }
     }
     std::vector<wxString> names;
-    wxString name;
-    for (; position <= path.length(); ++position) {
-        if (position < path.length() && !isSeparator(path[position])) {
-            name += path[position];
-            continue;
-        }
-        if (name == wxS("..")) {
-            if (!names.empty()) {
-                names.pop_back();
-            }
-        } else if (!name.empty() && name != wxS(".")) {
-            names.push_back(name);
-        }
-        name.clear();
-    }
+    appendPathNames(path, position, names);
     wxString resolved = root;
     for (const wxString& part : names) {
         resolved += part + '\\';

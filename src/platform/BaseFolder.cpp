@@ -12,21 +12,7 @@ namespace {
 // root keeps its backslash; no other folder ends in one.
 wxString resolvedWithDrive(const wxString& path) {
     std::vector<wxString> names;
-    wxString name;
-    for (std::size_t at = 2; at <= path.length(); ++at) {
-        if (at < path.length() && !isSeparator(path[at])) {
-            name += path[at];
-            continue;
-        }
-        if (name == "..") {
-            if (!names.empty()) {
-                names.pop_back();
-            }
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        name.clear();
-    }
+    appendPathNames(path, 2, names);
     wxString resolved = driveRoot(driveNumber(path[0]));
     for (std::size_t i = 0; i < names.size(); ++i) {
         resolved += (i == 0 ? "" : "\\") + names[i];

@@ -22,30 +22,6 @@ wxChar upperDriveLetter(wxUniChar c) {
     return name;
 }
 
-// The folder names of `path` after its first `skip` characters, with "." dropped and ".."
-// taking off the name before it (never more than the root).
-void appendComponents(const wxString& path, std::size_t skip, std::vector<wxString>& names) {
-    wxString name;
-    auto flush = [&]() {
-        if (name == "..") {
-            if (!names.empty()) {
-                names.pop_back();
-            }
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        name.clear();
-    };
-    for (std::size_t i = skip; i < path.length(); ++i) {
-        if (isSeparator(path[i])) {
-            flush();
-        } else {
-            name += path[i];
-        }
-    }
-    flush();
-}
-
 struct AbsolutePath {
     wxChar drive = 0; // 0: none the emulation can resolve (a UNC path)
     std::vector<wxString> names;
@@ -73,16 +49,16 @@ AbsolutePath makeAbsolute(const wxString& path, const wxString& currentFolder, c
         if (path.length() < 3 || !isSeparator(path[2])) {
             // "X:name" is relative to that drive's own current folder.
             wxString base = host.driveCurrentFolder(driveNumber(result.drive));
-            appendComponents(base, 2, result.names);
+            appendPathNames(base, 2, result.names);
         }
-        appendComponents(path, 2, result.names);
+        appendPathNames(path, 2, result.names);
         return result;
     }
     result.drive = upperDriveLetter(currentFolder[0]);
     if (path.empty() || !isSeparator(path[0])) {
-        appendComponents(currentFolder, 2, result.names);
+        appendPathNames(currentFolder, 2, result.names);
     }
-    appendComponents(path, 0, result.names);
+    appendPathNames(path, 0, result.names);
     return result;
 }
 

@@ -45,6 +45,27 @@ inline bool isInSystemNamespace(const wxString& path) {
            path.StartsWith("\\??\\");
 }
 
+// Appends the folder names of `path` from `start` on to `names`: "." is dropped and ".." takes
+// off the name before it, never more than `names` holds (so never above the root the caller
+// keeps apart); "\" and "/" both separate, and repeated separators count once.
+inline void appendPathNames(const wxString& path, std::size_t start, std::vector<wxString>& names) {
+    wxString name;
+    for (std::size_t i = start; i <= path.length(); ++i) {
+        if (i < path.length() && !isSeparator(path[i])) {
+            name += path[i];
+            continue;
+        }
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        name.clear();
+    }
+}
+
 // The extended-length form of an absolute path ("\\?\C:\..." or "\\?\UNC\server\share\..."),
 // which the system takes literally, whatever its length: so "/" is made "\", repeated separators
 // are folded and "." and ".." resolved first (never above the drive's root or the share); a
@@ -83,21 +104,7 @@ inline wxString extendedLengthPath(const wxString& path) {
         return path;
     }
     std::vector<wxString> names;
-    wxString name;
-    for (std::size_t i = rest; i <= path.length(); ++i) {
-        if (i < path.length() && !isSeparator(path[i])) {
-            name += path[i];
-            continue;
-        }
-        if (name == "..") {
-            if (!names.empty()) {
-                names.pop_back();
-            }
-        } else if (!name.empty() && name != ".") {
-            names.push_back(name);
-        }
-        name.clear();
-    }
+    appendPathNames(path, rest, names);
     wxString extended = root;
     for (const wxString& kept : names) {
         extended += "\\" + kept;

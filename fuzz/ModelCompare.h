@@ -5,6 +5,7 @@
 #include "model/ScriptOptions.h"
 
 #include <algorithm>
+#include <vector>
 #include <wx/datetime.h>
 
 // Field-by-field equality of model records, for targets that compare two ways of reading.
@@ -40,12 +41,16 @@ inline bool sameOptions(const ScriptOptions& a, const ScriptOptions& b) {
            a.outputEncoding == b.outputEncoding;
 }
 
-inline bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
-    return std::equal(a.list().begin(), a.list().end(), b.list().begin(), b.list().end(),
+inline bool sameFindings(const std::vector<Finding>& a, const std::vector<Finding>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Finding& x, const Finding& y) {
                           return x.kind == y.kind && x.example == y.example && x.count == y.count &&
                                  x.others == y.others;
                       });
+}
+
+inline bool sameFindings(const ReadFindings& a, const ReadFindings& b) {
+    return sameFindings(a.list(), b.list());
 }
 
 inline bool sameExpression(const Expression& a, const Expression& b) {

@@ -319,7 +319,15 @@ void checkSameYield(const LegacyScript& windowed, const LegacyScript& whole) {
     QV_FUZZ_CHECK(windowed.xml == whole.xml);
     QV_FUZZ_CHECK(windowed.unmarkedUtf16 == whole.unmarkedUtf16);
     QV_FUZZ_CHECK(windowed.emptySections == whole.emptySections);
-    QV_FUZZ_CHECK(sameFindings(windowed.findings, whole.findings));
+    // The model neither guesses a code page nor counts the bytes of a marked file that are no
+    // character: those findings are the reader's alone (and tested through the command).
+    std::vector<Finding> windowedFindings;
+    std::copy_if(windowed.findings.list().begin(), windowed.findings.list().end(),
+                 std::back_inserter(windowedFindings), [](const Finding& finding) {
+                     return finding.kind != FindingKind::ReadsLikeCodePage &&
+                            finding.kind != FindingKind::NotUnicode;
+                 });
+    QV_FUZZ_CHECK(sameFindings(windowedFindings, whole.findings.list()));
     QV_FUZZ_CHECK(windowed.expressions.size() == whole.expressions.size());
     for (std::size_t i = 0; i < whole.expressions.size(); ++i) {
         QV_FUZZ_CHECK(sameExpression(*windowed.expressions[i], *whole.expressions[i]));

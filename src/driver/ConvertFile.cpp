@@ -2,6 +2,7 @@
 
 #include "driver/ThreadedSink.h"
 #include "legacy/LegacyScriptReader.h"
+#include "model/OptionTable.h"
 #include "model/ScriptSink.h"
 #include "platform/FileInput.h"
 #include "platform/StandardStreams.h"
@@ -18,30 +19,6 @@
 #include <wx/log.h>
 
 namespace qv {
-
-namespace {
-
-// The settings a script may give that the XML script has no place for, when not at their
-// defaults: "Script Loop=3, Unzip Dir=C:\Temp".
-wxString settingsWithoutPlace(const ScriptOptions& options) {
-    const ScriptOptions defaults;
-    wxString settings;
-    const auto add = [&settings](const wxString& setting) {
-        settings += settings.empty() ? setting : ", " + setting;
-    };
-    if (options.scriptLoop != defaults.scriptLoop) {
-        add("Script Loop=" + std::to_string(options.scriptLoop));
-    }
-    if (options.unzipDir != defaults.unzipDir) {
-        add("Unzip Dir=" + options.unzipDir);
-    }
-    if (options.countAcrossFiles != defaults.countAcrossFiles) {
-        add("Count across files=1");
-    }
-    return settings;
-}
-
-} // namespace
 
 wxString makeOutputPath(const wxString& inputPath) {
     wxFileName name(inputPath, wxPATH_NATIVE);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <type_traits>
 #include <wx/datetime.h>
 
 namespace qv {
@@ -132,8 +132,6 @@ std::size_t readSizeValue(const ValueAt& value, std::int64_t& field) {
     return afterNumber(value.text, run == Text::npos ? value.text.size() : run);
 }
 
-enum class DateBound { Lower, Upper };
-
 // "03.04.2024" may mean 3 April or 4 March: the first two numbers of the date are both months
 // and differ, and the first is no year.
 bool dayAndMonthMayBeSwapped(const wxString& date) {
@@ -187,7 +185,7 @@ bool holdsYear(const wxString& parsed, int year) {
     return false;
 }
 
-std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bound) {
+std::size_t readDateValue(const ValueAt& value, wxDateTime& field, OptionKind kind) {
     const Text text = value.text;
     std::size_t end = text.find_first_of(L"\r\n", value.start);
     if (end == Text::npos) {
@@ -202,7 +200,7 @@ std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bou
             if (!holdsYear(wxString(date.begin(), parsedEnd), parsed.GetYear())) {
                 value.note = {FindingKind::RelativeDate, "no date"};
             } else {
-                field = bound == DateBound::Upper ? parsed + wxTimeSpan::Hours(24) : parsed;
+                field = kind == OptionKind::LastDay ? parsed + kOneDay : parsed;
                 if (parsed.GetYear() < 100) {
                     value.note = {FindingKind::TwoDigitYear, dayMonthYear(parsed)};
                 } else if (dayAndMonthMayBeSwapped(date)) {
@@ -219,98 +217,28 @@ std::size_t readDateValue(const ValueAt& value, wxDateTime& field, DateBound bou
     return stepOverOneLineFeed(text, end);
 }
 
-struct OptionKey {
-    std::string_view key;
-    std::size_t (*read)(const ValueAt& value, ScriptOptions& options);
-};
+// Reads the value into the setting's field, by the field's type.
+std::size_t readSetting(const ValueAt& value, const Option& option, ScriptOptions& options) {
+    return visitField(options, option.field, [&](auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, wxString>) {
+            return readTextValue(value, field);
+        } else if constexpr (std::is_same_v<Field, bool>) {
+            return readFlagValue(value, field);
+        } else if constexpr (std::is_same_v<Field, std::int32_t>) {
+            return readSignedValue(value, field);
+        } else if constexpr (std::is_same_v<Field, std::uint32_t>) {
+            return readUnsignedValue(value, field);
+        } else if constexpr (std::is_same_v<Field, std::int64_t>) {
+            return readSizeValue(value, field);
+        } else {
+            return readDateValue(value, field, option.kind);
+        }
+    });
+}
 
-// The keys in the order the scan tries them; none is a prefix of another.
-const OptionKey kOptionKeys[] = {
-    {"Search_subdir",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.searchSubdir); }},
-    {"Prompt_flag",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.promptFlag); }},
-    {"Max Display Chars",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.maxDisplayChars); }},
-    {"Line Prefix",
-     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.linePrefix); }},
-    {"Binary Prefix",
-     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.binaryPrefix); }},
-    {"Replace Processing",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.replaceProcessing); }},
-    {"Output_File",
-     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.outputFile); }},
-    {"Append to output file",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.appendToOutputFile); }},
-    {"Output Encoding",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.outputEncoding); }},
-    {"Show Hits on one line",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showHitsOnOneLine); }},
-    {"Show_Files",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFiles); }},
-    {"Backup Path",
-     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.backupPath); }},
-    {"Before Hit",
-     [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.beforeHit); }},
-    {"After Hit", [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.afterHit); }},
-    {"Max Reg Expr",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.maxRegExpr); }},
-    {"Write to Backup Dir",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.writeToBackupDir); }},
-    {"Unzip Dir", [](const ValueAt& v, ScriptOptions& o) { return readTextValue(v, o.unzipDir); }},
-    {"Show Files Without Hits",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFilesWithoutHits); }},
-    {"Display Replace String",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.displayReplaceString); }},
-    {"Display File Stats",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.displayFileStats); }},
-    {"Show File Date and Size",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showFileDateAndSize); }},
-    {"Show Progress Dialog",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.showProgressDialog); }},
-    {"Count across files",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.countAcrossFiles); }},
-    {"Process Binary Files",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.processBinaryFiles); }},
-    {"Buffer Size",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.bufferSize); }},
-    {"Num Buffers To Process",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.numBuffersToProcess); }},
-    {"Reverse Filters",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.filter.reverse); }},
-    {"Min Size Filter",
-     [](const ValueAt& v, ScriptOptions& o) { return readSizeValue(v, o.filter.minSize); }},
-    {"Max Size Filter",
-     [](const ValueAt& v, ScriptOptions& o) { return readSizeValue(v, o.filter.maxSize); }},
-    {"Min Date Filter",
-     [](const ValueAt& v, ScriptOptions& o) {
-         return readDateValue(v, o.filter.minDate, DateBound::Lower);
-     }},
-    {"Max Date Filter",
-     [](const ValueAt& v, ScriptOptions& o) {
-         return readDateValue(v, o.filter.maxDate, DateBound::Upper);
-     }},
-    {"Skip Files Mask",
-     [](const ValueAt& v, ScriptOptions& o) {
-         return readUnsignedValue(v, o.filter.skipFilesMask);
-     }},
-    {"Ignore Attributes",
-     [](const ValueAt& v, ScriptOptions& o) {
-         return readUnsignedValue(v, o.filter.ignoreAttributes);
-     }},
-    {"Keep file time stamp",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.keepFileTimeStamp); }},
-    {"One hit", [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.oneHit); }},
-    {"Sort File Names",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.sortFileNames); }},
-    {"Sort Ascending",
-     [](const ValueAt& v, ScriptOptions& o) { return readFlagValue(v, o.sortAscending); }},
-    {"Script Loop",
-     [](const ValueAt& v, ScriptOptions& o) { return readSignedValue(v, o.scriptLoop); }},
-};
-
-const OptionKey* matchKey(Text text, std::size_t at) {
-    for (const OptionKey& candidate : kOptionKeys) {
+const Option* matchKey(Text text, std::size_t at) {
+    for (const Option& candidate : kOptionTable) {
         if (text.size() - at < candidate.key.size()) {
             continue;
         }
@@ -369,11 +297,11 @@ bool parseOptionsText(ScriptOptions& options, const wxString* text, ReadFindings
         const std::wstring content = text->ToStdWstring();
         const Text view{std::wstring_view(content), content.rfind(L'\r')};
         for (;;) {
-            if (const OptionKey* key = matchKey(view, position)) {
+            if (const Option* key = matchKey(view, position)) {
                 // A key that ends the text has no separator: its value is empty.
                 const std::size_t value = std::min(position + key->key.size() + 1, view.size());
                 ValueNote note;
-                const std::size_t next = key->read(ValueAt{view, value, note}, options);
+                const std::size_t next = readSetting(ValueAt{view, value, note}, *key, options);
                 if (findings != nullptr && !note.readAs.empty()) {
                     findings->add(note.kind, shortenedText(lineAt(view, position)) + " read as " +
                                                  note.readAs);
@@ -404,31 +332,6 @@ std::unique_ptr<ScriptOptions> readOptionsSection(const wxString& text, ReadFind
         return nullptr;
     }
     return options;
-}
-
-wxString fileListSettingsIn(const ScriptOptions& options) {
-    const ScriptOptions defaults;
-    const FilterSettings& filter = options.filter;
-    const FilterSettings& usual = defaults.filter;
-    const std::pair<bool, const char*> settings[] = {
-        {options.searchSubdir != defaults.searchSubdir, "Search_subdir"},
-        {filter.reverse != usual.reverse, "Reverse Filters"},
-        {filter.minSize != usual.minSize, "Min Size Filter"},
-        {filter.maxSize != usual.maxSize, "Max Size Filter"},
-        {filter.minDate.IsValid(), "Min Date Filter"},
-        {filter.maxDate.IsValid(), "Max Date Filter"},
-        {filter.skipFilesMask != usual.skipFilesMask, "Skip Files Mask"},
-        {filter.ignoreAttributes != usual.ignoreAttributes, "Ignore Attributes"},
-        {options.sortFileNames != defaults.sortFileNames, "Sort File Names"},
-        {options.sortAscending != defaults.sortAscending, "Sort Ascending"},
-    };
-    wxString names;
-    for (const auto& [set, name] : settings) {
-        if (set) {
-            names += names.empty() ? wxString(name) : ", " + wxString(name);
-        }
-    }
-    return names;
 }
 
 } // namespace qv

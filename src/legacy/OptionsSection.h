@@ -1,7 +1,8 @@
 #pragma once
 
 #include "legacy/ReadFindings.h"
-#include "model/ScriptOptions.h"
+// The settings read, and what a script holds of them (fileListSettingsIn).
+#include "model/OptionTable.h"
 
 #include <memory>
 #include <wx/string.h>
@@ -18,10 +19,5 @@ std::unique_ptr<ScriptOptions> readOptionsSection(const wxString& text, ReadFind
 // `findings` when it is given.
 bool parseOptionsText(ScriptOptions& options, const wxString* text,
                       ReadFindings* findings = nullptr);
-
-// The keys of the settings that belong to a script's file list (its filter, sorting and
-// subfolders), among those `options` holds at other than their defaults: "Min Size Filter,
-// Sort File Names". Empty when there is none.
-wxString fileListSettingsIn(const ScriptOptions& options);
 
 } // namespace qv

@@ -5,6 +5,10 @@
 
 namespace qv {
 
+// A day: what the reader adds to the last day a filter lets through, and the writer takes off
+// (see maxDate).
+inline const wxTimeSpan kOneDay = wxTimeSpan::Hours(24);
+
 // File-selection limits of a script. A default-constructed wxDateTime is invalid and means
 // "no date"; a size of 0 means "no limit".
 struct FilterSettings {

@@ -8,16 +8,19 @@
 namespace qv {
 
 // The script-wide settings: everything a legacy [Options] block can set and everything the
-// options element of the XML script can carry.
+// options element of the XML script can carry. model/OptionTable.h tells each setting's key,
+// kind and place in the XML script.
 struct ScriptOptions {
-    // Every field takes its default.
-    ScriptOptions();
+    // Every setting at its default: a copy of defaults().
+    ScriptOptions() : ScriptOptions(defaults()) {}
 
-    static wxString defaultLinePrefix();
-    static wxString defaultBinaryPrefix();
+    // The defaults, made at the first call and kept for the run, which every comparison with a
+    // default uses: the defaults written below, the temporary folder as the unzip folder, and the
+    // prefixes as translated then.
+    static const ScriptOptions& defaults();
 
-    wxString beforeHit;
-    wxString afterHit;
+    wxString beforeHit = wxS("<");
+    wxString afterHit = wxS(">");
     wxString outputFile;
     std::int32_t promptFlag = 0;
     bool displayFileStats = true;
@@ -48,6 +51,11 @@ struct ScriptOptions {
     std::int32_t bufferSize = 102400;
     std::int32_t numBuffersToProcess = 0;
     std::int32_t outputEncoding = 1;
+
+private:
+    // Only the defaults written above.
+    struct WrittenDefaults {};
+    explicit ScriptOptions(WrittenDefaults) {}
 };
 
 } // namespace qv

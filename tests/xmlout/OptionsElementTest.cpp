@@ -85,8 +85,8 @@ TEST(OptionsElement, SettingsAreWrittenOnlyAwayFromTheirDefaults) {
         // Each prefix is compared with its own default.
         {"each prefix holding the other's default",
          [](ScriptOptions& o) {
-             o.linePrefix = ScriptOptions::defaultBinaryPrefix();
-             o.binaryPrefix = ScriptOptions::defaultLinePrefix();
+             o.linePrefix = ScriptOptions::defaults().binaryPrefix;
+             o.binaryPrefix = ScriptOptions::defaults().linePrefix;
          },
          "\n    <kt_qv_options>\n        <binary_prefix>Line %3ld - </binary_prefix>\n        "
          "<line_prefix>Offset 0x%-6lx - </line_prefix>\n    </kt_qv_options>"},

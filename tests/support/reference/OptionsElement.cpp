@@ -45,9 +45,9 @@ bool writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement
     OptionsElement element(tree, tree.prependElement(parent, "kt_qv_options"));
     element.prependTextIf(options.beforeHit != wxS("<"), "Before Hit", options.beforeHit);
     element.prependTextIf(options.afterHit != wxS(">"), "After Hit", options.afterHit);
-    element.prependTextIf(options.linePrefix != ScriptOptions::defaultLinePrefix(), "Line Prefix",
+    element.prependTextIf(options.linePrefix != ScriptOptions::defaults().linePrefix, "Line Prefix",
                           options.linePrefix);
-    element.prependTextIf(options.binaryPrefix != ScriptOptions::defaultBinaryPrefix(),
+    element.prependTextIf(options.binaryPrefix != ScriptOptions::defaults().binaryPrefix,
                           "Binary Prefix", options.binaryPrefix);
 
     // The output file's settings mean nothing without an output file, nor the backup flag

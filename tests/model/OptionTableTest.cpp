@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -83,6 +85,77 @@ TEST(OptionTable, EverySettingIsCarriedOrNamed) {
                   option.place == OptionPlace::None)
             << option.key;
     }
+}
+
+// Blanks and line breaks as one blank, so that a list may be wrapped anywhere.
+std::string collapsedBlanks(const std::string& text) {
+    std::string collapsed;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r';
+        if (!blank || (!collapsed.empty() && collapsed.back() != ' ')) {
+            collapsed += blank ? ' ' : c;
+        }
+    }
+    return collapsed;
+}
+
+// The names between pairs of `quote` in `text`.
+std::vector<std::string> quotedNames(const std::string& text, char quote) {
+    std::vector<std::string> names;
+    for (std::size_t at = text.find(quote); at != std::string::npos;) {
+        const std::size_t close = text.find(quote, at + 1);
+        names.push_back(text.substr(at + 1, close - at - 1));
+        at = text.find(quote, close + 1);
+    }
+    return names;
+}
+
+// Each list of the settings without place that a document gives ("has no place for (...)").
+std::vector<std::vector<std::string>> listsWithoutPlace(const std::string& path, char quote) {
+    const std::string text = collapsedBlanks(readBytes(path));
+    std::vector<std::vector<std::string>> lists;
+    const std::string phrase = "no place for ";
+    for (std::size_t at = text.find(phrase); at != std::string::npos;
+         at = text.find(phrase, at + 1)) {
+        const std::size_t after = at + phrase.size();
+        if (text.compare(after, 1, "(") == 0 || text.compare(after, 5, ".RB (") == 0) {
+            lists.push_back(quotedNames(text.substr(after, text.find(')', after) - after), quote));
+        }
+    }
+    return lists;
+}
+
+TEST(OptionTable, DocumentsListEveryKey) {
+    // README's table of settings, one "| `key`, `key` | ..." row for each group.
+    const std::string readme = readBytes(examplePath("../README.md"));
+    const std::size_t begin = readme.find("<!-- option keys -->");
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = readme.find("<!-- end of option keys -->", begin);
+    ASSERT_NE(end, std::string::npos);
+    std::multiset<std::string> listed;
+    std::istringstream rows(readme.substr(begin, end - begin));
+    for (std::string row; std::getline(rows, row);) {
+        if (row.starts_with("| `")) {
+            const std::vector<std::string> keys = quotedNames(row.substr(0, row.find(" | ")), '`');
+            listed.insert(keys.begin(), keys.end());
+        }
+    }
+    std::multiset<std::string> keys;
+    std::vector<std::string> withoutPlace;
+    for (const Option& option : kOptionTable) {
+        keys.emplace(option.key);
+        if (option.place == OptionPlace::None) {
+            withoutPlace.emplace_back(option.key);
+        }
+    }
+    EXPECT_EQ(listed, keys);
+
+    const std::vector<std::vector<std::string>> inReadme =
+        listsWithoutPlace(examplePath("../README.md"), '`');
+    const std::vector<std::vector<std::string>> inManual =
+        listsWithoutPlace(std::string(QV_DOCS_DIR) + "/qvconvert.1", '"');
+    EXPECT_EQ(inReadme, std::vector<std::vector<std::string>>(2, withoutPlace));
+    EXPECT_EQ(inManual, std::vector<std::vector<std::string>>(1, withoutPlace));
 }
 
 } // namespace

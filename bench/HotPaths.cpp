@@ -197,7 +197,7 @@ qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
     if (written) {
         const auto host = qv::makeSystemHost();
         qv::LegacyScriptReader reader(*host);
-        expressions = reader.readScript(path).expressions;
+        expressions = readScript(reader, path).expressions;
     }
     ::unlink(path);
     return expressions;
@@ -247,7 +247,7 @@ void ReadScript(benchmark::State& state) {
     const auto host = qv::makeSystemHost();
     for (auto _ : state) {
         qv::LegacyScriptReader reader(*host);
-        benchmark::DoNotOptimize(reader.readScript(path).expressions.size());
+        benchmark::DoNotOptimize(readScript(reader, path).expressions.size());
     }
     ::unlink(path);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));

@@ -380,7 +380,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = readUnmarkedUtf8;
-    const LegacyScript windowed = reader.readScript(nativePath);
+    const LegacyScript windowed = readScript(reader, nativePath);
     QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
     checkPaths(windowed.paths);
 

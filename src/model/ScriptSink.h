@@ -17,9 +17,12 @@ class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
     // The options once they are final (null when the script has none): at most once, before the
-    // first expression.
+    // first expression, unless the sink starts over.
     virtual void takeOptions(const ScriptOptions* /*options*/) {}
     virtual void takeExpression(std::unique_ptr<Expression>& expression) = 0;
+    // Drops all the sink has taken: the reader reads the script again from its start, in
+    // another form, and hands its options and expressions over anew.
+    virtual void startOver() = 0;
 };
 
 // A new expression, in the room of `spare` when there is one.
@@ -38,6 +41,7 @@ public:
     void takeExpression(std::unique_ptr<Expression>& expression) override {
         expressions_.push_back(std::move(expression));
     }
+    void startOver() override { expressions_.clear(); }
 
 private:
     ExpressionList& expressions_;

@@ -29,7 +29,9 @@ bool replaceWith(const std::string& path, const std::string& content, const File
                  std::error_code& error) {
     return replaceFileContents(
         entry(path),
-        [&content](const ContentWriter& write) { return write(content.data(), content.size()); },
+        [&content](const ContentWriter& write, const ContentRestart&) {
+            return write(content.data(), content.size());
+        },
         input, error);
 }
 
@@ -107,7 +109,8 @@ TEST(ReplaceFile, NothingIsLeftBehind) {
     writeBytes(path, "old");
     std::error_code error;
     EXPECT_FALSE(replaceFileContents(
-        entry(path), [](const ContentWriter& write) { return write("half", 4) && false; },
+        entry(path),
+        [](const ContentWriter& write, const ContentRestart&) { return write("half", 4) && false; },
         FileAccess(), error));
     EXPECT_EQ(readBytes(path), "old");
     EXPECT_TRUE(hiddenNames(folder.path()).empty());
@@ -131,7 +134,7 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
         std::error_code error;
         const bool written = replaceFileContents(
             entry(path),
-            [&](const ContentWriter& write) {
+            [&](const ContentWriter& write, const ContentRestart&) {
                 for (; pieces < 3; ++pieces) {
                     if (pieces == interruptAfterPieces) {
                         std::raise(SIGINT);

@@ -280,11 +280,12 @@ TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
 // Writes `text` as the whole of the file at `path`; the reason for a failure goes to `error`.
 bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
     const FolderEntry output = entryOf(path, error);
-    return output.folder &&
-           replaceFileContents(
-               output,
-               [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
-               FileAccess{}, error);
+    return output.folder && replaceFileContents(
+                                output,
+                                [&text](const ContentWriter& write, const ContentRestart&) {
+                                    return write(text.data(), text.size());
+                                },
+                                FileAccess{}, error);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
@@ -309,7 +310,8 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
 
     EXPECT_FALSE(replaceFileContents(
         entryOf(path("out.qvk")),
-        [](const ContentWriter& write) { return write("par", 3) && false; }, FileAccess{}, error));
+        [](const ContentWriter& write, const ContentRestart&) { return write("par", 3) && false; },
+        FileAccess{}, error));
     EXPECT_TRUE(error);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 

@@ -14,6 +14,22 @@ namespace {
 constexpr std::string_view kBlockEndWords[] = {kSearchWord,  kReplaceWord,    kPathWord,
                                                kOptionsWord, kExpressionWord, kEndMarker};
 
+// The letters, in either case, that come after the "[" of a header word that ends a block.
+constexpr std::array<bool, 256> kBlockEndSecondLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const std::string_view word : kBlockEndWords) {
+        const auto letter = static_cast<unsigned char>(lowerAscii(word[1]));
+        letters[letter] = true;
+        letters[letter - 'a' + 'A'] = true;
+    }
+    return letters;
+}();
+
+// Whether `c`, after a "[", may begin such a word.
+bool isBlockEndSecondLetter(char c) {
+    return kBlockEndSecondLetters[static_cast<unsigned char>(c)];
+}
+
 } // namespace
 
 bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::string_view word) {
@@ -26,21 +42,6 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
         }
     }
     return true;
-}
-
-// The letters, in either case, that come after the "[" of a header word that ends a block.
-constexpr std::array<bool, 256> kBlockEndSecondLetters = [] {
-    std::array<bool, 256> letters{};
-    for (const std::string_view word : kBlockEndWords) {
-        const auto letter = static_cast<unsigned char>(lowerAscii(word[1]));
-        letters[letter] = true;
-        letters[letter - 'a' + 'A'] = true;
-    }
-    return letters;
-}();
-
-bool isBlockEndSecondLetter(char c) {
-    return kBlockEndSecondLetters[static_cast<unsigned char>(c)];
 }
 
 bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit) {

@@ -26,8 +26,6 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
 // Whether the "[" at `at` may begin one of the header words that end a block: the letter after
 // it tells most brackets in a text, which begin none, at once.
 bool mayBeBlockEndWord(const char* data, std::size_t at, std::size_t limit);
-// Whether `c`, after a "[", may begin such a word.
-bool isBlockEndSecondLetter(char c);
 
 // Watches a text as it comes, piece by piece, for a "[" that begins one of the header words that
 // end a block, in either case: a text without one holds nothing the sectioned form reads. A word

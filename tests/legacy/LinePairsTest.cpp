@@ -272,5 +272,60 @@ TEST_F(ReaderTest, UnmarkedLinePairsInUtf8OrInTheAnsiCodePage) {
     }
 }
 
+// A file read as line pairs until a later piece shows otherwise is read again in the same call:
+// the sink is told to start over once, and then takes what the other reading gives, as a file
+// that shows it at once gives it without starting over.
+TEST_F(ReaderTest, LinePairsGivenUpOnStartTheSinkOver) {
+    struct Recording : ScriptSink {
+        void takeOptions(const ScriptOptions* options) override {
+            events.push_back(options != nullptr ? "options" : "no options");
+        }
+        void takeExpression(std::unique_ptr<Expression>& expression) override {
+            events.push_back(expression->searchText + " -> " + expression->replaceText);
+        }
+        void startOver() override { events.push_back("start over"); }
+        std::vector<std::string> events;
+    };
+    std::string pairs;
+    while (pairs.size() <= kReadPieceSize) {
+        pairs += "s\r\nr\r\n";
+    }
+    const std::string sections = "[Options]\r\nScript Loop=2\r\n[Search]\r\nlate\r\n[Replace]\r\n"
+                                 "found\r\n[End of Quorvane Script]\r\n";
+    const std::vector<std::string> sectioned = {"options", "late -> found"};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> afterStartingOver;
+    } cases[] = {
+        {"a header after a piece of pairs", "[Script]\r\n" + pairs + sections, sectioned},
+        {"a header at once", "[Script]\r\n" + sections, {}},
+        {"pairs only", "a\r\nb\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, c.bytes);
+        LegacyScriptReader reader(host_);
+        FolderEntry input;
+        std::error_code error;
+        ASSERT_TRUE(entryAt(wxString::FromUTF8(path), input, error));
+        ASSERT_TRUE(reader.open(input, error));
+        Recording sink;
+        const LegacyScript script = reader.read(sink);
+        EXPECT_EQ(script.outcome, ReadOutcome::Script);
+        const auto startedOver = std::find(sink.events.begin(), sink.events.end(), "start over");
+        EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "start over"),
+                  c.afterStartingOver.empty() ? 0 : 1);
+        if (!c.afterStartingOver.empty()) {
+            EXPECT_EQ(std::vector<std::string>(startedOver + 1, sink.events.end()),
+                      c.afterStartingOver);
+            EXPECT_EQ(script.expressionCount, 1u);
+            ASSERT_NE(script.options, nullptr);
+            EXPECT_EQ(script.options->scriptLoop, 2);
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::test

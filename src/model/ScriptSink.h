@@ -34,17 +34,4 @@ inline std::unique_ptr<Expression> reuseExpression(std::unique_ptr<Expression>& 
     return std::move(spare);
 }
 
-// Collects the expressions in a list, for a script read whole.
-class ExpressionListSink : public ScriptSink {
-public:
-    explicit ExpressionListSink(ExpressionList& expressions) : expressions_(expressions) {}
-    void takeExpression(std::unique_ptr<Expression>& expression) override {
-        expressions_.push_back(std::move(expression));
-    }
-    void startOver() override { expressions_.clear(); }
-
-private:
-    ExpressionList& expressions_;
-};
-
 } // namespace qv

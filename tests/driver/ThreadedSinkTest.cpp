@@ -3,6 +3,8 @@
 // the reader; a reading that fails ends the thread.
 #include "driver/ThreadedSink.h"
 
+#include "support/ScriptFiles.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <new>

@@ -4,6 +4,7 @@
 #include "model/Expression.h"
 #include "model/FileListEntry.h"
 #include "model/ScriptOptions.h"
+#include "model/ScriptSink.h"
 #include "platform/FileInput.h"
 
 #include <system_error>
@@ -12,6 +13,19 @@
 // Whole scripts held in lists, for the tests, the fuzz targets and the bench: the program itself
 // hands each expression on as it is read, and writes it as it comes.
 namespace qv {
+
+// Collects the expressions in a list, for a script read whole.
+class ExpressionListSink : public ScriptSink {
+public:
+    explicit ExpressionListSink(ExpressionList& expressions) : expressions_(expressions) {}
+    void takeExpression(std::unique_ptr<Expression>& expression) override {
+        expressions_.push_back(std::move(expression));
+    }
+    void startOver() override { expressions_.clear(); }
+
+private:
+    ExpressionList& expressions_;
+};
 
 // What the reader yields for a file, with the expressions it handed over collected in order;
 // none when the file yields nothing.

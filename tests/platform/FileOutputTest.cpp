@@ -120,6 +120,23 @@ TEST(ReplaceFile, NothingIsLeftBehind) {
     EXPECT_TRUE(hiddenNames(folder.path()).empty());
 }
 
+// A producer may begin the content again: the file holds only what came after, however much came
+// before.
+TEST(ReplaceFile, RestartKeepsOnlyWhatFollows) {
+    TempFolder folder;
+    const std::string path = folder.file("a.qvk");
+    const std::string before(100000, 'x');
+    std::error_code error;
+    ASSERT_TRUE(replaceFileContents(
+        entry(path),
+        [&](const ContentWriter& write, const ContentRestart& restart) {
+            return write(before.data(), before.size()) && restart() && write("new", 3);
+        },
+        FileAccess(), error))
+        << error.message();
+    EXPECT_EQ(readBytes(path), "new");
+}
+
 // An interrupt abandons the output being written at its next piece, for the reason an
 // interrupted read gives on either system: the old file stays as it was and the temporary file
 // goes. A second interrupt ends the process as usual. Each case runs

@@ -308,6 +308,15 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
     ASSERT_TRUE(writeOutput(path("out.qvk"), "second", error));
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
+    // Content begun again keeps only what came after.
+    ASSERT_TRUE(replaceFileContents(
+        entryOf(path("out.qvk")),
+        [](const ContentWriter& write, const ContentRestart& restart) {
+            return write("dropped", 7) && restart() && write("second", 6);
+        },
+        FileAccess{}, error));
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
+
     EXPECT_FALSE(replaceFileContents(
         entryOf(path("out.qvk")),
         [](const ContentWriter& write, const ContentRestart&) { return write("par", 3) && false; },

@@ -6,6 +6,7 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/SectionText.h"
 #include "platform/Host.h"
+#include "support/ScriptFiles.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
 #include "xmlout/XmlTree.h"
@@ -197,7 +198,7 @@ qv::ExpressionList readExpressions(std::size_t bytes, std::size_t count) {
     if (written) {
         const auto host = qv::makeSystemHost();
         qv::LegacyScriptReader reader(*host);
-        expressions = reader.readScript(path).expressions;
+        expressions = qv::readScript(reader, path).expressions;
     }
     ::unlink(path);
     return expressions;
@@ -247,7 +248,7 @@ void ReadScript(benchmark::State& state) {
     const auto host = qv::makeSystemHost();
     for (auto _ : state) {
         qv::LegacyScriptReader reader(*host);
-        benchmark::DoNotOptimize(reader.readScript(path).expressions.size());
+        benchmark::DoNotOptimize(qv::readScript(reader, path).expressions.size());
     }
     ::unlink(path);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(script.size()));

@@ -13,12 +13,14 @@
 #include "ModelCompare.h"
 #include "legacy/AsciiCase.h"
 #include "legacy/LegacyScriptReader.h"
-#include "legacy/LinePairs.h"
 #include "legacy/OptionsSection.h"
 #include "legacy/PathSection.h"
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
 #include "platform/Utf8.h"
+#include "reference/LinePairs.h"
+#include "reference/WholeText.h"
+#include "support/ScriptFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,44 +32,45 @@ namespace {
 
 constexpr std::size_t kMaxFileSize = 1 << 18;
 
-// The reader's rules applied to the whole file at once: a single window that holds the end.
+// The reader's rules applied to the whole file at once: a single window that holds the end; a
+// file without sections read as line pairs by the reference's own reading.
 class WholeFileReader {
 public:
     WholeFileReader(const std::string& bytes, Host& host, bool readUnmarkedUtf8,
-                    LegacyScript& result)
+                    CollectedScript& result)
         : host_(host), readUnmarkedUtf8_(readUnmarkedUtf8), ansiCodePage_(host.ansiCodePage()),
           result_(result) {
         // A UTF-16 or UTF-32 file is read as its UTF-8 form with a mark.
         const WideForm form = wideFormOf(bytes.data(), bytes.size());
-        text_ = form == WideForm::None ? bytes : toMarkedUtf8(bytes.data(), bytes.size(), form);
+        text_ = form == WideForm::None ? bytes
+                                       : reference::toMarkedUtf8(bytes.data(), bytes.size(), form);
         data_ = text_.data();
         limit_ = text_.size();
     }
 
     void read() {
-        result_ = LegacyScript();
-        const bool mark = limit_ >= 4 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0;
+        result_ = CollectedScript();
+        const bool mark = limit_ > kUtf8Mark.size() && startsWithUtf8Mark(data_, limit_);
         const std::size_t firstWindow = std::min(limit_, kScanWindowSize);
         if (startsAsXml(data_, firstWindow)) {
-            result_.xml = true;
+            result_.outcome = ReadOutcome::XmlFile;
             return;
         }
         if (!mark && looksLikeUnmarkedUtf16(data_, firstWindow, limit_ <= kScanWindowSize)) {
-            result_.unmarkedUtf16 = true;
+            result_.outcome = ReadOutcome::Utf16WithoutMark;
             return;
         }
         Utf8Check check;
         check.add(data_, limit_);
         const bool utf8 = mark || (readUnmarkedUtf8_ && check.isUtf8WithHighBytes());
-        markLength_ = mark ? 3 : 0;
+        markLength_ = mark ? kUtf8Mark.size() : 0;
         codePage_ = utf8 ? kCodePageUtf8 : ansiCodePage_;
         scan();
-        const bool foundAnything =
-            !result_.expressions.empty() || !result_.paths.empty() || result_.options;
-        if (!utf8 && !result_.binary && foundAnything && check.isUtf8WithHighBytes()) {
+        const bool foundAnything = this->foundAnything();
+        if (!utf8 && !binary() && foundAnything && check.isUtf8WithHighBytes()) {
             result_.findings.add(FindingKind::Utf8WithoutMark, std::to_string(codePage_));
         }
-        if (foundAnything && !result_.binary && !endMarkerSeen_) {
+        if (foundAnything && !binary() && !endMarkerSeen_) {
             result_.findings.add(FindingKind::NoEndMarker, wxString());
         }
         if (foundAnything && result_.options && result_.paths.empty()) {
@@ -77,43 +80,61 @@ public:
             }
         }
         // Without sections found, a NUL anywhere makes the file binary, header lines or not.
-        if (!result_.binary && !foundAnything && std::memchr(data_, '\0', limit_) != nullptr) {
-            result_.binary = true;
+        if (!binary() && !foundAnything && std::memchr(data_, '\0', limit_) != nullptr) {
+            result_.outcome = ReadOutcome::Binary;
         }
-        if (!result_.binary && !foundAnything) {
-            result_.emptySections = !headerLineWords(data_, limit_).empty();
-            // Lines such as "[Paths]" the scan has not taken for headers already.
-            if (result_.emptySections && !result_.findings.holds(FindingKind::HeaderWordJoined)) {
-                noteJoinedHeaderLines(data_, limit_,
-                                      mark || check.isWellFormed() ? kCodePageUtf8 : ansiCodePage_,
-                                      result_.findings);
-            }
+        if (!binary() && !foundAnything) {
+            readWithoutSections(mark || check.isWellFormed());
         }
-        if (!result_.binary && !foundAnything && !result_.emptySections) {
-            readPairs();
-        }
-        if (result_.binary) {
-            result_ = LegacyScript();
-            result_.binary = true;
+        if (binary()) {
+            result_ = CollectedScript();
+            result_.outcome = ReadOutcome::Binary;
+        } else if (result_.outcome == ReadOutcome::NothingFound && this->foundAnything()) {
+            result_.outcome = ReadOutcome::Script;
         }
     }
 
 private:
+    bool binary() const { return result_.outcome == ReadOutcome::Binary; }
+    bool foundAnything() const {
+        return !result_.expressions.empty() || !result_.paths.empty() || result_.options;
+    }
+
+    // A text with header lines is a sectioned script whose sections yield nothing; any other is
+    // read as line pairs.
+    void readWithoutSections(bool utf8Text) {
+        if (reference::headerLineWords(data_, limit_).empty()) {
+            readPairs();
+            return;
+        }
+        result_.outcome = ReadOutcome::EmptySections;
+        // Lines such as "[Paths]" the scan has not taken for headers already.
+        if (!result_.findings.holds(FindingKind::HeaderWordJoined)) {
+            reference::noteJoinedHeaderLines(
+                data_, limit_, utf8Text ? kCodePageUtf8 : ansiCodePage_, result_.findings);
+        }
+    }
+
     void readPairs() {
         result_.findings.clear();
         bool ansiText = false;
-        result_.binary =
-            !readLinePairs(data_, limit_, ansiCodePage_, result_.expressions, &ansiText);
-        if (result_.expressions.empty()) {
+        reference::ExpressionList pairs;
+        if (!reference::readLinePairs(data_, limit_, ansiCodePage_, pairs, &ansiText)) {
+            result_.outcome = ReadOutcome::Binary;
             return;
         }
-        result_.findings.add(FindingKind::ReadAsLinePairs,
-                             std::to_string(result_.expressions.size()));
+        if (pairs.empty()) {
+            return;
+        }
+        result_.findings.add(FindingKind::ReadAsLinePairs, std::to_string(pairs.size()));
         std::size_t replacements = 0;
-        for (const auto& expression : result_.expressions) {
-            replacements += ansiText ? countReplacementCharacters(expression->searchText) +
-                                           countReplacementCharacters(expression->replaceText)
-                                     : 0;
+        for (const auto& pair : pairs) {
+            auto expression = std::make_unique<Expression>();
+            expression->searchText = pair->searchText.utf8_str().data();
+            expression->replaceText = pair->replaceText.utf8_str().data();
+            result_.expressions.push_back(std::move(expression));
+            replacements +=
+                ansiText ? replacementsIn(pair->searchText) + replacementsIn(pair->replaceText) : 0;
         }
         if (replacements > 0) {
             result_.findings.add(FindingKind::NotInCodePage, std::to_string(ansiCodePage_),
@@ -156,7 +177,7 @@ private:
     void decode(std::size_t start, std::size_t end, wxString& target, ReadFindings& notes) {
         const std::size_t before = target.length();
         if (!decodeBlockText(data_ + start, end - start, codePage_, target)) {
-            result_.binary = true;
+            result_.outcome = ReadOutcome::Binary;
         }
         noteReplacements(target, before, notes);
     }
@@ -164,7 +185,7 @@ private:
     void decode(std::size_t start, std::size_t end, std::string& target, ReadFindings& notes) {
         const std::size_t before = target.size();
         if (!decodeBlockText(data_ + start, end - start, codePage_, target)) {
-            result_.binary = true;
+            result_.outcome = ReadOutcome::Binary;
         }
         const std::size_t count =
             countReplacementCharacters(std::string_view(target).substr(before));
@@ -307,18 +328,15 @@ private:
     Host& host_;
     bool readUnmarkedUtf8_;
     unsigned ansiCodePage_;
-    LegacyScript& result_;
+    CollectedScript& result_;
     unsigned codePage_ = 0;
     std::size_t markLength_ = 0;
     std::unique_ptr<Expression> open_;
 };
 
-void checkSameYield(const LegacyScript& windowed, const LegacyScript& whole) {
-    QV_FUZZ_CHECK(!windowed.readError);
-    QV_FUZZ_CHECK(windowed.binary == whole.binary);
-    QV_FUZZ_CHECK(windowed.xml == whole.xml);
-    QV_FUZZ_CHECK(windowed.unmarkedUtf16 == whole.unmarkedUtf16);
-    QV_FUZZ_CHECK(windowed.emptySections == whole.emptySections);
+void checkSameYield(const CollectedScript& windowed, const CollectedScript& whole) {
+    QV_FUZZ_CHECK(windowed.outcome != ReadOutcome::CannotRead);
+    QV_FUZZ_CHECK(windowed.outcome == whole.outcome);
     // The model neither guesses a code page nor counts the bytes of a marked file that are no
     // character: those findings are the reader's alone (and tested through the command).
     std::vector<Finding> windowedFindings;
@@ -380,11 +398,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     LegacyScriptReader reader(host);
     reader.readUnmarkedUtf8 = readUnmarkedUtf8;
-    const LegacyScript windowed = reader.readScript(nativePath);
+    const CollectedScript windowed = readScript(reader, nativePath);
     QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
     checkPaths(windowed.paths);
 
-    LegacyScript whole;
+    CollectedScript whole;
     WholeFileReader(bytes, host, readUnmarkedUtf8, whole).read();
     checkSameYield(windowed, whole);
     return 0;

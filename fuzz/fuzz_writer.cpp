@@ -1,9 +1,10 @@
 // The XML script writer on records filled from the input: texts made of any code units (lone
 // surrogates, characters XML cannot carry, "&amp;" runs, line breaks), any numbers, dates and
-// flags. The document is written with writeScriptDocument into a private folder, then read back
-// with expat, whose cost stays linear in the document: it must be well-formed and hold exactly
-// the elements and attributes the records call for, in their order, each text as it went in
-// after the documented substitutions, and nothing else.
+// flags. The document is written by the document writer into memory (the file it goes to is the
+// file output's business, tested on its own), then read back with expat, whose cost stays linear
+// in the document: it must be well-formed and hold exactly the elements and attributes the
+// records call for, in their order, each text as it went in after the documented substitutions,
+// and nothing else.
 #include "FuzzSupport.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ScriptWriter.h"
@@ -529,7 +530,7 @@ std::unique_ptr<ScriptOptions> makeOptions(InputReader& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv;
     using namespace qv::fuzz;
-    FuzzEnvironment& environment = FuzzEnvironment::get();
+    FuzzEnvironment::get();
     InputReader input(data, size);
     longRunsLeft = 2;
 
@@ -544,16 +545,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fileList.push_back(makeEntry(input));
     }
 
-    const std::string path = environment.folder() + "/script.qvk";
-    QV_FUZZ_CHECK(
-        writeScriptDocument(wxString::FromUTF8(path), expressions, fileList, options.get()));
     std::string bytes;
+    const ContentWriter keep = [&bytes](const char* data, std::size_t length) {
+        bytes.append(data, length);
+        return true;
+    };
     {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        bytes.resize(static_cast<std::size_t>(in.tellg()));
-        in.seekg(0);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        QV_FUZZ_CHECK(in.good());
+        ScriptDocumentWriter document(keep);
+        if (options) {
+            document.addOptions(*options);
+        }
+        for (const auto& expression : expressions) {
+            document.addExpression(*expression);
+        }
+        QV_FUZZ_CHECK(document.finish(fileList));
     }
 
     Element expected{"kt_qv_script", {}, {}, {}, false};

@@ -8,6 +8,7 @@
 #include "platform/StandardStreams.h"
 #include "xmlout/ScriptWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -111,6 +112,14 @@ public:
         }
     }
 
+    void startOver() override {
+        if (document_ != nullptr) {
+            document_->startOver();
+        }
+        options_ = ScriptOptions();
+        begun_ = false;
+    }
+
     void begin() {
         if (document_ != nullptr && !begun_) {
             begun_ = true;
@@ -125,23 +134,24 @@ private:
 };
 
 // Why a file that was read does not convert; None when it does.
-ConvertFailure failureOf(const LegacyScript& script) {
-    if (script.readError) {
+ConvertFailure failureOf(ReadOutcome outcome) {
+    switch (outcome) {
+    case ReadOutcome::Script:
+        return ConvertFailure::None;
+    case ReadOutcome::NothingFound:
+        return ConvertFailure::NothingFound;
+    case ReadOutcome::CannotRead:
         return ConvertFailure::CannotRead;
-    }
-    if (script.binary) {
+    case ReadOutcome::Binary:
         return ConvertFailure::Binary;
-    }
-    if (script.xml) {
+    case ReadOutcome::XmlFile:
         return ConvertFailure::XmlFile;
-    }
-    if (script.unmarkedUtf16) {
+    case ReadOutcome::Utf16WithoutMark:
         return ConvertFailure::Utf16WithoutMark;
-    }
-    if (script.emptySections) {
+    case ReadOutcome::EmptySections:
         return ConvertFailure::EmptySections;
     }
-    return script.foundAnything() ? ConvertFailure::None : ConvertFailure::NothingFound;
+    return ConvertFailure::NothingFound;
 }
 
 // Judges the file once it has been read, moving what it tells into `result`. (The reader keeps
@@ -157,7 +167,7 @@ ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& re
             result.findings.add(FindingKind::SettingWithoutPlace, unplaced);
         }
     }
-    const ConvertFailure failure = failureOf(script);
+    const ConvertFailure failure = failureOf(script.outcome);
     return failure == ConvertFailure::None && strict && !result.findings.empty()
                ? ConvertFailure::StrictWarning
                : failure;
@@ -205,28 +215,21 @@ struct Conversion {
 
 // Puts the content that `produce` hands over where it goes, as a whole or not at all; false, with
 // the reason in `error`, when it does not get there.
-using ContentProducer = std::function<bool(const ContentWriter& write)>;
 using Delivery = std::function<bool(const ContentProducer& produce, std::error_code& error)>;
 
 // The document is written while the file is read, and delivered as `deliver` does; a file that
 // turns out not to convert leaves nothing, as a failed write leaves nothing. A dry run, and an
-// output refused before anything was read, still read the file to tell what it holds.
+// output refused before anything was read, still read the file to tell what it holds, with a
+// sink that writes nothing. Either way the file is read once.
 Conversion convertWhileReading(LegacyScriptReader& reader, const Delivery& deliver,
                                const ConvertSettings& settings, ConvertResult& result) {
     Conversion conversion;
     bool judged = false;
-    bool readAgain = false;
-    const auto produce = [&](const ContentWriter& write) {
-        ScriptDocumentWriter document(write);
+    const auto produce = [&](const ContentWriter& write, const ContentRestart& restart) {
+        ScriptDocumentWriter document(write, restart);
         DocumentSink sink(&document);
         ThreadedSink threaded(sink, settings.threadFrom);
         LegacyScript script = reader.read(threaded);
-        // What was written is dropped with the unfinished output, and what waits for the thread
-        // with the sink.
-        readAgain = script.readAgain;
-        if (readAgain) {
-            return false;
-        }
         threaded.finish();
         judged = true;
         conversion.failure = judgeReading(script, settings.strict, result);
@@ -236,20 +239,12 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const Delivery& deliv
         sink.begin();
         return document.finish(script.fileList());
     };
-    // Line pairs are read in one pass, which may give up once: the file is then read again.
-    reader.linePairsInOnePass = true;
     if (!settings.dryRun) {
         conversion.written = deliver(produce, conversion.writeError);
-        if (readAgain) {
-            conversion.written = deliver(produce, conversion.writeError);
-        }
     }
     if (!judged) {
         DocumentSink discard(nullptr);
         LegacyScript script = reader.read(discard);
-        if (script.readAgain) {
-            script = reader.read(discard);
-        }
         conversion.failure = judgeReading(script, settings.strict, result);
     }
     return conversion;
@@ -314,8 +309,25 @@ ConvertResult convertEntry(const FolderEntry& input, Host& host, const ConvertSe
     return result;
 }
 
+// Copies the first `length` bytes of the scratch file to `out`.
+bool copyScratchFile(wxFile& scratch, std::uint64_t length, std::FILE* out,
+                     std::error_code& error) {
+    std::vector<char> buffer(65536);
+    for (std::uint64_t offset = 0; offset < length; offset += buffer.size()) {
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - offset));
+        const long long read = readFileAt(scratch, offset, buffer.data(), size, error);
+        if (read < 0 || static_cast<std::size_t>(read) != size ||
+            !writeRawBytes(out, buffer.data(), size, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The document goes to a scratch file, and from there to `out` once it is complete: a script
-// that turns out not to convert, or a read that fails on the way, puts nothing there.
+// that turns out not to convert, or a read that fails on the way, puts nothing there. Only the
+// bytes written since the last restart are the document.
 bool writeThroughScratchFile(const ContentProducer& produce, std::FILE* out,
                              std::error_code& error) {
     wxFile scratch;
@@ -324,27 +336,28 @@ bool writeThroughScratchFile(const ContentProducer& produce, std::FILE* out,
     }
     wxLogNull noDiagnostics;
     bool written = true;
-    const bool produced = produce([&](const char* data, std::size_t length) {
-        written = written && scratch.Write(data, length) == length;
-        if (!written && !error) {
+    std::uint64_t length = 0;
+    const auto fail = [&]() {
+        written = false;
+        if (!error) {
             const int reason = scratch.GetLastError();
             error.assign(reason != 0 ? reason : EIO, std::generic_category());
         }
-        return written;
-    });
-    if (!produced || !written) {
         return false;
-    }
-    std::vector<char> buffer(65536);
-    for (std::uint64_t offset = 0;; offset += buffer.size()) {
-        const long long read = readFileAt(scratch, offset, buffer.data(), buffer.size(), error);
-        if (read < 0 || !writeRawBytes(out, buffer.data(), static_cast<std::size_t>(read), error)) {
-            return false;
-        }
-        if (static_cast<std::size_t>(read) < buffer.size()) {
-            return true;
-        }
-    }
+    };
+    const bool produced = produce(
+        [&](const char* data, std::size_t size) {
+            if (written && scratch.Write(data, size) != size) {
+                return fail();
+            }
+            length += size;
+            return written;
+        },
+        [&]() {
+            length = 0;
+            return written && (scratch.Seek(0) == 0 || fail());
+        });
+    return produced && written && copyScratchFile(scratch, length, out, error);
 }
 
 ConvertResult convertStandardInputOrThrow(Host& host, const ConvertSettings& settings,

@@ -80,6 +80,20 @@ void ThreadedSink::takeExpression(std::unique_ptr<Expression>& expression) {
     }
 }
 
+void ThreadedSink::startOver() {
+    stop();
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    waiting_.clear();
+    stopping_ = false;
+    started_ = false;
+    direct_ = false;
+    textSeen_ = 0;
+    filling_.clear();
+    sink_.startOver();
+}
+
 void ThreadedSink::finish() {
     if (!started_) {
         return;

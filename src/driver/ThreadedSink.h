@@ -37,6 +37,9 @@ public:
     void takeOptions(const ScriptOptions* options) override;
     // The expression is copied, not kept: the reader fills the same one again, on its own core.
     void takeExpression(std::unique_ptr<Expression>& expression) override;
+    // Drops the expressions still on their way, once the thread has ended, and has `sink` start
+    // over on this thread; throws what the thread threw. The thread starts again as at first.
+    void startOver() override;
     // Returns once `sink` has taken every expression; throws what it threw.
     void finish();
     // Whether the expressions went to `sink` on the thread.

@@ -9,8 +9,8 @@
 
 namespace qv {
 
-FileSource::FileSource(wxFile& file, ReadProgress progress, std::optional<long long> end)
-    : file_(file), end_(end ? *end : openFileSize(file)), progress_(std::move(progress)) {
+FileSource::FileSource(wxFile& file, ReadProgress progress)
+    : file_(file), end_(openFileSize(file)), progress_(std::move(progress)) {
     // Those of /proc tell a size of 0 and still hold text.
     if (end_ == 0) {
         end_ = -1;

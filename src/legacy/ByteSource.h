@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,9 +37,7 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t size)>
 // the reading at the next piece, as it stops a write.
 class FileSource : public ByteSource {
 public:
-    // `end`, when given, is the size an earlier FileSource of the same opened file took.
-    explicit FileSource(wxFile& file, ReadProgress progress = nullptr,
-                        std::optional<long long> end = std::nullopt);
+    explicit FileSource(wxFile& file, ReadProgress progress = nullptr);
     // The size the file had when opened, -1 when it tells none.
     long long end() const { return end_; }
     bool isOpen() const override { return file_.IsOpened(); }

@@ -1,5 +1,6 @@
 #include "legacy/LinePairs.h"
 
+#include "legacy/HeaderWords.h"
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
 #include "platform/Host.h"
@@ -18,24 +19,6 @@
 namespace qv {
 
 namespace {
-
-// Text in a byte code page: each line is decoded on its own, straight into its expression, so
-// the file's text is never held whole as wide characters.
-bool readByteLines(const char* data, std::size_t length, unsigned codePage,
-                   ExpressionList& expressions) {
-    if (std::memchr(data, '\0', length) != nullptr) {
-        return false;
-    }
-    ExpressionListSink sink(expressions);
-    LinePairScanner scanner(codePage, sink);
-    scanner.add(data, length);
-    scanner.finish();
-    return true;
-}
-
-bool startsWith(const char* data, std::size_t length, std::string_view mark) {
-    return length >= mark.size() && std::memcmp(data, mark.data(), mark.size()) == 0;
-}
 
 // The first CR or LF at or after `at`, `length` when there is none. Lines are long next to a
 // word, so sixteen or eight bytes are looked at at once.
@@ -166,29 +149,6 @@ void LinePairScanner::deliver() {
     ++pairCount_;
     sink_.takeExpression(open_);
     spare_ = std::move(open_);
-}
-
-bool readLinePairs(const char* data, std::size_t length, unsigned ansiCodePage,
-                   ExpressionList& expressions, bool* ansiTextRead) {
-    if (ansiTextRead != nullptr) {
-        *ansiTextRead = false;
-    }
-    // UTF-16 and UTF-32 text is read as the same text saved as UTF-8 with a mark, as the reader
-    // reads such files.
-    if (const WideForm form = wideFormOf(data, length); form != WideForm::None) {
-        const std::string utf8 = toMarkedUtf8(data, length, form);
-        return readByteLines(utf8.data() + 3, utf8.size() - 3, kCodePageUtf8, expressions);
-    }
-    if (startsWith(data, length, "\xEF\xBB\xBF")) {
-        return readByteLines(data + 3, length - 3, kCodePageUtf8, expressions);
-    }
-    Utf8Check check;
-    check.add(data, length);
-    if (ansiTextRead != nullptr) {
-        *ansiTextRead = !check.isWellFormed();
-    }
-    return readByteLines(data, length, check.isWellFormed() ? kCodePageUtf8 : ansiCodePage,
-                         expressions);
 }
 
 } // namespace qv

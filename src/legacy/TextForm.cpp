@@ -99,16 +99,6 @@ std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form
     return at;
 }
 
-std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form) {
-    const std::size_t markSize = form == WideForm::Utf32Le || form == WideForm::Utf32Be ? 4 : 2;
-    std::string out(kUtf8Mark);
-    out.reserve(length + length / 2);
-    if (length > markSize) {
-        appendWideAsUtf8(data + markSize, length - markSize, form, true, out);
-    }
-    return out;
-}
-
 bool looksLikeUnmarkedUtf16(const char* data, std::size_t length, bool whole) {
     // Without a zero byte (most text) no pair holds one: a quick no.
     if ((whole && length % 2 != 0) || std::memchr(data, '\0', length) == nullptr) {

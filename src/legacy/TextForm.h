@@ -27,13 +27,9 @@ enum class WideForm {
 // other data, UTF-8 with its mark included.
 WideForm wideFormOf(const char* data, std::size_t length);
 
-// The text of a file in `form`, mark included, as UTF-8 after the UTF-8 mark: the bytes of the
-// same script saved as UTF-8 with a mark. A unit that is no character (a lone surrogate, a value
-// beyond U+10FFFF, bytes left over at the end) becomes U+FFFD.
-std::string toMarkedUtf8(const char* data, std::size_t length, WideForm form);
-
-// Appends the UTF-8 form of the units at the start of `data` (no mark) to `out`, as
-// toMarkedUtf8 converts them, and returns how many bytes it converted. Unless `final` says the
+// Appends the UTF-8 form of the units at the start of `data` (no mark) to `out`, and returns
+// how many bytes it converted: a unit that is no character (a lone surrogate, a value beyond
+// U+10FFFF, bytes left over at the end) becomes U+FFFD. Unless `final` says the
 // data ends the file, a unit cut off at the end, and a high surrogate whose partner may follow,
 // are left for the next piece. Adds to `replaced` (when given) how many U+FFFD it made.
 std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form, bool final,

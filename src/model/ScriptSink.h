@@ -17,9 +17,12 @@ class ScriptSink {
 public:
     virtual ~ScriptSink() = default;
     // The options once they are final (null when the script has none): at most once, before the
-    // first expression.
+    // first expression, unless the sink starts over.
     virtual void takeOptions(const ScriptOptions* /*options*/) {}
     virtual void takeExpression(std::unique_ptr<Expression>& expression) = 0;
+    // Drops all the sink has taken: the reader reads the script again from its start, in
+    // another form, and hands its options and expressions over anew.
+    virtual void startOver() = 0;
 };
 
 // A new expression, in the room of `spare` when there is one.
@@ -30,17 +33,5 @@ inline std::unique_ptr<Expression> reuseExpression(std::unique_ptr<Expression>& 
     spare->reset();
     return std::move(spare);
 }
-
-// Collects the expressions in a list, for a script read whole.
-class ExpressionListSink : public ScriptSink {
-public:
-    explicit ExpressionListSink(ExpressionList& expressions) : expressions_(expressions) {}
-    void takeExpression(std::unique_ptr<Expression>& expression) override {
-        expressions_.push_back(std::move(expression));
-    }
-
-private:
-    ExpressionList& expressions_;
-};
 
 } // namespace qv

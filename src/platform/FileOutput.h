@@ -12,6 +12,13 @@ namespace qv {
 
 // Takes the next piece of a file's new content; false when it could not be written.
 using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
+// Drops every piece the writer beside it has taken, so that the content begins again, empty;
+// false when it cannot (the writer then takes nothing more).
+using ContentRestart = std::function<bool()>;
+// Hands a file's content to `write`, and may begin it again with `restart`; false when it could
+// not hand over all of it.
+using ContentProducer =
+    std::function<bool(const ContentWriter& write, const ContentRestart& restart)>;
 
 // Makes the bytes that `produce` hands to the writer it is given the whole content of the file
 // `output` names in its open folder, without ever exposing a partial file: they go to a new
@@ -36,8 +43,7 @@ using ContentWriter = std::function<bool(const char* data, std::size_t length)>;
 // ACL its folder's default ACL gave it.
 // Windows: the read-only attribute refuses, a replaced file keeps its attributes, and a new one
 // takes its folder's permissions, as every new file does.
-bool replaceFileContents(const FolderEntry& output,
-                         const std::function<bool(const ContentWriter& write)>& produce,
+bool replaceFileContents(const FolderEntry& output, const ContentProducer& produce,
                          const FileAccess& inputAccess, std::error_code& error);
 
 // Whether replaceFileContents could put a new file at `output`, found without writing anything:

@@ -1,11 +1,10 @@
 #include "xmlout/ScriptWriter.h"
 
-#include "platform/FileOutput.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
 #include "xmlout/XmlTree.h"
 
-#include <wx/log.h>
+#include <utility>
 
 namespace qv {
 
@@ -23,14 +22,31 @@ constexpr std::string_view kRootName = "kt_qv_script";
 
 } // namespace
 
-ScriptDocumentWriter::ScriptDocumentWriter(const ContentWriter& write)
-    : out_(std::make_unique<DocumentOutput>(write)), tree_(std::make_unique<XmlTree>(kRootName)) {
+ScriptDocumentWriter::ScriptDocumentWriter(const ContentWriter& write, ContentRestart restart)
+    : write_(write), restart_(std::move(restart)), out_(std::make_unique<DocumentOutput>(write)),
+      tree_(std::make_unique<XmlTree>(kRootName)) {
+    begin();
+}
+
+ScriptDocumentWriter::~ScriptDocumentWriter() = default;
+
+void ScriptDocumentWriter::begin() {
     out_->put(kDeclarationLine);
     out_->put('<');
     out_->put(kRootName);
 }
 
-ScriptDocumentWriter::~ScriptDocumentWriter() = default;
+void ScriptDocumentWriter::startOver() {
+    // What the buffer holds goes with it, unwritten.
+    out_.reset();
+    restartFailed_ = restartFailed_ || !restart_ || !restart_();
+    out_ = std::make_unique<DocumentOutput>(write_);
+    tree_->clear();
+    hasChild_ = false;
+    sameSettingsInARow_ = 0;
+    expressionForm_.reset();
+    begin();
+}
 
 void ScriptDocumentWriter::putChild() {
     if (!hasChild_) {
@@ -131,47 +147,7 @@ bool ScriptDocumentWriter::finish(const FileList& fileList) {
         out_->put("/>");
     }
     out_->put('\n');
-    return out_->finish();
-}
-
-bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expressionList,
-                         const FileList& fileList, const ScriptOptions* options,
-                         const FileAccess& inputAccess, std::error_code* error) {
-    // Nothing that goes wrong while writing reaches the console: the result and the error say it
-    // all.
-    wxLogNull noDiagnostics;
-    std::error_code reason;
-    const bool written = replaceFileContents(
-        output,
-        [&](const ContentWriter& write) {
-            ScriptDocumentWriter document(write);
-            if (options != nullptr) {
-                document.addOptions(*options);
-            }
-            for (const auto& expression : expressionList) {
-                document.addExpression(*expression);
-            }
-            return document.finish(fileList);
-        },
-        inputAccess, reason);
-    if (error != nullptr) {
-        *error = reason;
-    }
-    return written;
-}
-
-bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
-                         const FileList& fileList, const ScriptOptions* options,
-                         const FileAccess& inputAccess, std::error_code* error) {
-    FolderEntry output;
-    std::error_code reason;
-    if (!entryAt(outputPath, output, reason)) {
-        if (error != nullptr) {
-            *error = reason;
-        }
-        return false;
-    }
-    return writeScriptDocument(output, expressionList, fileList, options, inputAccess, error);
+    return out_->finish() && !restartFailed_;
 }
 
 std::string elementName(std::string_view label) {

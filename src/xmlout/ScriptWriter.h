@@ -22,14 +22,18 @@ namespace qv {
 // the rest is dropped without cost, and finish() tells the failure.
 class ScriptDocumentWriter {
 public:
-    explicit ScriptDocumentWriter(const ContentWriter& write);
+    // `restart` (when given) drops what `write` has taken, for startOver().
+    explicit ScriptDocumentWriter(const ContentWriter& write, ContentRestart restart = nullptr);
     ScriptDocumentWriter(const ScriptDocumentWriter&) = delete;
     ScriptDocumentWriter& operator=(const ScriptDocumentWriter&) = delete;
     ~ScriptDocumentWriter();
 
-    // The options element, when the script has options; before the first expression.
+    // The options element, always written: before the first expression.
     void addOptions(const ScriptOptions& options);
     void addExpression(const Expression& expression);
+    // Drops the document written so far and begins a new one. Without a way to restart the
+    // content, finish() then tells a failure.
+    void startOver();
     // The file-list elements and the end of the document; false when a write failed.
     bool finish(const FileList& fileList);
 
@@ -45,12 +49,17 @@ private:
         std::vector<Hole> holes;
     };
 
+    // The declaration and the root's start tag, which its first child closes.
+    void begin();
     // Puts the element the tree holds under its root into the document, on a line of its own.
     void putChild();
     // Makes the saved form of the element of `expression` and of any with its settings.
     bool makeExpressionForm(const Expression& expression);
     void putExpressionForm(const Expression& expression);
 
+    const ContentWriter& write_;
+    ContentRestart restart_;
+    bool restartFailed_ = false;
     std::unique_ptr<DocumentOutput> out_;
     std::unique_ptr<XmlTree> tree_;
     bool hasChild_ = false;
@@ -61,21 +70,6 @@ private:
     int sameSettingsInARow_ = 0;
     std::unique_ptr<ExpressionForm> expressionForm_;
 };
-
-// Writes the script as an XML script file, the file `output` names in its open folder: the
-// options element (when `options` is given), one element per expression and one per file list
-// entry. The file belongs to the input whose `inputAccess` is given (see replaceFileContents).
-// Returns whether the file was written; on false an existing file of that name is left as it
-// was, and `error` (when given) says why.
-bool writeScriptDocument(const FolderEntry& output, const ExpressionList& expressionList,
-                         const FileList& fileList, const ScriptOptions* options,
-                         const FileAccess& inputAccess = FileAccess(),
-                         std::error_code* error = nullptr);
-// The same at `outputPath`, a native path.
-bool writeScriptDocument(const wxString& outputPath, const ExpressionList& expressionList,
-                         const FileList& fileList, const ScriptOptions* options,
-                         const FileAccess& inputAccess = FileAccess(),
-                         std::error_code* error = nullptr);
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned
 // into underscores ("Show Hits on one line" gives "show_hits_on_one_line").

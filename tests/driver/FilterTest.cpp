@@ -12,6 +12,14 @@ namespace fs = std::filesystem;
 
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string all;
+    for (std::size_t n = 0; n < times; ++n) {
+        all += text;
+    }
+    return all;
+}
+
 // Each example, a script with warnings and a file of line pairs that is read twice come out of the
 // filter as the bytes a conversion of the file writes; the warnings name standard input where they
 // name the file.
@@ -24,6 +32,9 @@ TEST(Filter, WritesTheBytesAFileConversionWrites) {
         "one\r\nuno\r\ntwo\r\ndos\r\n",
         // Past the first window, a byte that is no UTF-8 sends the reader back to the start.
         std::string(100000, 'a') + "\r\nb\r\nc\xE9\r\nd\r\n",
+        // The same after more than a saver's buffer of document: what went to the scratch file
+        // is dropped.
+        repeated("search\r\nreplace\r\n", 40000) + "c\xE9\r\nd\r\n",
     };
     for (const auto& entry : fs::directory_iterator(QV_EXAMPLES_DIR)) {
         if (entry.path().extension() == ".txt") {

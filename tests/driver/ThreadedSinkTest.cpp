@@ -3,6 +3,8 @@
 // the reader; a reading that fails ends the thread.
 #include "driver/ThreadedSink.h"
 
+#include "support/ScriptFiles.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <new>
@@ -26,6 +28,7 @@ public:
         }
         texts.push_back(expression->searchText);
     }
+    void startOver() override { texts.push_back("start over"); }
 
     std::vector<std::string> texts;
     std::size_t failAt = SIZE_MAX;
@@ -104,6 +107,28 @@ TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
     }
 }
 
+// A reading that starts over: what the thread has written comes before the sink's start over,
+// in order, what still waited for it is dropped, and the second script follows whole.
+TEST(ThreadedSink, StartingOverDropsWhatWaitsAndHandsOnTheNewScript) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{40000}}) {
+        RecordingSink recording;
+        ThreadedSink sink(recording, 0);
+        const std::vector<std::string> first = feedScript(sink, count, 64);
+        sink.startOver();
+        std::vector<std::string> second = feedScript(sink, 30000, 16);
+        sink.finish();
+        const auto startedOver =
+            std::find(recording.texts.begin(), recording.texts.end(), "start over");
+        ASSERT_NE(startedOver, recording.texts.end()) << count;
+        const auto before = static_cast<std::size_t>(startedOver - recording.texts.begin());
+        ASSERT_LE(before, first.size());
+        EXPECT_EQ(firstDifference({recording.texts.begin(), startedOver},
+                                  {first.begin(), first.begin() + static_cast<long>(before)}),
+                  "");
+        EXPECT_EQ(firstDifference({startedOver + 1, recording.texts.end()}, second), "") << count;
+    }
+}
+
 // The settings of expression `n`: the same for runs of three, every field changing.
 void setSettings(Expression& expression, int n) {
     const int run = n / 3;
@@ -151,6 +176,7 @@ TEST(ThreadedSink, LongCommentsComeThroughInOrder) {
         void takeExpression(std::unique_ptr<Expression>& expression) override {
             comments.push_back(expression->comment);
         }
+        void startOver() override { comments.clear(); }
         std::vector<wxString> comments;
     } recording;
     ThreadedSink sink(recording, 0);

@@ -178,7 +178,7 @@ TEST(OptionFindings, FurtherExamplesAreKept) {
 using Findings = ReaderTest;
 
 TEST_F(Findings, UnknownFlagLettersOfEveryHeader) {
-    const LegacyScript& script =
+    const CollectedScript& script =
         read("[Script]\r\n[Search /WIRx3Q] c\r\na\r\n[Replace /BZ]\r\nb\r\n[Path /V]\r\nC:\\\r\n"
              "[Replace /y]\r\n" +
              kEnd);
@@ -202,7 +202,7 @@ TEST_F(Findings, SectionsReadAgainAreFoundOnce) {
         bytes += "[Search /Q]\r\nstraddles\r\n[Replace /Z]\r\n" + std::string(500, 'r') +
                  "\r\n[Search/W] in the text\r\n[Path /K]\r\nC:\\" + std::string(40000, 'p') +
                  "\r\n[Replace]\r\nstray\r\n[Options]\r\n" + kEnd;
-        const LegacyScript& script = read(bytes);
+        const CollectedScript& script = read(bytes);
         EXPECT_EQ(findingsOf(script.findings),
                   (std::vector<std::string>{
                       finding(FindingKind::UnknownFlagLetter, "Q in [Search /Q]", 2),
@@ -222,18 +222,19 @@ TEST_F(Findings, NulInTheTextMakesABinaryFile) {
         "line" + std::string(1, '\0') + "\r\npair\r\n",
     };
     for (const std::string& bytes : withNul) {
-        const LegacyScript& script = read(bytes);
-        EXPECT_TRUE(script.binary);
+        const CollectedScript& script = read(bytes);
+        EXPECT_EQ(script.outcome, ReadOutcome::Binary);
         EXPECT_TRUE(script.expressions.empty());
         EXPECT_TRUE(script.paths.empty());
         EXPECT_EQ(script.options, nullptr);
     }
     // Nothing after the end marker is text of the script.
-    EXPECT_FALSE(read("[Script]\r\n[Search]\r\na\r\n" + kEnd + std::string(4, '\0')).binary);
+    EXPECT_NE(read("[Script]\r\n[Search]\r\na\r\n" + kEnd + std::string(4, '\0')).outcome,
+              ReadOutcome::Binary);
 }
 
 TEST_F(Findings, LinePairsAreFound) {
-    const LegacyScript& script = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
+    const CollectedScript& script = read("a\r\nb\r\nc\r\nd\r\ne\r\n");
     EXPECT_EQ(findingsOf(script.findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "3")}));
     // What a failed sectioned read found counts no more: a header that begins no line does not
@@ -241,8 +242,8 @@ TEST_F(Findings, LinePairsAreFound) {
     EXPECT_EQ(findingsOf(read("[X]\r\n [Replace /Q]\r\nb\r\n").findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "2")}));
     // A file with a header line is no list of lines: its sections tell why it yields nothing.
-    const LegacyScript& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
-    EXPECT_TRUE(sectioned.emptySections);
+    const CollectedScript& sectioned = read("[X]\r\n[Replace /Q]\r\nb\r\n");
+    EXPECT_EQ(sectioned.outcome, ReadOutcome::EmptySections);
     EXPECT_TRUE(sectioned.expressions.empty());
     EXPECT_EQ(
         findingsOf(sectioned.findings),
@@ -259,10 +260,10 @@ TEST_F(Findings, Utf8WithoutMark) {
     };
     const std::string warned = finding(FindingKind::Utf8WithoutMark, "1252");
 
-    const LegacyScript& ansi = readWith(script, false);
+    const CollectedScript& ansi = readWith(script, false);
     EXPECT_EQ(pairsOf(ansi.expressions), (std::vector<std::string>{"\xC3\x83\xC2\xA9 -> x"}));
     EXPECT_EQ(findingsOf(ansi.findings), std::vector<std::string>{warned});
-    const LegacyScript& utf8 = readWith(script, true);
+    const CollectedScript& utf8 = readWith(script, true);
     EXPECT_EQ(pairsOf(utf8.expressions), (std::vector<std::string>{"\xC3\xA9 -> x"}));
     EXPECT_TRUE(utf8.findings.empty());
     // Marked UTF-8 and plain ASCII are nothing to warn of.
@@ -278,10 +279,10 @@ TEST_F(Findings, Utf8WithoutMark) {
             std::string bytes = script + std::string(at - script.size(), 'f');
             bytes += wellFormed ? "\xE2\x82\xAC" : "\xE2\x82";
             bytes += std::string(100, 'f');
-            const LegacyScript& told = readWith(bytes, true);
+            const CollectedScript& told = readWith(bytes, true);
             EXPECT_EQ(pairsOf(told.expressions), pairsOf((wellFormed ? utf8 : ansi).expressions));
             EXPECT_TRUE(told.findings.empty());
-            const LegacyScript& untold = readWith(bytes, false);
+            const CollectedScript& untold = readWith(bytes, false);
             EXPECT_EQ(pairsOf(untold.expressions), pairsOf(ansi.expressions));
             EXPECT_EQ(findingsOf(untold.findings),
                       wellFormed ? std::vector<std::string>{warned} : std::vector<std::string>{});

@@ -2,6 +2,7 @@
 
 #include "legacy/LegacyScriptReader.h"
 #include "platform/EmulatedDrives.h"
+#include "support/ScriptFiles.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -45,15 +46,15 @@ private:
 // `setUp` when it is given.
 class ReaderTest : public ::testing::Test {
 protected:
-    LegacyScript read(const std::string& bytes,
-                      const std::function<void(LegacyScriptReader&)>& setUp = nullptr) {
+    CollectedScript read(const std::string& bytes,
+                         const std::function<void(LegacyScriptReader&)>& setUp = nullptr) {
         const std::string path = drives_.scriptPath("script.txt");
         writeBytes(path, bytes);
         LegacyScriptReader reader(host_);
         if (setUp) {
             setUp(reader);
         }
-        return reader.readScript(wxString::FromUTF8(path));
+        return readScript(reader, wxString::FromUTF8(path));
     }
 
     TestDrives drives_;

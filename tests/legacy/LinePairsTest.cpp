@@ -1,6 +1,7 @@
 #include "legacy/LinePairs.h"
 
 #include "LegacyTestSupport.h"
+#include "reference/LinePairs.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -8,7 +9,22 @@
 namespace qv::test {
 namespace {
 
-TEST(LinePairs, SearchLinesAndReplacementLines) {
+// "search -> replace" for each expression of a text read whole by the reference's own reading of
+// line pairs, in UTF-8.
+std::vector<std::string> referencePairs(const std::string& bytes) {
+    reference::ExpressionList expressions;
+    EXPECT_TRUE(reference::readLinePairs(bytes.data(), bytes.size(), 1252, expressions));
+    std::vector<std::string> pairs;
+    for (const auto& expression : expressions) {
+        pairs.push_back(std::string(expression->searchText.utf8_str()) + " -> " +
+                        std::string(expression->replaceText.utf8_str()));
+    }
+    return pairs;
+}
+
+using LinePairs = ReaderTest;
+
+TEST_F(LinePairs, SearchLinesAndReplacementLines) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -35,15 +51,13 @@ TEST(LinePairs, SearchLinesAndReplacementLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpressionList expressions;
-        EXPECT_TRUE(readLinePairs(c.bytes.data(), c.bytes.size(), 1252, expressions));
-        EXPECT_EQ(pairsOf(expressions), c.pairs);
+        EXPECT_EQ(pairsOf(read(c.bytes).expressions), c.pairs);
     }
 }
 
 // Line breaks are looked for 16 bytes at a time: each kind of break at every place in and around
 // two such blocks, with lines of every length up to beyond them, before and after one another.
-TEST(LinePairs, BreaksAtEveryPlaceAroundBlocksOfSixteen) {
+TEST_F(LinePairs, BreaksAtEveryPlaceAroundBlocksOfSixteen) {
     for (const std::string lineBreak : {"\n", "\r", "\r\n"}) {
         for (std::size_t length = 1; length <= 40; ++length) {
             SCOPED_TRACE(testing::Message() << length << " before " << lineBreak.size());
@@ -51,9 +65,7 @@ TEST(LinePairs, BreaksAtEveryPlaceAroundBlocksOfSixteen) {
             const std::string second(41 - length, 'r');
             const std::string bytes = first + lineBreak + second + lineBreak + second + lineBreak +
                                       first + lineBreak + "\xC3\xA9" + first;
-            ExpressionList expressions;
-            EXPECT_TRUE(readLinePairs(bytes.data(), bytes.size(), 1252, expressions));
-            EXPECT_EQ(pairsOf(expressions),
+            EXPECT_EQ(pairsOf(read(bytes).expressions),
                       (std::vector<std::string>{first + " -> " + second, second + " -> " + first,
                                                 "\xC3\xA9" + first + " -> "}));
         }
@@ -62,7 +74,7 @@ TEST(LinePairs, BreaksAtEveryPlaceAroundBlocksOfSixteen) {
 
 // Without a mark, text that is all well-formed UTF-8 is UTF-8; any other is in the ANSI code
 // page, as block text of sectioned scripts is.
-TEST(LinePairs, TextWithoutMarkIsUtf8OrInTheAnsiCodePage) {
+TEST_F(LinePairs, TextWithoutMarkIsUtf8OrInTheAnsiCodePage) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -83,14 +95,14 @@ TEST(LinePairs, TextWithoutMarkIsUtf8OrInTheAnsiCodePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpressionList expressions;
-        EXPECT_TRUE(readLinePairs(c.bytes.data(), c.bytes.size(), c.codePage, expressions));
-        EXPECT_EQ(pairsOf(expressions), c.pairs);
+        const CollectedScript& script =
+            read(c.bytes, [&](LegacyScriptReader& reader) { reader.codePage = c.codePage; });
+        EXPECT_EQ(pairsOf(script.expressions), c.pairs);
     }
 }
 
 // A program, an image or UTF-16 text without a mark is no list of lines.
-TEST(LinePairs, TextHoldingANulIsRefused) {
+TEST_F(LinePairs, TextHoldingANulIsRefused) {
     const std::string cases[] = {
         std::string("a\r\nb\0c\r\n", 7),
         std::string("a\0\r\0\n\0b\0", 8),
@@ -100,18 +112,17 @@ TEST(LinePairs, TextHoldingANulIsRefused) {
         std::string("\0", 1),
     };
     for (const std::string& bytes : cases) {
-        ExpressionList expressions;
-        EXPECT_FALSE(readLinePairs(bytes.data(), bytes.size(), 1252, expressions));
-        EXPECT_TRUE(expressions.empty());
+        const CollectedScript& script = read(bytes);
+        EXPECT_NE(script.outcome, ReadOutcome::Script);
+        EXPECT_EQ(script.expressionCount, 0u);
+        EXPECT_TRUE(script.expressions.empty());
     }
 }
 
-TEST(LinePairs, ExpressionsCarryTheDefaults) {
-    const std::string bytes = "a\r\nb\r\n";
-    ExpressionList expressions;
-    readLinePairs(bytes.data(), bytes.size(), 1252, expressions);
-    ASSERT_EQ(expressions.size(), 1u);
-    const Expression& expression = *expressions[0];
+TEST_F(LinePairs, ExpressionsCarryTheDefaults) {
+    const CollectedScript& script = read("a\r\nb\r\n");
+    ASSERT_EQ(script.expressions.size(), 1u);
+    const Expression& expression = *script.expressions[0];
     EXPECT_TRUE(expression.caseSensitive);
     EXPECT_FALSE(expression.wholeWord || expression.regularExpression ||
                  expression.ignoreWhitespace || expression.htmlMode || expression.ignored);
@@ -122,11 +133,12 @@ TEST(LinePairs, ExpressionsCarryTheDefaults) {
 
 // A file is read in pieces: a line, a CR LF or a UTF-8 sequence cut by a piece's end reads as
 // in one piece, wherever the cut falls.
-TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
+TEST(LinePairScanner, PiecesGiveTheSamePairsWhereverTheyAreCut) {
     struct Collect : ScriptSink {
         void takeExpression(std::unique_ptr<Expression>& expression) override {
             expressions.push_back(std::move(expression));
         }
+        void startOver() override { expressions.clear(); }
         ExpressionList expressions;
     };
     const std::string texts[] = {
@@ -138,9 +150,7 @@ TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
     };
     for (const std::string& text : texts) {
         // Read whole as UTF-8, as the scanner reads it, whether or not it is well-formed.
-        const std::string marked = "\xEF\xBB\xBF" + text;
-        ExpressionList whole;
-        readLinePairs(marked.data(), marked.size(), 1252, whole);
+        const std::vector<std::string> whole = referencePairs("\xEF\xBB\xBF" + text);
         for (std::size_t first = 0; first <= text.size(); ++first) {
             for (std::size_t second = first; second <= text.size(); ++second) {
                 SCOPED_TRACE(testing::Message() << "cut at " << first << " and " << second);
@@ -150,7 +160,7 @@ TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
                 scanner.add(text.data() + first, second - first);
                 scanner.add(text.data() + second, text.size() - second);
                 scanner.finish();
-                EXPECT_EQ(pairsOf(sink.expressions), pairsOf(whole));
+                EXPECT_EQ(pairsOf(sink.expressions), whole);
                 EXPECT_EQ(scanner.pairCount(), whole.size());
             }
         }
@@ -161,7 +171,7 @@ TEST(LinePairs, PiecesGiveTheSamePairsWhereverTheyAreCut) {
 // they are, the others are checked line by line. A byte or sequence that is no character, or a
 // character, at every place in pieces of sizes around the blocks of sixteen bytes the check
 // looks at, reads as its line would read alone.
-TEST(LinePairs, Utf8CheckedPieceByPieceReadsAsLineByLine) {
+TEST(LinePairScanner, Utf8CheckedPieceByPieceReadsAsLineByLine) {
     struct Case {
         const char* name;
         std::string inserted;
@@ -185,8 +195,7 @@ TEST(LinePairs, Utf8CheckedPieceByPieceReadsAsLineByLine) {
             const std::string text = lines.substr(0, at) + c.inserted + lines.substr(at);
             const std::string expected =
                 "\xEF\xBB\xBF" + lines.substr(0, at) + c.read + lines.substr(at);
-            ExpressionList whole;
-            readLinePairs(expected.data(), expected.size(), 1252, whole);
+            const std::vector<std::string> whole = referencePairs(expected);
             for (const std::size_t pieceSize :
                  {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, text.size()}) {
                 SCOPED_TRACE(testing::Message()
@@ -198,7 +207,7 @@ TEST(LinePairs, Utf8CheckedPieceByPieceReadsAsLineByLine) {
                     scanner.add(text.data() + from, std::min(pieceSize, text.size() - from));
                 }
                 scanner.finish();
-                ASSERT_EQ(pairsOf(expressions), pairsOf(whole));
+                ASSERT_EQ(pairsOf(expressions), whole);
             }
         }
     }
@@ -214,10 +223,8 @@ TEST_F(ReaderTest, LinePairsAcrossReadPieces) {
         std::string bytes(at, 's');
         bytes += "\r\nr1\r\ns2\r\nr2\r\n";
         bytes += std::string(kReadPieceSize, 't') + "\r\n\xC3\xA9";
-        ExpressionList whole;
-        readLinePairs(bytes.data(), bytes.size(), 1252, whole);
-        const LegacyScript& script = read(bytes);
-        EXPECT_EQ(pairsOf(script.expressions), pairsOf(whole));
+        const CollectedScript& script = read(bytes);
+        EXPECT_EQ(pairsOf(script.expressions), referencePairs(bytes));
         EXPECT_EQ(script.expressions.size(), 3u);
     }
 }
@@ -232,10 +239,10 @@ TEST_F(ReaderTest, NulAfterManyPairsYieldsNothing) {
     }
     for (const bool readUnmarkedUtf8 : {false, true}) {
         SCOPED_TRACE(readUnmarkedUtf8);
-        const LegacyScript& script =
+        const CollectedScript& script =
             read(bytes + std::string("x\0y", 3),
                  [&](LegacyScriptReader& reader) { reader.readUnmarkedUtf8 = readUnmarkedUtf8; });
-        EXPECT_TRUE(script.binary);
+        EXPECT_EQ(script.outcome, ReadOutcome::Binary);
         EXPECT_TRUE(script.expressions.empty());
         EXPECT_TRUE(script.findings.empty());
     }
@@ -257,10 +264,65 @@ TEST_F(ReaderTest, UnmarkedLinePairsInUtf8OrInTheAnsiCodePage) {
     for (const auto& c : cases) {
         for (const bool readUnmarkedUtf8 : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (readUnmarkedUtf8 ? ", UTF-8 asked" : ""));
-            const LegacyScript& script = read(c.bytes, [&](LegacyScriptReader& reader) {
+            const CollectedScript& script = read(c.bytes, [&](LegacyScriptReader& reader) {
                 reader.readUnmarkedUtf8 = readUnmarkedUtf8;
             });
             EXPECT_EQ(pairsOf(script.expressions), c.pairs);
+        }
+    }
+}
+
+// A file read as line pairs until a later piece shows otherwise is read again in the same call:
+// the sink is told to start over once, and then takes what the other reading gives, as a file
+// that shows it at once gives it without starting over.
+TEST_F(ReaderTest, LinePairsGivenUpOnStartTheSinkOver) {
+    struct Recording : ScriptSink {
+        void takeOptions(const ScriptOptions* options) override {
+            events.push_back(options != nullptr ? "options" : "no options");
+        }
+        void takeExpression(std::unique_ptr<Expression>& expression) override {
+            events.push_back(expression->searchText + " -> " + expression->replaceText);
+        }
+        void startOver() override { events.push_back("start over"); }
+        std::vector<std::string> events;
+    };
+    std::string pairs;
+    while (pairs.size() <= kReadPieceSize) {
+        pairs += "s\r\nr\r\n";
+    }
+    const std::string sections = "[Options]\r\nScript Loop=2\r\n[Search]\r\nlate\r\n[Replace]\r\n"
+                                 "found\r\n[End of Quorvane Script]\r\n";
+    const std::vector<std::string> sectioned = {"options", "late -> found"};
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> afterStartingOver;
+    } cases[] = {
+        {"a header after a piece of pairs", "[Script]\r\n" + pairs + sections, sectioned},
+        {"a header at once", "[Script]\r\n" + sections, {}},
+        {"pairs only", "a\r\nb\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = drives_.scriptPath("script.txt");
+        writeBytes(path, c.bytes);
+        LegacyScriptReader reader(host_);
+        FolderEntry input;
+        std::error_code error;
+        ASSERT_TRUE(entryAt(wxString::FromUTF8(path), input, error));
+        ASSERT_TRUE(reader.open(input, error));
+        Recording sink;
+        const LegacyScript script = reader.read(sink);
+        EXPECT_EQ(script.outcome, ReadOutcome::Script);
+        const auto startedOver = std::find(sink.events.begin(), sink.events.end(), "start over");
+        EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "start over"),
+                  c.afterStartingOver.empty() ? 0 : 1);
+        if (!c.afterStartingOver.empty()) {
+            EXPECT_EQ(std::vector<std::string>(startedOver + 1, sink.events.end()),
+                      c.afterStartingOver);
+            EXPECT_EQ(script.expressionCount, 1u);
+            ASSERT_NE(script.options, nullptr);
+            EXPECT_EQ(script.options->scriptLoop, 2);
         }
     }
 }

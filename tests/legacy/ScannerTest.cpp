@@ -14,7 +14,7 @@ const std::string kEnd = "[End of Quorvane Script]\r\n";
 using Scanner = ReaderTest;
 
 TEST_F(Scanner, WorkedExample) {
-    const LegacyScript& script = read(readBytes(examplePath("basic.txt")));
+    const CollectedScript& script = read(readBytes(examplePath("basic.txt")));
     ASSERT_NE(script.options, nullptr);
     EXPECT_FALSE(script.options->showFiles);
     EXPECT_EQ(script.searchSubdir(), false);
@@ -105,14 +105,14 @@ TEST_F(Scanner, SectionsOfTheBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScript& script = read("[Script]\r\n" + c.body);
+        const CollectedScript& script = read("[Script]\r\n" + c.body);
         EXPECT_EQ(pairsOf(script.expressions), c.pairs);
         EXPECT_EQ(foldersOf(script.paths), c.folders);
     }
 }
 
 TEST_F(Scanner, FlagsAndCommentsOfAnExpression) {
-    const LegacyScript& script =
+    const CollectedScript& script =
         read("[Script]\r\n[Search /I] x\r\n%%qvappend%%\r\n[Replace /WB] y\r\nz\r\n"
              "[Search]\r\n%%QVPREPEND%%\r\n[Replace]y\r\nz\r\n"
              "[Search /B]x\r\n%%QVPREPEND%%\r\n[Replace]\r\nz\r\n"
@@ -163,11 +163,11 @@ TEST_F(Scanner, FileWithoutEndMarkerKeepsItsLastSection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScript& script = read("[Script]\r\n" + c.body);
+        const CollectedScript& script = read("[Script]\r\n" + c.body);
         EXPECT_EQ(pairsOf(script.expressions), c.pairs);
         EXPECT_EQ(foldersOf(script.paths), c.folders);
     }
-    const LegacyScript& script = read("[Script]\r\n[Options]\r\nShow_Files=0");
+    const CollectedScript& script = read("[Script]\r\n[Options]\r\nShow_Files=0");
     ASSERT_NE(script.options, nullptr);
     EXPECT_FALSE(script.options->showFiles);
 }
@@ -245,7 +245,7 @@ TEST_F(Scanner, LeadingSections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScript& script = read(c.bytes);
+        const CollectedScript& script = read(c.bytes);
         EXPECT_EQ(script.options != nullptr, c.options);
         if (script.options) {
             EXPECT_FALSE(script.options->showFiles);
@@ -256,7 +256,7 @@ TEST_F(Scanner, LeadingSections) {
 
 // A script with only options converts to its options; its lines are not line pairs.
 TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
-    const LegacyScript& withOptions =
+    const CollectedScript& withOptions =
         read("[X]\r\n[Options]\r\nScript Loop=3\r\n[End of Quorvane Script]");
     EXPECT_TRUE(withOptions.expressions.empty());
     ASSERT_NE(withOptions.options, nullptr);
@@ -283,15 +283,16 @@ TEST_F(Scanner, LinePairsOnlyWhenTheSectionedFormYieldsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LegacyScript& script = read(c.bytes);
+        const CollectedScript& script = read(c.bytes);
         EXPECT_EQ(pairsOf(script.expressions), c.pairs);
-        EXPECT_EQ(script.emptySections, c.pairs.empty() && !c.bytes.empty());
+        EXPECT_EQ(script.outcome == ReadOutcome::EmptySections,
+                  c.pairs.empty() && !c.bytes.empty());
     }
 }
 
 TEST_F(Scanner, ScriptWithoutTitleLineBeginningWithAPathSection) {
     for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
-        const LegacyScript& script = read(mark + "[Path]\nC:\\Data\\*.c\n[Path]\nC:\\*.h\n");
+        const CollectedScript& script = read(mark + "[Path]\nC:\\Data\\*.c\n[Path]\nC:\\*.h\n");
         EXPECT_EQ(foldersOf(script.paths),
                   (std::vector<std::string>{"C:\\Data\\ | *.c", "C:\\ | *.h"}));
     }
@@ -300,13 +301,13 @@ TEST_F(Scanner, ScriptWithoutTitleLineBeginningWithAPathSection) {
 TEST_F(Scanner, ByteOrderMarkChoosesUtf8) {
     const std::string body =
         "[Script]\r\n[Search] \xC3\xA9\r\n\xC3\xA9\r\n[Replace]\r\n\xE9\r\n" + kEnd;
-    const LegacyScript& utf8 = read("\xEF\xBB\xBF" + body);
+    const CollectedScript& utf8 = read("\xEF\xBB\xBF" + body);
     ASSERT_EQ(utf8.expressions.size(), 1u);
     EXPECT_EQ(utf8.expressions[0]->searchText, "\xC3\xA9");
     EXPECT_EQ(utf8.expressions[0]->replaceText, "\xEF\xBF\xBD");
     EXPECT_EQ(utf8.expressions[0]->comment, wxString(L" \u00E9"));
 
-    const LegacyScript& ansi = read(body);
+    const CollectedScript& ansi = read(body);
     ASSERT_EQ(ansi.expressions.size(), 1u);
     EXPECT_EQ(ansi.expressions[0]->searchText, "\xC3\x83\xC2\xA9");
     EXPECT_EQ(ansi.expressions[0]->replaceText, "\xC3\xA9");
@@ -324,7 +325,7 @@ TEST_F(Scanner, AnInterruptStopsTheReading) {
             catchInterrupts();
             std::raise(SIGINT);
             LegacyScriptReader reader(host_);
-            const LegacyScript script = reader.readScript(wxString::FromUTF8(path));
+            const CollectedScript script = readScript(reader, wxString::FromUTF8(path));
             std::exit(script.readError == std::errc::interrupted && script.expressions.empty() ? 0
                                                                                                : 1);
         },
@@ -341,26 +342,26 @@ TEST_F(Scanner, ASecondReadStartsAfresh) {
                "Colour=red\r\n[Search /Q]\r\na\r\n[Replace]\r\nb\r\n[Path]\r\nC:\\Data\\*.c\r\n" +
                    kEnd);
     LegacyScriptReader reader(host_);
-    const LegacyScript first = reader.readScript(wxString::FromUTF8(path));
+    const CollectedScript first = readScript(reader, wxString::FromUTF8(path));
     ASSERT_NE(first.options, nullptr);
     EXPECT_EQ(first.searchSubdir(), true);
     EXPECT_EQ(first.findings.list().size(), 2u);
     EXPECT_EQ(first.paths.size(), 1u);
 
     writeBytes(path, "[Script]\r\n[Search]\r\nc\r\n[Replace]\r\nd\r\n" + kEnd);
-    const LegacyScript second = reader.readScript(wxString::FromUTF8(path));
+    const CollectedScript second = readScript(reader, wxString::FromUTF8(path));
     EXPECT_EQ(pairsOf(second.expressions), (std::vector<std::string>{"c -> d"}));
     EXPECT_TRUE(second.paths.empty());
     EXPECT_EQ(second.options, nullptr);
     EXPECT_EQ(second.searchSubdir(), std::nullopt);
     EXPECT_TRUE(second.findings.empty());
 
-    const LegacyScript missing =
-        reader.readScript(wxString::FromUTF8(drives_.scriptPath("missing.txt")));
+    const CollectedScript missing =
+        readScript(reader, wxString::FromUTF8(drives_.scriptPath("missing.txt")));
     EXPECT_TRUE(missing.readError);
     EXPECT_TRUE(missing.expressions.empty());
     // An empty path names no file: it yields nothing, and no error.
-    const LegacyScript none = reader.readScript("");
+    const CollectedScript none = readScript(reader, "");
     EXPECT_FALSE(none.readError);
     EXPECT_FALSE(none.foundAnything());
 }

@@ -3,6 +3,7 @@
 
 #include "LegacyTestSupport.h"
 #include "legacy/ByteSource.h"
+#include "reference/WholeText.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ TEST(TextForm, WideTextBecomesMarkedUtf8) {
         {"\xFF\xFE"s, WideForm::Utf16Le, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toMarkedUtf8(c.bytes.data(), c.bytes.size(), c.form), mark + c.utf8)
+        EXPECT_EQ(reference::toMarkedUtf8(c.bytes.data(), c.bytes.size(), c.form), mark + c.utf8)
             << c.bytes.size();
     }
 }
@@ -166,8 +167,8 @@ TEST(WideSource, GivesTheWholeConversionWhereverThePiecesEnd) {
         ASSERT_TRUE(file.IsOpened());
         FileSource fileSource(file);
         WideSource source(fileSource, wideFormOf(c.bytes.data(), c.bytes.size()));
-        const std::string whole = toMarkedUtf8(c.bytes.data(), c.bytes.size(),
-                                               wideFormOf(c.bytes.data(), c.bytes.size()));
+        const std::string whole = reference::toMarkedUtf8(
+            c.bytes.data(), c.bytes.size(), wideFormOf(c.bytes.data(), c.bytes.size()));
         // Forward in reads of every size around the piece's size, then back to each offset
         // around the first piece's end.
         for (const std::size_t readSize :
@@ -271,19 +272,18 @@ TEST_F(UnicodeScripts, LongUtf16ScriptReadsAsItsUtf8Form) {
     }
     const std::vector<std::string> expected = pairsOf(read(utf8).expressions);
     ASSERT_GT(expected.size(), 100u);
-    const LegacyScript& script = read(utf16);
+    const CollectedScript& script = read(utf16);
     EXPECT_EQ(pairsOf(script.expressions), expected);
     EXPECT_EQ(foldersOf(script.paths), std::vector<std::string>{"C:\\Data\\ | *.txt"});
     EXPECT_TRUE(script.findings.empty());
 }
 
 TEST_F(UnicodeScripts, XmlAndUnmarkedUtf16YieldNothing) {
-    const LegacyScript& xml = read("\xFF\xFE<\0?\0x\0m\0l\0"s);
-    EXPECT_TRUE(xml.xml);
+    const CollectedScript& xml = read("\xFF\xFE<\0?\0x\0m\0l\0"s);
+    EXPECT_EQ(xml.outcome, ReadOutcome::XmlFile);
     EXPECT_TRUE(xml.expressions.empty());
-    const LegacyScript& utf16 = read("[\0X\0]\0\r\0\n\0a\0\r\0\n\0b\0"s);
-    EXPECT_TRUE(utf16.unmarkedUtf16);
-    EXPECT_FALSE(utf16.binary);
+    const CollectedScript& utf16 = read("[\0X\0]\0\r\0\n\0a\0\r\0\n\0b\0"s);
+    EXPECT_EQ(utf16.outcome, ReadOutcome::Utf16WithoutMark);
     EXPECT_TRUE(utf16.expressions.empty());
 }
 

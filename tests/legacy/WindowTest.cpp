@@ -73,7 +73,7 @@ private:
 class Windows : public ReaderTest {
 protected:
     void expectYield(const std::string& bytes, const ScriptBuilder& expected) {
-        const LegacyScript& yielded = read(bytes);
+        const CollectedScript& yielded = read(bytes);
         EXPECT_EQ(pairsOf(yielded.expressions), expected.pairs());
         EXPECT_EQ(foldersOf(yielded.paths), expected.folders());
     }
@@ -208,7 +208,7 @@ TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
         ScriptBuilder leading(start + std::string(kWindow - cut - 1 - start.size(), 'f') +
                               escapedOptions + "[Options]\r\nOne hit=1\r\n");
         leading.expression("a", "b");
-        const LegacyScript& yielded = read(leading.finish());
+        const CollectedScript& yielded = read(leading.finish());
         ASSERT_NE(yielded.options, nullptr);
         EXPECT_TRUE(yielded.options->oneHit);
         EXPECT_TRUE(yielded.options->showFiles);
@@ -225,7 +225,7 @@ TEST_F(Windows, HeaderAfterABackslashCutByTheWindowsEnd) {
         }
         brackets.resize(secondWindow + kWindow - cut - 1 - body.size());
         body.raw(brackets + "\\[Search] x\r\nfound\r\n[Replace]\r\nyes\r\n");
-        const LegacyScript& bodyYield = read(body.finish());
+        const CollectedScript& bodyYield = read(body.finish());
         EXPECT_EQ(pairsOf(bodyYield.expressions), std::vector<std::string>{"found -> yes"});
         EXPECT_EQ(foldersOf(bodyYield.paths), body.folders());
     }
@@ -256,7 +256,7 @@ TEST_F(Windows, UnusedBlocksLongerThanAWindow) {
                     script.expression("after the escaped", "r");
                 }
                 script.fillTo(5 * kWindow);
-                const LegacyScript& yielded = read(script.finish());
+                const CollectedScript& yielded = read(script.finish());
                 EXPECT_EQ(pairsOf(yielded.expressions), script.pairs());
                 const bool replace = start.find("[Replace]") != std::string::npos;
                 ASSERT_EQ(yielded.findings.list().size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(Windows, LeadingSectionsBeyondTheFirstWindow) {
         ScriptBuilder script("[Script]\r\n" + c.leading);
         script.expression("a", "b");
         script.fillTo(script.size() + 40000);
-        const LegacyScript& yielded = read(script.finish());
+        const CollectedScript& yielded = read(script.finish());
         ASSERT_NE(yielded.options, nullptr);
         EXPECT_TRUE(yielded.options->oneHit);
         EXPECT_TRUE(yielded.options->showFiles);
@@ -336,8 +336,8 @@ TEST_F(Windows, ResultsDoNotDependOnWhereWindowsFall) {
             padding[at] = '\r';
             padding[at + 1] = '\n';
         }
-        const LegacyScript& yielded = read("[Script]\r\n" + padding +
-                                           "\r\n[Options]\r\nShow_Files=0\r\n" + expected.finish());
+        const CollectedScript& yielded = read(
+            "[Script]\r\n" + padding + "\r\n[Options]\r\nShow_Files=0\r\n" + expected.finish());
         ASSERT_NE(yielded.options, nullptr);
         EXPECT_FALSE(yielded.options->showFiles);
         EXPECT_EQ(pairsOf(yielded.expressions), expected.pairs());

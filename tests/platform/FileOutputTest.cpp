@@ -29,7 +29,9 @@ bool replaceWith(const std::string& path, const std::string& content, const File
                  std::error_code& error) {
     return replaceFileContents(
         entry(path),
-        [&content](const ContentWriter& write) { return write(content.data(), content.size()); },
+        [&content](const ContentWriter& write, const ContentRestart&) {
+            return write(content.data(), content.size());
+        },
         input, error);
 }
 
@@ -107,7 +109,8 @@ TEST(ReplaceFile, NothingIsLeftBehind) {
     writeBytes(path, "old");
     std::error_code error;
     EXPECT_FALSE(replaceFileContents(
-        entry(path), [](const ContentWriter& write) { return write("half", 4) && false; },
+        entry(path),
+        [](const ContentWriter& write, const ContentRestart&) { return write("half", 4) && false; },
         FileAccess(), error));
     EXPECT_EQ(readBytes(path), "old");
     EXPECT_TRUE(hiddenNames(folder.path()).empty());
@@ -115,6 +118,23 @@ TEST(ReplaceFile, NothingIsLeftBehind) {
     EXPECT_EQ(readBytes(path), "new");
     ASSERT_TRUE(replaceWith(folder.file("b.qvk"), "b", FileAccess(), error));
     EXPECT_TRUE(hiddenNames(folder.path()).empty());
+}
+
+// A producer may begin the content again: the file holds only what came after, however much came
+// before.
+TEST(ReplaceFile, RestartKeepsOnlyWhatFollows) {
+    TempFolder folder;
+    const std::string path = folder.file("a.qvk");
+    const std::string before(100000, 'x');
+    std::error_code error;
+    ASSERT_TRUE(replaceFileContents(
+        entry(path),
+        [&](const ContentWriter& write, const ContentRestart& restart) {
+            return write(before.data(), before.size()) && restart() && write("new", 3);
+        },
+        FileAccess(), error))
+        << error.message();
+    EXPECT_EQ(readBytes(path), "new");
 }
 
 // An interrupt abandons the output being written at its next piece, for the reason an
@@ -131,7 +151,7 @@ TEST(InterruptedWrite, AbandonsTheOutputAndKeepsTheOldFile) {
         std::error_code error;
         const bool written = replaceFileContents(
             entry(path),
-            [&](const ContentWriter& write) {
+            [&](const ContentWriter& write, const ContentRestart&) {
                 for (; pieces < 3; ++pieces) {
                     if (pieces == interruptAfterPieces) {
                         std::raise(SIGINT);

@@ -280,11 +280,12 @@ TEST_F(WindowsHost, FileIdentityIgnoresHowThePathIsWritten) {
 // Writes `text` as the whole of the file at `path`; the reason for a failure goes to `error`.
 bool writeOutput(const wxString& path, const std::string& text, std::error_code& error) {
     const FolderEntry output = entryOf(path, error);
-    return output.folder &&
-           replaceFileContents(
-               output,
-               [&text](const ContentWriter& write) { return write(text.data(), text.size()); },
-               FileAccess{}, error);
+    return output.folder && replaceFileContents(
+                                output,
+                                [&text](const ContentWriter& write, const ContentRestart&) {
+                                    return write(text.data(), text.size());
+                                },
+                                FileAccess{}, error);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {
@@ -307,9 +308,19 @@ TEST_F(WindowsHost, OutputsAreReplacedWholeOrNotAtAll) {
     ASSERT_TRUE(writeOutput(path("out.qvk"), "second", error));
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 
+    // Content begun again keeps only what came after.
+    ASSERT_TRUE(replaceFileContents(
+        entryOf(path("out.qvk")),
+        [](const ContentWriter& write, const ContentRestart& restart) {
+            return write("dropped", 7) && restart() && write("second", 6);
+        },
+        FileAccess{}, error));
+    EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
+
     EXPECT_FALSE(replaceFileContents(
         entryOf(path("out.qvk")),
-        [](const ContentWriter& write) { return write("par", 3) && false; }, FileAccess{}, error));
+        [](const ContentWriter& write, const ContentRestart&) { return write("par", 3) && false; },
+        FileAccess{}, error));
     EXPECT_TRUE(error);
     EXPECT_EQ(readBytes(folder_.file("out.qvk")), "second");
 

@@ -1,4 +1,5 @@
 #include "XmlOutTest.h"
+#include "support/ScriptFiles.h"
 #include "xmlout/ScriptWriter.h"
 
 #include <algorithm>

@@ -253,12 +253,15 @@ OutputPlace placeOf(const FolderEntry& output, const FileAccess& input) {
     return place;
 }
 
-// Hands `produce` a writer to the file `fd`; the reason, when it could not hand over all of its
-// content. An interrupted run abandons the output at its next piece.
-std::error_code writeContent(int fd,
-                             const std::function<bool(const ContentWriter& write)>& produce) {
+// Hands `produce` a writer to the file `fd`, which begins again at its start when asked; the
+// reason, when it could not hand over all of its content. An interrupted run abandons the output
+// at its next piece. Nothing is written after a failure.
+std::error_code writeContent(int fd, const ContentProducer& produce) {
     std::error_code writeFailure;
     const ContentWriter write = [fd, &writeFailure](const char* data, std::size_t length) {
+        if (writeFailure) {
+            return false;
+        }
         if (interruptRequested()) {
             writeFailure = std::make_error_code(std::errc::interrupted);
             return false;
@@ -269,7 +272,13 @@ std::error_code writeContent(int fd,
         writeFailure = systemError(errno);
         return false;
     };
-    if (!produce(write)) {
+    const ContentRestart restart = [fd, &writeFailure]() {
+        if (!writeFailure && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)) {
+            writeFailure = systemError(errno);
+        }
+        return !writeFailure;
+    };
+    if (!produce(write, restart)) {
         return writeFailure ? writeFailure : systemError(EIO);
     }
     return {};
@@ -373,8 +382,7 @@ std::error_code takeInputsOwnership(int fd, const FileAccess& input) {
 // No sync before the rename: the output can always be made again from its input, and the rename
 // alone already keeps the old output whole when the run fails. Waiting for the disk for each file
 // would take most of the time of a batch.
-bool replaceFileContents(const FolderEntry& output,
-                         const std::function<bool(const ContentWriter& write)>& produce,
+bool replaceFileContents(const FolderEntry& output, const ContentProducer& produce,
                          const FileAccess& inputAccess, std::error_code& error) {
     const OutputPlace place = placeOf(output, inputAccess);
     error = place.refusal;

@@ -126,12 +126,15 @@ std::wstring pathOf(const FolderEntry& entry) {
     return pathForSystem(entry.folder->prefix() + entry.name);
 }
 
-// Hands `produce` a writer to `file`; the reason, when it could not hand over all of its
-// content. An interrupted run abandons the output at its next piece.
-std::error_code writeContent(HANDLE file,
-                             const std::function<bool(const ContentWriter& write)>& produce) {
+// Hands `produce` a writer to `file`, which begins again at its start when asked; the reason,
+// when it could not hand over all of its content. An interrupted run abandons the output at its
+// next piece. Nothing is written after a failure.
+std::error_code writeContent(HANDLE file, const ContentProducer& produce) {
     std::error_code writeFailure;
     const ContentWriter write = [file, &writeFailure](const char* data, std::size_t length) {
+        if (writeFailure) {
+            return false;
+        }
         if (interruptRequested()) {
             writeFailure = std::make_error_code(std::errc::interrupted);
             return false;
@@ -142,7 +145,15 @@ std::error_code writeContent(HANDLE file,
         writeFailure = systemError(GetLastError());
         return false;
     };
-    if (!produce(write)) {
+    const ContentRestart restart = [file, &writeFailure]() {
+        LARGE_INTEGER start{};
+        if (!writeFailure &&
+            (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))) {
+            writeFailure = systemError(GetLastError());
+        }
+        return !writeFailure;
+    };
+    if (!produce(write, restart)) {
         return writeFailure ? writeFailure : systemError(ERROR_WRITE_FAULT);
     }
     return {};
@@ -153,8 +164,7 @@ std::error_code writeContent(HANDLE file,
 // No flush before the rename: the output can always be made again from its input, and the rename
 // alone already keeps the old output whole when the run fails. Waiting for the disk for each file
 // would take most of the time of a batch.
-bool replaceFileContents(const FolderEntry& output,
-                         const std::function<bool(const ContentWriter& write)>& produce,
+bool replaceFileContents(const FolderEntry& output, const ContentProducer& produce,
                          const FileAccess&, std::error_code& error) {
     if (output.name.empty()) {
         error = std::make_error_code(std::errc::invalid_argument);

@@ -7,6 +7,7 @@
 #include "platform/Utf8.h"
 #include "platform/WideText.h"
 #include "reference/LinePairs.h"
+#include "reference/WholeText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -675,8 +676,8 @@ void LegacyScriptReader::noteJoinedHeaderLines(const std::string& bytes) {
     Utf8Check check;
     check.add(bytes.data(), bytes.size());
     const bool utf8 = startsWithUtf8Mark(bytes.data(), bytes.size()) || check.isWellFormed();
-    qv::noteJoinedHeaderLines(bytes.data(), bytes.size(), utf8 ? kCodePageUtf8 : ansiCodePage(),
-                              findings);
+    reference::noteJoinedHeaderLines(bytes.data(), bytes.size(),
+                                     utf8 ? kCodePageUtf8 : ansiCodePage(), findings);
 }
 
 void LegacyScriptReader::readAsLinePairs(const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "reference/Sameness.h"
 
 #include "legacy/TextForm.h"
+#include "reference/WholeText.h"
 
 #include <algorithm>
 #include <iterator>

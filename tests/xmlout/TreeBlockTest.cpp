@@ -12,6 +12,8 @@
 namespace qv {
 namespace {
 
+using test::renderDocument;
+
 using test::kDeclaration;
 
 constexpr std::size_t kFirstBlock = XmlTree::kFirstBlockSize;

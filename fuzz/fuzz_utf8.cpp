@@ -1,7 +1,7 @@
 // Decoding straight to UTF-8 and saving from UTF-8 against the wide way, on any bytes in any of
 // the code pages the program reads: the UTF-8 text must be the wide text's UTF-8 form with as
-// many U+FFFD, and its saved form in both forms the wide text's saved bytes, through the tree, a
-// piece at a time and straight into a document. The raw bytes, valid UTF-8 or not, are saved too:
+// many U+FFFD, and its saved form in both forms the wide text's saved bytes, in one go, a piece
+// at a time and straight into a document. The raw bytes, valid UTF-8 or not, are saved too:
 // the three UTF-8 ways must agree on them. The checks of UTF-8 must agree with its decoding.
 #include "FuzzSupport.h"
 #include "platform/Host.h"
@@ -29,12 +29,6 @@ QV_FUZZ_NO_COVERAGE std::size_t replacementsIn(const wxString& text) {
 // In pieces of a length the input chooses, as a long text goes into a document.
 std::string inPieces(std::string_view utf8, TextForm form, std::size_t pieceLength) {
     return test::savedInPieces(utf8, form, pieceLength);
-}
-
-std::string inTree(std::string_view utf8, TextForm form) {
-    XmlTree tree("r");
-    tree.prependUtf8TextElement(tree.root(), "t", utf8, form);
-    return std::string(tree.root().firstChild->text.view());
 }
 
 // Saved straight into a document's buffer.
@@ -92,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const TextForm form : {TextForm::AsIs, TextForm::CharacterReferences}) {
         const std::string saved = wideInTree(wide, form);
-        QV_FUZZ_CHECK(inTree(utf8, form) == saved);
+        QV_FUZZ_CHECK(test::savedWhole(utf8, form) == saved);
         QV_FUZZ_CHECK(inPieces(utf8, form, pieceLength) == saved);
         QV_FUZZ_CHECK(inDocument(utf8, form) == saved);
-        const std::string savedBytes = inTree(bytes, form);
+        const std::string savedBytes = test::savedWhole(bytes, form);
         QV_FUZZ_CHECK(inPieces(bytes, form, pieceLength) == savedBytes);
         QV_FUZZ_CHECK(inDocument(bytes, form) == savedBytes);
     }

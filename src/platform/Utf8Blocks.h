@@ -33,12 +33,6 @@ inline std::size_t lastStartUpTo(unsigned offset, unsigned trails) {
     return static_cast<std::size_t>(std::bit_width(~trails & ((2u << offset) - 1))) - 1;
 }
 
-// Where the block's last character ends, when it is whole, or begins, when the block's end
-// cuts it.
-inline std::size_t wholeCharactersEnd(unsigned trails) {
-    return trails >> 16 == 0 ? 16 : lastStartUpTo(15, trails);
-}
-
 // The bytes of a text, one bit a byte, by what they are in UTF-8; a block's classes are gathered
 // into wider masks to look at several blocks at once.
 template <class Mask> struct Utf8Classes {

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <wx/string.h>
 
 namespace qv {
 
@@ -50,8 +49,6 @@ public:
         out_ += length;
     }
     std::size_t count() const { return static_cast<std::size_t>(out_ - start_); }
-    char* position() const { return out_; }
-    void moveTo(char* position) { out_ = position; }
 
 private:
     char* start_;

@@ -1,7 +1,5 @@
 #include "xmlout/XmlTree.h"
 
-#include "xmlout/Utf8TextSaver.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -98,12 +96,6 @@ XmlText XmlTree::encode(const wxString& text, TextForm form) {
                  [&](ByteWriter& writer) { putSavedUnits(units, form, writer); });
 }
 
-XmlText XmlTree::encodeUtf8(std::string_view utf8, TextForm form) {
-    return place(mostWrittenBytes(utf8.size(), form), [&](ByteWriter& writer) {
-        writer.moveTo(saveUtf8Text(utf8, form, writer.position()));
-    });
-}
-
 XmlText XmlTree::escape(std::string_view bytes, bool attribute) {
     return place(bytes.size() * kMostEscapedBytesPerByte,
                  [&](ByteWriter& writer) { putEscapedBytes(bytes, attribute, writer); });
@@ -155,11 +147,6 @@ void XmlTree::prependTextElement(XmlElement& parent, std::string_view elementNam
 void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
                                      std::string_view utf8) {
     setText(prependElement(parent, elementName), escape(utf8, false));
-}
-
-void XmlTree::prependUtf8TextElement(XmlElement& parent, std::string_view elementName,
-                                     std::string_view utf8, TextForm form) {
-    setText(prependElement(parent, elementName), encodeUtf8(utf8, form));
 }
 
 void XmlTree::prependUnsavedTextElement(XmlElement& parent, std::string_view elementName,

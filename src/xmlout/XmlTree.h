@@ -54,9 +54,9 @@ struct XmlElement {
 // Elements held in large blocks until they are saved: names, texts, elements and attributes are
 // placed one after the other. The document writer holds one element of the root at a time (see
 // clear()), so that a tree is as large as one element, not the whole document. Texts are held as
-// the saver writes them: UTF-8 and escaped when they are added, so that saving is copying; a long
-// search or replacement text stays outside the tree (prependUnsavedTextElement). Names are stored
-// once per tree and are never escaped.
+// the saver writes them: UTF-8 and escaped when they are added, so that saving is copying; search
+// and replacement texts stay outside the tree (prependUnsavedTextElement). Names are stored once
+// per tree and are never escaped.
 class XmlTree {
 public:
     // The blocks: the first one's size, doubled for each next block up to the largest size;
@@ -86,10 +86,6 @@ public:
                             TextForm form = TextForm::AsIs);
     // The same with a text of UTF-8 bytes an XML file can carry.
     void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8);
-    // The same with any text of appendDecodedUtf8 in `form`: the bytes prependTextElement gives
-    // for the text as wide characters (see saveUtf8Text).
-    void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8,
-                                TextForm form);
     // A new element holding the UTF-8 text `utf8`, saved in `form` only when the tree is saved:
     // the text is not copied, and must live until then.
     void prependUnsavedTextElement(XmlElement& parent, std::string_view name,
@@ -106,7 +102,6 @@ private:
     template <class Encode> XmlText place(std::size_t mostBytes, const Encode& encode);
     XmlText encode(const wxString& text, TextForm form);
     XmlText escape(std::string_view bytes, bool attribute);
-    XmlText encodeUtf8(std::string_view utf8, TextForm form);
     const XmlText* name(std::string_view name);
     // Gives `element` its text node; an empty text still counts as one.
     static void setText(XmlElement& element, XmlText text);

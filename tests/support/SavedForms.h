@@ -35,6 +35,13 @@ inline std::string renderDocument(const XmlElement& root) {
     return bytes;
 }
 
+// The saved form of `utf8` made in one go, as a short text goes into a document.
+inline std::string savedWhole(std::string_view utf8, TextForm form) {
+    std::string saved(mostWrittenBytes(utf8.size(), form), '\0');
+    saved.resize(static_cast<std::size_t>(saveUtf8Text(utf8, form, saved.data()) - saved.data()));
+    return saved;
+}
+
 // The saved form of `utf8` made a piece of `pieceLength` bytes of the text at a time, as a long
 // text goes into a document (see putSavedUtf8Text).
 inline std::string savedInPieces(std::string_view utf8, TextForm form, std::size_t pieceLength) {

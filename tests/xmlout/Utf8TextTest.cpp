@@ -1,8 +1,8 @@
 // The saved form of a text held as UTF-8 is, byte for byte, that of the same text held as wide
-// characters, whether it is placed in the tree, saved a piece at a time or saved straight into a
-// document: every class of character in both forms, at every place in a word of eight bytes and
-// around the blocks and windows the saver looks at, and around the sizes at which the document
-// takes a text in pieces and hands its buffer on.
+// characters, whether it is saved in one go, a piece at a time or straight into a document: every
+// class of character in both forms, at every place in a word of eight bytes and around the blocks
+// and windows the saver looks at, and around the sizes at which the document takes a text in pieces
+// and hands its buffer on.
 #include "XmlOutTest.h"
 #include "platform/Host.h"
 
@@ -46,12 +46,6 @@ std::string savedWide(const wxString& text, TextForm form) {
     return std::string(tree.root().firstChild->text.view());
 }
 
-std::string savedUtf8(std::string_view utf8, TextForm form) {
-    XmlTree tree("r");
-    tree.prependUtf8TextElement(tree.root(), "t", utf8, form);
-    return std::string(tree.root().firstChild->text.view());
-}
-
 // Saved a piece at a time in pieces of 13 bytes of the text, so that a piece ends at every place
 // in the blocks and in characters.
 std::string inPieces(std::string_view utf8, TextForm form) {
@@ -80,10 +74,10 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 
 // Every way of saving the UTF-8 bytes gives `expected`.
 void expectSavedAs(const std::string& utf8, TextForm form, const std::string& expected) {
-    const std::string inTree = savedUtf8(utf8, form);
+    const std::string whole = test::savedWhole(utf8, form);
     const std::string pieces = inPieces(utf8, form);
     const std::string saved = inDocument(utf8, form);
-    EXPECT_TRUE(inTree == expected) << firstDifference(inTree, expected);
+    EXPECT_TRUE(whole == expected) << firstDifference(whole, expected);
     EXPECT_TRUE(pieces == expected) << firstDifference(pieces, expected);
     EXPECT_TRUE(saved == expected) << firstDifference(saved, expected);
 }
@@ -135,8 +129,8 @@ TEST(Utf8Text, CharactersAnXmlFileCannotCarry) {
     };
     for (const auto& c : cases) {
         const Text text = textOf(c.text);
-        EXPECT_EQ(savedUtf8(text.utf8, TextForm::AsIs), c.asIs);
-        EXPECT_EQ(savedUtf8(text.utf8, TextForm::CharacterReferences), c.references);
+        EXPECT_EQ(test::savedWhole(text.utf8, TextForm::AsIs), c.asIs);
+        EXPECT_EQ(test::savedWhole(text.utf8, TextForm::CharacterReferences), c.references);
         for (const TextForm form : kForms) {
             expectSavedAsWide(text, form);
         }
@@ -407,7 +401,7 @@ TEST(Utf8Text, DecodedAndSavedAsTheWideWayForRandomBytes) {
             std::string utf8;
             appendDecodedUtf8(bytes.data(), bytes.size(), codePage, utf8);
             for (const TextForm form : kForms) {
-                EXPECT_EQ(savedUtf8(utf8, form), savedWide(wide, form)) << codePage;
+                EXPECT_EQ(test::savedWhole(utf8, form), savedWide(wide, form)) << codePage;
             }
         }
     }

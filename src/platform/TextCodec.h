@@ -114,15 +114,12 @@ struct Utf8Sequence {
     bool wellFormed = false;
 };
 
-constexpr Utf8Sequence utf8SequenceAt(const unsigned char* data, std::size_t length, std::size_t at,
-                                      bool surrogateForms = false) {
-    const unsigned char first = data[at];
-    if (first < 0x80) {
-        return {1, first, true};
-    }
-    const Utf8Lead lead = utf8Lead(first, surrogateForms);
+// The same for a byte above 7F at `data[at]`: the readers of runs of ASCII call this after one.
+constexpr Utf8Sequence utf8SequenceAtHighByte(const unsigned char* data, std::size_t length,
+                                              std::size_t at, bool surrogateForms = false) {
+    const Utf8Lead lead = utf8Lead(data[at], surrogateForms);
     const auto trailCount = static_cast<std::size_t>(lead.trailCount);
-    char32_t codePoint = utf8LeadBits(first, lead.trailCount);
+    char32_t codePoint = utf8LeadBits(data[at], lead.trailCount);
     unsigned char low = lead.low;
     unsigned char high = lead.high;
     std::size_t next = at + 1;
@@ -137,6 +134,14 @@ constexpr Utf8Sequence utf8SequenceAt(const unsigned char* data, std::size_t len
     }
     const bool wellFormed = trailCount > 0 && read == trailCount;
     return {next - at, wellFormed ? codePoint : kReplacementCharacter, wellFormed};
+}
+
+constexpr Utf8Sequence utf8SequenceAt(const unsigned char* data, std::size_t length, std::size_t at,
+                                      bool surrogateForms = false) {
+    if (data[at] < 0x80) {
+        return {1, data[at], true};
+    }
+    return utf8SequenceAtHighByte(data, length, at, surrogateForms);
 }
 
 inline Utf8Sequence utf8SequenceAt(std::string_view text, std::size_t at) {

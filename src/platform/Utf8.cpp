@@ -22,7 +22,7 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
         if (i == length) {
             break;
         }
-        const Utf8Sequence sequence = utf8SequenceAt(data, length, i);
+        const Utf8Sequence sequence = utf8SequenceAtHighByte(data, length, i);
         out.putCodePoint(sequence.codePoint);
         i += sequence.length;
     }
@@ -40,7 +40,7 @@ std::size_t wellFormedUtf8End(const unsigned char* data, std::size_t length) {
             at += common;
             continue;
         }
-        const Utf8Sequence sequence = utf8SequenceAt(data, length, at);
+        const Utf8Sequence sequence = utf8SequenceAtHighByte(data, length, at);
         if (!sequence.wellFormed) {
             return at;
         }
@@ -58,7 +58,7 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
             return;
         }
         target.append(kReplacementUtf8.view());
-        at = end + utf8SequenceAt(data, length, end).length;
+        at = end + utf8SequenceAtHighByte(data, length, end).length;
     }
 }
 

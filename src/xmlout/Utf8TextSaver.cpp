@@ -153,7 +153,7 @@ private:
         if (size == 0) {
             // A surrogate's three-byte form is the surrogate, which the saved form escapes.
             const Utf8Sequence sequence =
-                utf8SequenceAt(at, static_cast<std::size_t>(end - at), 0, true);
+                utf8SequenceAtHighByte(at, static_cast<std::size_t>(end - at), 0, true);
             size = sequence.length;
             if (!sequence.wellFormed || !isXmlCharacter(sequence.codePoint)) {
                 ByteWriter writer(out);

@@ -6,6 +6,7 @@
 #include "legacy/OptionsSection.h"
 #include "legacy/SectionText.h"
 #include "platform/Host.h"
+#include "support/SavedForms.h"
 #include "support/ScriptFiles.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ElementWriters.h"
@@ -85,11 +86,25 @@ void DecodeBlock(benchmark::State& state) {
 }
 BENCHMARK(DecodeBlock)->Arg(0)->Arg(1)->Arg(2);
 
+// A document whose pieces go nowhere, as a file's would go to the system: what a benchmark puts
+// in it costs what the writer costs.
+class DiscardedDocument {
+public:
+    qv::DocumentOutput& out() { return out_; }
+
+private:
+    qv::ChunkWriter discard_ = [](const char* data, std::size_t) {
+        benchmark::DoNotOptimize(data);
+        return true;
+    };
+    qv::DocumentOutput out_{discard_};
+};
+
 // A text of 1 MB decoded and put in its saved form, the way a long search text goes. Arg 0: 0 the
-// wide way (appendDecodedBytes, then the tree's encoding), 1 the UTF-8 way (appendDecodedUtf8,
-// then writeSavedUtf8Text into an output buffer); arg 1: 0 UTF-8, 1 the Western code page;
-// arg 2: 0 as is, 1 with character references; arg 3: 0 the generator's words (a quarter of
-// them with letters beyond ASCII or characters the saved form escapes), 1 the same with each
+// wide way (appendDecodedBytes, then the tree's encoding), 1 the UTF-8 way the document writer
+// takes (appendDecodedUtf8, then putSavedUtf8Text into a document); arg 1: 0 UTF-8, 1 the Western
+// code page; arg 2: 0 as is, 1 with character references; arg 3: 0 the generator's words (a quarter
+// of them with letters beyond ASCII or characters the saved form escapes), 1 the same with each
 // byte above 7F made an "e": ASCII-heavy text.
 void DecodeAndSave(benchmark::State& state) {
     Random random(13);
@@ -103,11 +118,7 @@ void DecodeAndSave(benchmark::State& state) {
     const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
     const qv::TextForm form =
         state.range(2) == 0 ? qv::TextForm::AsIs : qv::TextForm::CharacterReferences;
-    class Output : public qv::XmlTextSink {
-    public:
-        void put(std::string_view piece) override { bytes.append(piece); }
-        std::string bytes;
-    } output;
+    DiscardedDocument document;
     for (auto _ : state) {
         if (state.range(0) == 0) {
             wxString text;
@@ -118,9 +129,7 @@ void DecodeAndSave(benchmark::State& state) {
         } else {
             std::string text;
             qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
-            output.bytes.clear();
-            qv::writeSavedUtf8Text(text, form, output);
-            benchmark::DoNotOptimize(output.bytes.data());
+            qv::putSavedUtf8Text(document.out(), text, form);
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
@@ -144,20 +153,14 @@ void Utf8WaySteps(benchmark::State& state) {
     const unsigned codePage = encoding == Encoding::Utf8 ? qv::kCodePageUtf8 : 1252;
     std::string text;
     qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
-    class Output : public qv::XmlTextSink {
-    public:
-        void put(std::string_view piece) override { bytes.append(piece); }
-        std::string bytes;
-    } output;
+    DiscardedDocument document;
     for (auto _ : state) {
         if (state.range(0) == 0) {
             std::string decoded;
             qv::appendDecodedUtf8(bytes.data(), bytes.size(), codePage, decoded);
             benchmark::DoNotOptimize(decoded.data());
         } else {
-            output.bytes.clear();
-            qv::writeSavedUtf8Text(text, qv::TextForm::CharacterReferences, output);
-            benchmark::DoNotOptimize(output.bytes.data());
+            qv::putSavedUtf8Text(document.out(), text, qv::TextForm::CharacterReferences);
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
@@ -225,7 +228,7 @@ void SaveDocument(benchmark::State& state) {
     const std::unique_ptr<qv::XmlTree> tree = documentTree(readExpressions(600000, 1000));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string document = qv::renderDocument(tree->root());
+        const std::string document = qv::test::renderDocument(tree->root());
         bytes = document.size();
         benchmark::DoNotOptimize(document.data());
     }

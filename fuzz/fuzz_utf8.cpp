@@ -1,13 +1,13 @@
 // Decoding straight to UTF-8 and saving from UTF-8 against the wide way, on any bytes in any of
 // the code pages the program reads: the UTF-8 text must be the wide text's UTF-8 form with as
-// many U+FFFD, and its saved form in both forms the wide text's saved bytes, through the tree,
-// through the writer that hands on pieces and straight into a document. The raw bytes, valid
-// UTF-8 or not, are saved too: the three UTF-8 ways must agree on them. The checks of UTF-8 must
-// agree with its decoding.
+// many U+FFFD, and its saved form in both forms the wide text's saved bytes, in one go, a piece
+// at a time and straight into a document. The raw bytes, valid UTF-8 or not, are saved too:
+// the three UTF-8 ways must agree on them. The checks of UTF-8 must agree with its decoding.
 #include "FuzzSupport.h"
 #include "platform/Host.h"
 #include "platform/Utf8.h"
-#include "xmlout/DocumentSaver.h"
+#include "support/SavedForms.h"
+#include "support/TestUtf8.h"
 #include "xmlout/XmlTree.h"
 
 #include <string_view>
@@ -18,38 +18,6 @@ namespace {
 const unsigned kCodePages[] = {kCodePageUtf8, 1252, 1250, 1251, 1253, 1255,
                                1258,          874,  932,  936,  949,  950};
 
-// The UTF-8 form of a wide text: a UTF-16 pair is one character, any other unit its own.
-QV_FUZZ_NO_COVERAGE std::string utf8Of(const wxString& text) {
-    std::string bytes;
-    const wchar_t* units = text.wc_str();
-    const std::size_t length = text.length();
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<std::uint32_t>(units[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length &&
-            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
-            static_cast<std::uint32_t>(units[i + 1]) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(units[++i]) - 0xDC00);
-        }
-        QV_FUZZ_CHECK(c <= 0x10FFFF);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 QV_FUZZ_NO_COVERAGE std::size_t replacementsIn(const wxString& text) {
     std::size_t count = 0;
     for (const wxUniChar c : text) {
@@ -58,29 +26,16 @@ QV_FUZZ_NO_COVERAGE std::size_t replacementsIn(const wxString& text) {
     return count;
 }
 
-class Gathered : public XmlTextSink {
-public:
-    void put(std::string_view piece) override { bytes.append(piece); }
-    std::string bytes;
-};
-
-std::string streamed(std::string_view utf8, TextForm form) {
-    Gathered sink;
-    writeSavedUtf8Text(utf8, form, sink);
-    return sink.bytes;
-}
-
-std::string inTree(std::string_view utf8, TextForm form) {
-    XmlTree tree("r");
-    tree.prependUtf8TextElement(tree.root(), "t", utf8, form);
-    return std::string(tree.root().firstChild->text.view());
+// In pieces of a length the input chooses, as a long text goes into a document.
+std::string inPieces(std::string_view utf8, TextForm form, std::size_t pieceLength) {
+    return test::savedInPieces(utf8, form, pieceLength);
 }
 
 // Saved straight into a document's buffer.
 std::string inDocument(const std::string& utf8, TextForm form) {
     XmlTree tree("r");
     tree.prependUnsavedTextElement(tree.root(), "t", utf8, form);
-    const std::string document = renderDocument(tree.root());
+    const std::string document = test::renderDocument(tree.root());
     const std::size_t from = document.find("<t>") + 3;
     return document.substr(from, document.rfind("</t>") - from);
 }
@@ -100,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzEnvironment::get();
     InputReader input(data, size);
     const unsigned codePage = kCodePages[input.byte() % std::size(kCodePages)];
+
     const std::string bytes = input.rest();
+    const std::size_t pieceLength = 1 + bytes.size() % 61;
 
     wxString wide;
     appendDecodedBytes(bytes.data(), bytes.size(), codePage, wide);
@@ -108,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     appendDecodedUtf8(bytes.data(), bytes.size(), codePage, utf8);
     QV_FUZZ_CHECK(std::string_view(utf8).substr(0, 4) == "kept");
     utf8.erase(0, 4);
-    QV_FUZZ_CHECK(utf8 == utf8Of(wide));
+    for (const wxUniChar c : wide) {
+        QV_FUZZ_CHECK(c.GetValue() <= 0x10FFFF);
+    }
+    QV_FUZZ_CHECK(utf8 == test::testUtf8OfUnits(wide));
     QV_FUZZ_CHECK(countReplacementCharacters(utf8) == replacementsIn(wide));
     if (codePage == kCodePageUtf8) {
         // The UTF-8 checks agree with the decoding: the well-formed start comes out as it is,
@@ -126,11 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const TextForm form : {TextForm::AsIs, TextForm::CharacterReferences}) {
         const std::string saved = wideInTree(wide, form);
-        QV_FUZZ_CHECK(inTree(utf8, form) == saved);
-        QV_FUZZ_CHECK(streamed(utf8, form) == saved);
+        QV_FUZZ_CHECK(test::savedWhole(utf8, form) == saved);
+        QV_FUZZ_CHECK(inPieces(utf8, form, pieceLength) == saved);
         QV_FUZZ_CHECK(inDocument(utf8, form) == saved);
-        const std::string savedBytes = inTree(bytes, form);
-        QV_FUZZ_CHECK(streamed(bytes, form) == savedBytes);
+        const std::string savedBytes = test::savedWhole(bytes, form);
+        QV_FUZZ_CHECK(inPieces(bytes, form, pieceLength) == savedBytes);
         QV_FUZZ_CHECK(inDocument(bytes, form) == savedBytes);
     }
     return 0;

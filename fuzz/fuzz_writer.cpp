@@ -6,6 +6,7 @@
 // records call for, in their order, each text as it went in after the documented substitutions,
 // and nothing else.
 #include "FuzzSupport.h"
+#include "support/TestUtf8.h"
 #include "xmlout/DocumentSaver.h"
 #include "xmlout/ScriptWriter.h"
 #include "xmlout/XmlTree.h"
@@ -137,24 +138,6 @@ QV_FUZZ_NO_COVERAGE bool xmlCharacter(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-QV_FUZZ_NO_COVERAGE void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A search or replacement text of the model as the decoders make it: UTF-8 in which a surrogate
 // without its partner keeps its three-byte form; a unit beyond U+10FFFF, which no decoder gives,
 // is U+FFFD.
@@ -163,7 +146,7 @@ QV_FUZZ_NO_COVERAGE std::string modelText(const wxString& value) {
     std::string result;
     for (std::size_t i = 0; i < units.size();) {
         const char32_t c = nextCodePoint(units, i);
-        appendUtf8(result, c > 0x10FFFF ? 0xFFFD : c);
+        test::appendTestUtf8(result, c > 0x10FFFF ? 0xFFFD : c);
     }
     return result;
 }
@@ -197,7 +180,7 @@ QV_FUZZ_NO_COVERAGE std::string searchTextRead(const std::string& value) {
             result.append(digits, end);
             result += ';';
         } else {
-            appendUtf8(result, c);
+            test::appendTestUtf8(result, c);
         }
     }
     return result;
@@ -226,7 +209,7 @@ QV_FUZZ_NO_COVERAGE std::string otherTextRead(const wxString& value) {
                 ++i;
             }
         } else {
-            appendUtf8(result, c);
+            test::appendTestUtf8(result, c);
         }
     }
     return result;

@@ -4,7 +4,7 @@
 #include "platform/Console.h"
 #include "platform/FileNames.h"
 #include "platform/FileOutput.h"
-#include "platform/Utf8.h"
+#include "platform/TextCodec.h"
 #include "platform/WideText.h"
 
 #include <cstdint>
@@ -20,14 +20,14 @@ bool appendJsonString(std::string& out, const std::string& bytes) {
     bool wellFormed = true;
     out += '"';
     for (std::size_t at = 0; at < bytes.size();) {
-        const Utf8Character character = utf8CharacterAt(bytes.data(), bytes.size(), at);
-        if (character.length == 0) {
-            out += "\xEF\xBF\xBD";
+        const Utf8Sequence character = utf8SequenceAt(bytes, at);
+        if (!character.wellFormed) {
+            out += kReplacementUtf8.view();
             wellFormed = false;
             ++at;
             continue;
         }
-        const std::uint32_t c = character.codePoint;
+        const char32_t c = character.codePoint;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

@@ -1,6 +1,6 @@
 #include "platform/Console.h"
 
-#include "platform/Utf8.h"
+#include "platform/TextCodec.h"
 
 namespace qv {
 
@@ -47,8 +47,8 @@ void appendEscapedByte(std::string& line, unsigned char byte) {
 void appendShownBytes(std::string& line, std::string_view bytes) {
     line.reserve(line.size() + bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        const Utf8Character character = utf8CharacterAt(bytes.data(), bytes.size(), at);
-        if (character.length == 0) {
+        const Utf8Sequence character = utf8SequenceAt(bytes, at);
+        if (!character.wellFormed) {
             const auto byte = static_cast<unsigned char>(bytes[at]);
             if (byte <= 0x9F) {
                 appendEscapedByte(line, byte);

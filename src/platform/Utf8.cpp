@@ -4,49 +4,14 @@
 #include "platform/Utf8Blocks.h"
 #include "platform/WideText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace qv {
 
-namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-static_assert(std::endian::native == std::endian::little,
-              "a word's first byte is taken to be its lowest");
-
-std::uint64_t loadWord(const unsigned char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// The length of the well-formed sequence that starts with the byte above 7F at `at`, or, as a
-// negative number, that of the maximal ill-formed subsequence there: the rules of decodeUtf8.
-std::ptrdiff_t sequenceAt(const unsigned char* data, std::size_t at, std::size_t length) {
-    const Utf8Lead lead = utf8Lead(data[at]);
-    if (lead.trailCount == 0) {
-        return -1;
-    }
-    unsigned char low = lead.low;
-    unsigned char high = lead.high;
-    const auto trailCount = static_cast<std::size_t>(lead.trailCount);
-    std::size_t next = at + 1;
-    std::size_t read = 0;
-    for (; read < trailCount && next < length; ++read, ++next) {
-        if (data[next] < low || data[next] > high) {
-            break;
-        }
-        low = 0x80;
-        high = 0xBF;
-    }
-    const auto size = static_cast<std::ptrdiff_t>(next - at);
-    return read == trailCount ? size : -size;
-}
-
-} // namespace
-
-// Runs of ASCII are copied without looking further at each byte.
+// Runs of ASCII are copied without looking further at each byte; an ill-formed sequence gives
+// U+FFFD as its code point.
 void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out) {
     std::size_t i = 0;
     while (i < length) {
@@ -57,33 +22,9 @@ void decodeUtf8(const unsigned char* data, std::size_t length, WideAppender& out
         if (i == length) {
             break;
         }
-        const Utf8Lead lead = utf8Lead(data[i]);
-        if (lead.trailCount == 0) {
-            out.put(kReplacementCharacter);
-            ++i;
-            continue;
-        }
-        const int trailCount = lead.trailCount;
-        unsigned codePoint = utf8LeadBits(data[i], trailCount);
-        unsigned char low = lead.low;
-        unsigned char high = lead.high;
-        std::size_t next = i + 1;
-        int read = 0;
-        for (; read < trailCount && next < length; ++read, ++next) {
-            unsigned char trail = data[next];
-            if (trail < low || trail > high) {
-                break;
-            }
-            codePoint = (codePoint << 6) | (trail & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        if (read == trailCount) {
-            out.putCodePoint(codePoint);
-        } else {
-            out.put(kReplacementCharacter);
-        }
-        i = next;
+        const Utf8Sequence sequence = utf8SequenceAtHighByte(data, length, i);
+        out.putCodePoint(sequence.codePoint);
+        i += sequence.length;
     }
 }
 
@@ -94,17 +35,16 @@ std::size_t wellFormedUtf8End(const unsigned char* data, std::size_t length) {
         if (at == length) {
             return at;
         }
-        // Two-byte characters, the most common beyond ASCII, need no more than this.
-        const unsigned char lead = data[at];
-        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < length && (data[at + 1] & 0xC0) == 0x80) {
-            at += 2;
+        // The characters most common beyond ASCII need no more than this.
+        if (const std::size_t common = commonUtf8SequenceAt(data + at, data + length)) {
+            at += common;
             continue;
         }
-        const std::ptrdiff_t size = sequenceAt(data, at, length);
-        if (size < 0) {
+        const Utf8Sequence sequence = utf8SequenceAtHighByte(data, length, at);
+        if (!sequence.wellFormed) {
             return at;
         }
-        at += static_cast<std::size_t>(size);
+        at += sequence.length;
     }
 }
 
@@ -117,26 +57,28 @@ void appendCheckedUtf8(const unsigned char* data, std::size_t length, std::strin
         if (end == length) {
             return;
         }
-        target.append("\xEF\xBF\xBD", 3);
-        at = end + static_cast<std::size_t>(-sequenceAt(data, end, length));
+        target.append(kReplacementUtf8.view());
+        at = end + utf8SequenceAtHighByte(data, length, end).length;
     }
 }
 
-// "EF BF BD" in valid UTF-8 is always the character itself, as no byte of it can start or end
-// another character.
+// Its UTF-8 form in valid UTF-8 is always the character itself, as no byte of it can start or
+// end another character.
 std::size_t countReplacementCharacters(std::string_view utf8) {
+    const std::string_view replacement = kReplacementUtf8.view();
     std::size_t count = 0;
     const char* at = utf8.data();
     const char* const end = at + utf8.size();
-    while (end - at >= 3) {
-        const void* found = std::memchr(at, '\xEF', static_cast<std::size_t>(end - at - 2));
+    while (static_cast<std::size_t>(end - at) >= replacement.size()) {
+        const void* found = std::memchr(
+            at, replacement.front(), static_cast<std::size_t>(end - at) - replacement.size() + 1);
         if (found == nullptr) {
             break;
         }
         at = static_cast<const char*>(found);
-        if (at[1] == '\xBF' && at[2] == '\xBD') {
+        if (std::string_view(at, replacement.size()) == replacement) {
             ++count;
-            at += 3;
+            at += replacement.size();
         } else {
             ++at;
         }
@@ -193,14 +135,58 @@ std::unique_ptr<Utf8ByteTable> makeUtf8ByteTable(unsigned codePage) {
     return tabled == expected ? std::move(table) : nullptr;
 }
 
+namespace {
+
+// Room for the most a block of 16 bytes makes (four bytes each), and for a copy of 16 bytes that
+// starts at its end.
+constexpr std::size_t kBlockRoom = 16 * 4 + 16;
+
+#if defined(__SSE2__)
+// Sixteen bytes of a table that keeps ASCII: the ASCII between the bytes above 7F goes over as it
+// is, in copies of 16 bytes of which only the run counts; each byte above 7F goes through the
+// table. Returns the bytes that count, of the kBlockRoom written to `out`.
+std::size_t putBlockThroughTable(const unsigned char* data, const Utf8ByteTable& table, char* out) {
+    alignas(16) unsigned char block[32] = {};
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), bytes);
+    std::size_t used = 0;
+    unsigned start = 0;
+    for (auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)); high != 0; high &= high - 1) {
+        const auto offset = static_cast<unsigned>(std::countr_zero(high));
+        std::memcpy(out + used, block + start, 16);
+        used += offset - start;
+        std::memcpy(out + used, table.bytes[block[offset]], 4);
+        used += table.length[block[offset]];
+        start = offset + 1;
+    }
+    std::memcpy(out + used, block + start, 16);
+    return used + 16 - start;
+}
+#endif
+
+// Up to eight bytes: a word of ASCII goes over as it is when the table keeps it, each other byte
+// through the table. Returns the bytes written.
+std::size_t putWordThroughTable(const unsigned char* data, std::size_t count,
+                                const Utf8ByteTable& table, char* out) {
+    if (table.keepsAscii && count == 8 && (loadWord(data) & kWordHighBits) == 0) {
+        std::memcpy(out, data, 8);
+        return 8;
+    }
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(out + used, table.bytes[data[i]], 4);
+        used += table.length[data[i]];
+    }
+    return used;
+}
+
+} // namespace
+
 // Gathers the text in a buffer on the stack, so each byte costs a copy of four bytes and no
 // call.
 void appendThroughTable(const unsigned char* data, std::size_t length, const Utf8ByteTable& table,
                         std::string& target) {
     constexpr std::size_t kBufferSize = 8192;
-    // Room for the most a block of 16 bytes makes (four bytes each), and for a copy of 16 bytes
-    // that starts at its end.
-    constexpr std::size_t kBlockRoom = 16 * 4 + 16;
     char buffer[kBufferSize];
     std::size_t used = 0;
     target.reserve(target.size() + length);
@@ -211,40 +197,15 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
             used = 0;
         }
 #if defined(__SSE2__)
-        // Sixteen bytes at a time: the ASCII between the bytes above 7F goes over as it is, in
-        // copies of 16 bytes of which only the run counts; each byte above 7F goes through the
-        // table.
         if (table.keepsAscii && length - at >= 16) {
-            alignas(16) unsigned char block[32] = {};
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            _mm_store_si128(reinterpret_cast<__m128i*>(block), bytes);
-            unsigned start = 0;
-            for (auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes)); high != 0;
-                 high &= high - 1) {
-                const auto offset = static_cast<unsigned>(std::countr_zero(high));
-                std::memcpy(buffer + used, block + start, 16);
-                used += offset - start;
-                std::memcpy(buffer + used, table.bytes[block[offset]], 4);
-                used += table.length[block[offset]];
-                start = offset + 1;
-            }
-            std::memcpy(buffer + used, block + start, 16);
-            used += 16 - start;
+            used += putBlockThroughTable(data + at, table, buffer + used);
             at += 16;
             continue;
         }
 #endif
-        if (table.keepsAscii && at + 8 <= length && (loadWord(data + at) & kHighBits) == 0) {
-            std::memcpy(buffer + used, data + at, 8);
-            used += 8;
-            at += 8;
-            continue;
-        }
-        const std::size_t end = std::min(length, at + 8);
-        for (; at < end; ++at) {
-            std::memcpy(buffer + used, table.bytes[data[at]], 4);
-            used += table.length[data[at]];
-        }
+        const std::size_t count = std::min<std::size_t>(length - at, 8);
+        used += putWordThroughTable(data + at, count, table, buffer + used);
+        at += count;
     }
     target.append(buffer, used);
 }
@@ -254,41 +215,32 @@ std::string utf8OfUnits(const wxString& text) {
     bytes.reserve(text.length());
     const wchar_t* units = text.wc_str();
     const std::size_t length = text.length();
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<std::uint32_t>(units[i]);
+    for (std::size_t i = 0; i < length;) {
         if constexpr (sizeof(wchar_t) == 2) {
-            const auto next = i + 1 < length ? static_cast<std::uint32_t>(units[i + 1]) : 0;
-            if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
-                ++i;
-            }
+            appendUtf8(bytes, nextUtf16CodePoint(units, length, i));
+        } else {
+            appendUtf8(bytes, static_cast<char32_t>(units[i++]));
         }
-        appendUtf8(bytes, c);
     }
     return bytes;
 }
 
+// Reads back what utf8OfUnits writes for any unit, so that the lead alone tells the length.
 wxString wideOfUtf8Units(std::string_view utf8) {
     std::wstring units;
     units.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
         const int trailCount = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        std::uint32_t c = trailCount == 0 ? lead : utf8LeadBits(lead, trailCount);
+        char32_t c = trailCount == 0 ? lead : utf8LeadBits(lead, trailCount);
         for (int trail = 1;
              trail <= trailCount && at + static_cast<std::size_t>(trail) < utf8.size(); ++trail) {
             c = (c << 6) |
                 (static_cast<unsigned char>(utf8[at + static_cast<std::size_t>(trail)]) & 0x3Fu);
         }
         at += 1 + static_cast<std::size_t>(trailCount);
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (c >= 0x10000) {
-                units += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-                units += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-                continue;
-            }
-        }
-        units += static_cast<wchar_t>(c);
+        wchar_t encoded[2];
+        units.append(encoded, encodeWide(c, encoded));
     }
     return wxString(units);
 }

@@ -4,6 +4,8 @@
 // how far a text goes on holding nothing else, so that checking and saving it look at one
 // character at a time only where something needs a closer look.
 
+#include "platform/TextCodec.h"
+
 #include <bit>
 #include <cstddef>
 
@@ -29,12 +31,6 @@ struct Utf8Block {
 // the block's expected trail bytes being `trails`. Zero when it is the block's first byte.
 inline std::size_t lastStartUpTo(unsigned offset, unsigned trails) {
     return static_cast<std::size_t>(std::bit_width(~trails & ((2u << offset) - 1))) - 1;
-}
-
-// Where the block's last character ends, when it is whole, or begins, when the block's end
-// cuts it.
-inline std::size_t wholeCharactersEnd(unsigned trails) {
-    return trails >> 16 == 0 ? 16 : lastStartUpTo(15, trails);
 }
 
 // The bytes of a text, one bit a byte, by what they are in UTF-8; a block's classes are gathered
@@ -70,6 +66,25 @@ template <class Mask> struct Utf8Classes {
         leads3 |= static_cast<Mask>(block.leads3) << at;
     }
 };
+
+// The length of the sequence at `at`, the text ending at `end`, when it is one of the characters
+// the block scan passes over beyond ASCII: two bytes, or three led by E1 to EC or EE (between
+// U+1000 and U+CFFF or U+E000 and U+EFFF), all of them characters an XML file carries and most of
+// the letters beyond ASCII. Zero for anything else.
+[[gnu::always_inline]] inline std::size_t commonUtf8SequenceAt(const unsigned char* at,
+                                                               const unsigned char* end) {
+    const unsigned lead = *at;
+    const auto isTrail = [&](std::size_t index) {
+        return index < static_cast<std::size_t>(end - at) && isUtf8Trail(at[index]);
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return isTrail(1) ? 2 : 0;
+    }
+    if (((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE) && isTrail(1) && isTrail(2)) {
+        return 3;
+    }
+    return 0;
+}
 
 // The classes of the 16 bytes at `block`; stops only with `markupStops`.
 inline Utf8Classes<unsigned> classifyUtf8Block(const unsigned char* block, bool markupStops) {

@@ -3,7 +3,7 @@
 // Shared by the system forms of the decoder: gathering wide text, and the UTF-8 decoder that
 // both forms use so that they give the same text for invalid bytes.
 
-#include "platform/Utf8.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,8 +14,6 @@
 #include <wx/string.h>
 
 namespace qv {
-
-inline constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
 // The texts of a script all ask for the same code page's table: the last answer is kept at hand
 // instead of being looked up again for each text.
@@ -53,16 +51,12 @@ public:
     }
 
     // A code point beyond the 16 bits of a Windows wchar_t takes two units there.
-    void putCodePoint(unsigned codePoint) {
-        if constexpr (sizeof(wchar_t) == 2) {
-            if (codePoint > 0xFFFF) {
-                codePoint -= 0x10000;
-                put(static_cast<wchar_t>(0xD800 + (codePoint >> 10)));
-                put(static_cast<wchar_t>(0xDC00 + (codePoint & 0x3FF)));
-                return;
-            }
+    void putCodePoint(char32_t codePoint) {
+        wchar_t units[2];
+        const std::size_t count = encodeWide(codePoint, units);
+        for (std::size_t i = 0; i < count; ++i) {
+            put(units[i]);
         }
-        put(static_cast<wchar_t>(codePoint));
     }
 
     // Puts `map` of each byte.
@@ -118,24 +112,24 @@ public:
     explicit Utf8Appender(std::string& target) : target_(target) {}
 
     void put(wchar_t unit) {
-        const auto c = static_cast<std::uint32_t>(unit);
+        const auto c = static_cast<char32_t>(unit);
         if (pendingHigh_ != 0) {
-            const std::uint32_t high = pendingHigh_;
+            const char32_t high = pendingHigh_;
             pendingHigh_ = 0;
-            if (c >= 0xDC00 && c <= 0xDFFF) {
-                emit(0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+            if (isLowSurrogate(c)) {
+                emit(composeSurrogates(high, c));
                 return;
             }
             emit(high);
         }
-        if (c >= 0xD800 && c <= 0xDBFF) {
+        if (isHighSurrogate(c)) {
             pendingHigh_ = c;
             return;
         }
         emit(c);
     }
 
-    void putCodePoint(std::uint32_t codePoint) {
+    void putCodePoint(char32_t codePoint) {
         flush();
         emit(codePoint);
     }
@@ -155,7 +149,7 @@ public:
     // Ends the text: a high surrogate still waiting for its partner stands alone.
     void flush() {
         if (pendingHigh_ != 0) {
-            const std::uint32_t high = pendingHigh_;
+            const char32_t high = pendingHigh_;
             pendingHigh_ = 0;
             emit(high);
         }
@@ -164,16 +158,12 @@ public:
 private:
     // Nothing decodes to more than U+10FFFF: the decoders give Unicode scalar values and byte
     // values only, so the U+FFFD here is never reached.
-    void emit(std::uint32_t codePoint) {
-        if (codePoint > 0x10FFFF) {
-            codePoint = 0xFFFD;
-        }
-        char bytes[4];
-        target_.append(bytes, encodeUtf8(codePoint, bytes));
+    void emit(char32_t codePoint) {
+        appendUtf8(target_, codePoint > kLastCodePoint ? kReplacementCharacter : codePoint);
     }
 
     std::string& target_;
-    std::uint32_t pendingHigh_ = 0;
+    char32_t pendingHigh_ = 0;
 };
 
 // The UTF-8 form of each byte of a single-byte code page, so that decoding is a look-up a byte.
@@ -199,18 +189,9 @@ void appendThroughTable(const unsigned char* data, std::size_t length, const Utf
 template <typename Visit> void forEachCodePoint(const wxString& text, Visit visit) {
     const wchar_t* units = text.wc_str();
     const std::size_t length = text.length();
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<std::uint32_t>(units[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length &&
-            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
-            static_cast<std::uint32_t>(units[i + 1]) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) +
-                (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
-            ++i;
-        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
-            c = 0xFFFD;
-        }
-        visit(c);
+    for (std::size_t i = 0; i < length;) {
+        const char32_t c = nextUtf16CodePoint(units, length, i);
+        visit(isSurrogate(c) || c > kLastCodePoint ? kReplacementCharacter : c);
     }
 }
 

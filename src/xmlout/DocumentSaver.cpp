@@ -90,21 +90,4 @@ void DocumentOutput::flush(bool all) {
     std::memmove(buffer_.get(), buffer_.get() + piece, used_);
 }
 
-bool renderDocument(const XmlElement& root, const ChunkWriter& write) {
-    DocumentOutput out(write);
-    out.put(kDeclarationLine);
-    out.putElement(root, 0);
-    out.put('\n');
-    return out.finish();
-}
-
-std::string renderDocument(const XmlElement& root) {
-    std::string bytes;
-    renderDocument(root, [&bytes](const char* data, std::size_t length) {
-        bytes.append(data, length);
-        return true;
-    });
-    return bytes;
-}
-
 } // namespace qv

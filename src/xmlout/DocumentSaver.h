@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xmlout/Utf8TextSaver.h"
 #include "xmlout/XmlTree.h"
 
 #include <cstddef>
@@ -41,12 +42,12 @@ struct TextHole {
 // size, whole pages but the last (see kWritePageSize): what does not fill a page stays behind.
 // After a failed write the rest of the document is dropped: the saving goes on without cost, and
 // finish() tells the failure.
-class DocumentOutput final : public XmlTextSink {
+class DocumentOutput final {
 public:
     explicit DocumentOutput(const ChunkWriter& write);
     DocumentOutput(const DocumentOutput&) = delete;
     DocumentOutput& operator=(const DocumentOutput&) = delete;
-    virtual ~DocumentOutput();
+    ~DocumentOutput();
 
     void put(char c) {
         if (used_ == kSaverBufferSize) {
@@ -54,7 +55,7 @@ public:
         }
         buffer_[used_++] = c;
     }
-    void put(std::string_view bytes) override {
+    void put(std::string_view bytes) {
         const std::size_t size = bytes.size();
         if (size <= kShortSize && kShortSize <= kSaverBufferSize - used_) {
             putShort(bytes.data(), size);
@@ -146,17 +147,13 @@ private:
     std::vector<TextHole>* holes_ = nullptr;
 };
 
-// Puts the saved form of the UTF-8 text `utf8` in `form` into the document (see
-// writeSavedUtf8Text), straight into its buffer.
+// Puts the saved form of the UTF-8 text `utf8` in `form` (see saveUtf8Text) straight into the
+// document's buffer. A text whose saved form might not fit in one reserve() goes in pieces of
+// savedPieceLength(form) bytes of the text, each taking a quarter of the buffer at most.
 void putSavedUtf8Text(DocumentOutput& out, std::string_view utf8, TextForm form);
 
-// Writes the bytes of an XML script file holding the tree under `root` to `write`, in pieces of
-// a fixed buffer's size: the declaration line, the elements indented by four spaces per level,
-// one line feed at the end, UTF-8 without a byte-order mark. The tree holds its texts escaped
-// already. Returns false when `write` failed.
-bool renderDocument(const XmlElement& root, const ChunkWriter& write);
-
-// The same bytes as one string.
-std::string renderDocument(const XmlElement& root);
+constexpr std::size_t savedPieceLength(TextForm form) {
+    return (kSaverBufferSize / 4 - mostWrittenBytes(0, form)) / mostSavedBytesPerUtf8Byte(form);
+}
 
 } // namespace qv

@@ -4,13 +4,15 @@
 #include "model/FileListEntry.h"
 #include "model/FilterSettings.h"
 #include "model/ScriptOptions.h"
+#include "xmlout/ValueText.h"
 #include "xmlout/XmlTree.h"
 
 namespace qv {
 
-// Each writer puts one new element of `tree` in front of the children `parent` already has, so
-// the document writer calls them in reverse order. Settings that hold their defaults are left
-// out.
+// Each writer puts one new element of `tree` in front of the children `parent` already has, and
+// the children of that element in front of one another, each last child first. The document
+// writer makes one element of its root at a time and saves it before the next. Settings that hold
+// their defaults are left out.
 
 // kt_qv_options: text settings as child elements, flags and numbers as attributes.
 void writeOptionsElement(const ScriptOptions& options, XmlTree& tree, XmlElement& parent);

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "xmlout/XmlEscape.h"
+
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <wx/string.h>
-
-class WXDLLIMPEXP_FWD_BASE wxDateTime;
 
 namespace qv {
 
@@ -26,17 +25,6 @@ struct XmlAttribute {
     const XmlText* name = nullptr;
     XmlText value;
     XmlAttribute* next = nullptr;
-};
-
-// How a wide text becomes the bytes of a text node. Both escape "<" and ">", and "&" unless
-// "amp;" follows it.
-enum class TextForm {
-    // Every character as it is; the characters an XML file cannot carry become U+FFFD.
-    AsIs,
-    // Search and replacement texts: "&", CR, LF and the characters XML cannot carry become
-    // "&#<decimal>;", in one pass so that the ampersands it inserts are not rewritten again;
-    // saved, each of these is escaped once more ("&amp;#13;").
-    CharacterReferences,
 };
 
 // An element: its name, its attributes in the order they were added, and its children, which
@@ -63,35 +51,12 @@ struct XmlElement {
     }
 };
 
-// Receives the saved form of a text a piece at a time.
-class XmlTextSink {
-public:
-    virtual void put(std::string_view bytes) = 0;
-
-protected:
-    ~XmlTextSink() = default;
-};
-
-// The most bytes the saved form of a UTF-8 text can take for each of its bytes: an ampersand is
-// "&amp;" as is, a control character "&amp;#31;" as a reference.
-constexpr std::size_t mostSavedBytesPerUtf8Byte(TextForm form) {
-    return form == TextForm::AsIs ? 5 : 9;
-}
-
-// Writes the saved form of the UTF-8 text `utf8` (as appendDecodedUtf8 gives it) in `form`: the
-// bytes that the text as wide characters gives, each character an XML file cannot carry, a
-// surrogate's three-byte form included, treated as in the wide text. Bytes that are no UTF-8,
-// which appendDecodedUtf8 never gives, become U+FFFD, one for each maximal ill-formed sequence
-// (a cut surrogate form counting as one). Runs that stay as they are reach `sink` as pieces of
-// `utf8` itself and the rest is gathered in a small buffer, so a text of any length needs no
-// second copy.
-void writeSavedUtf8Text(std::string_view utf8, TextForm form, XmlTextSink& sink);
-
-// A document tree held in large blocks: names, texts, elements and attributes are placed one
-// after the other. Texts are held as the saver writes them: UTF-8 and escaped when they are
-// added, so that saving is copying. A script of a million expressions costs little more than
-// its texts, and the whole tree is released at once. Names are stored once per tree and are
-// never escaped.
+// Elements held in large blocks until they are saved: names, texts, elements and attributes are
+// placed one after the other. The document writer holds one element of the root at a time (see
+// clear()), so that a tree is as large as one element, not the whole document. Texts are held as
+// the saver writes them: UTF-8 and escaped when they are added, so that saving is copying; search
+// and replacement texts stay outside the tree (prependUnsavedTextElement). Names are stored once
+// per tree and are never escaped.
 class XmlTree {
 public:
     // The blocks: the first one's size, doubled for each next block up to the largest size;
@@ -121,10 +86,6 @@ public:
                             TextForm form = TextForm::AsIs);
     // The same with a text of UTF-8 bytes an XML file can carry.
     void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8);
-    // The same with any text of appendDecodedUtf8 in `form`: the bytes prependTextElement gives
-    // for the text as wide characters (see writeSavedUtf8Text).
-    void prependUtf8TextElement(XmlElement& parent, std::string_view name, std::string_view utf8,
-                                TextForm form);
     // A new element holding the UTF-8 text `utf8`, saved in `form` only when the tree is saved:
     // the text is not copied, and must live until then.
     void prependUnsavedTextElement(XmlElement& parent, std::string_view name,
@@ -141,7 +102,6 @@ private:
     template <class Encode> XmlText place(std::size_t mostBytes, const Encode& encode);
     XmlText encode(const wxString& text, TextForm form);
     XmlText escape(std::string_view bytes, bool attribute);
-    XmlText encodeUtf8(std::string_view utf8, TextForm form);
     const XmlText* name(std::string_view name);
     // Gives `element` its text node; an empty text still counts as one.
     static void setText(XmlElement& element, XmlText text);
@@ -164,12 +124,5 @@ private:
     std::array<const StoredName*, 64> recentNames_{};
     XmlElement* root_;
 };
-
-// Value formats, the same in every locale.
-std::string decimalText(std::int64_t value);
-// The size as a double with six decimals: 1024 gives "1024.000000".
-std::string sizeText(std::int64_t size);
-// The calendar day in local time as year-month-day: "2024-03-09".
-std::string dateText(const wxDateTime& date);
 
 } // namespace qv

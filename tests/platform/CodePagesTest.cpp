@@ -1,6 +1,7 @@
 // Decoding legacy bytes.
 #include "platform/Host.h"
 #include "platform/WideText.h"
+#include "support/TestUtf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -132,41 +133,6 @@ TEST(CodePages, MultiByteTextAroundTheDecodingPiece) {
     }
 }
 
-// The UTF-8 form of a wide text: a UTF-16 pair is one character, a surrogate without its partner
-// keeps its three-byte form.
-std::string utf8Of(const wxString& text) {
-    std::vector<std::uint32_t> points;
-    const std::wstring units = wide(text);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        auto c = static_cast<std::uint32_t>(units[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() &&
-            static_cast<std::uint32_t>(units[i + 1]) >= 0xDC00 &&
-            static_cast<std::uint32_t>(units[i + 1]) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(units[++i]) - 0xDC00);
-        }
-        points.push_back(c);
-    }
-    std::string bytes;
-    for (const std::uint32_t c : points) {
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return bytes;
-}
-
 std::string decodeUtf8Form(const std::string& bytes, unsigned codePage) {
     std::string text;
     appendDecodedUtf8(bytes.data(), bytes.size(), codePage, text);
@@ -189,7 +155,7 @@ std::string hex(const std::string& bytes) {
 // the bytes and both texts.
 ::testing::AssertionResult sameAsWide(const std::string& bytes, unsigned codePage) {
     const wxString wideText = decode(bytes, codePage);
-    const std::string expected = utf8Of(wideText);
+    const std::string expected = test::testUtf8OfUnits(wideText);
     const std::string actual = decodeUtf8Form(bytes, codePage);
     const std::size_t wideReplacements =
         static_cast<std::size_t>(std::count(wideText.begin(), wideText.end(), wxUniChar(0xFFFD)));

@@ -1,5 +1,7 @@
 #include "support/Json.h"
 
+#include "support/TestUtf8.h"
+
 #include <cstdint>
 
 namespace qv::test {
@@ -172,7 +174,7 @@ private:
         } else if (codePoint >= 0xDC00 && codePoint < 0xE000) {
             return false; // a lone surrogate names no character
         }
-        appendUtf8(out, codePoint);
+        appendTestUtf8(out, codePoint);
         return true;
     }
 
@@ -194,24 +196,6 @@ private:
             }
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     // The length of the well-formed UTF-8 sequence here, 0 when there is none.

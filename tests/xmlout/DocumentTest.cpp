@@ -8,6 +8,8 @@
 namespace qv {
 namespace {
 
+using test::renderDocument;
+
 using test::documentWith;
 
 std::unique_ptr<Expression> expressionFor(const std::string& search, const std::string& replace) {

@@ -8,8 +8,8 @@ namespace {
 
 using test::documentWith;
 using test::renderRootWith;
+using test::testUtf8OfUnits;
 using test::units;
-using test::utf8Units;
 
 std::string renderExpression(const Expression& expression) {
     return renderRootWith(
@@ -96,8 +96,8 @@ TEST(ExpressionElement, SubstitutesCharactersInSearchAndReplacementTexts) {
     };
     for (const Case& c : cases) {
         Expression expression;
-        expression.searchText = utf8Units(c.text);
-        expression.replaceText = utf8Units(c.text);
+        expression.searchText = testUtf8OfUnits(c.text);
+        expression.replaceText = testUtf8OfUnits(c.text);
         EXPECT_EQ(renderExpression(expression), documentWith("\n    <kt_qv_info>"
                                                              "\n        <search_string>" +
                                                              c.saved +

@@ -8,8 +8,8 @@
 namespace qv {
 namespace {
 
+using test::testUtf8OfUnits;
 using test::units;
-using test::utf8Units;
 
 const wxXmlNode* child(const wxXmlNode* parent, const wxString& name) {
     for (const wxXmlNode* node = parent->GetChildren(); node != nullptr; node = node->GetNext()) {
@@ -35,8 +35,9 @@ TEST(RoundTrip, ParserReadsBackTheTextsThatWentIn) {
     options.backupPath = units(U"C:\\Back\U0001F600up\\");
     ExpressionList expressions;
     auto expression = std::make_unique<Expression>();
-    expression->searchText = utf8Units(U"a&b\r\nc<d>\"e'\t\x01\xFFFE\xD800 caf\u00e9 \U0001F600");
-    expression->replaceText = utf8Units(U"&amp;\x0B");
+    expression->searchText =
+        testUtf8OfUnits(U"a&b\r\nc<d>\"e'\t\x01\xFFFE\xD800 caf\u00e9 \U0001F600");
+    expression->replaceText = testUtf8OfUnits(U"&amp;\x0B");
     expression->comment = units(U"tab\tand\x1F lone \xDC00 & <done>");
     expressions.push_back(std::move(expression));
     FileList files;

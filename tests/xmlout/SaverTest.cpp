@@ -6,6 +6,8 @@
 namespace qv {
 namespace {
 
+using test::renderDocument;
+
 using test::documentWith;
 using test::kDeclaration;
 using test::renderRootWith;

@@ -12,13 +12,15 @@
 namespace qv {
 namespace {
 
+using test::renderDocument;
+
 using test::kDeclaration;
 
 constexpr std::size_t kFirstBlock = XmlTree::kFirstBlockSize;
 constexpr std::size_t kLargestBlock = XmlTree::kLargestBlockSize;
 
 // How a text enters the tree: each takes its own way to the block.
-enum class Entry { Utf8Text, WideText, Utf8Form, Attribute };
+enum class Entry { Utf8Text, WideText, Attribute };
 
 struct Text {
     Entry entry;
@@ -70,9 +72,6 @@ void add(XmlTree& tree, const Text& text) {
     case Entry::WideText:
         tree.prependTextElement(tree.root(), "t", wxString::FromUTF8(text.bytes));
         break;
-    case Entry::Utf8Form:
-        tree.prependUtf8TextElement(tree.root(), "t", text.bytes, TextForm::AsIs);
-        break;
     case Entry::Attribute:
         tree.addAttribute(tree.prependElement(tree.root(), "a"), "v", text.bytes);
         break;
@@ -116,7 +115,7 @@ std::vector<std::size_t> boundarySizes() {
     return sizes;
 }
 
-const Entry kEntries[] = {Entry::Utf8Text, Entry::WideText, Entry::Utf8Form, Entry::Attribute};
+const Entry kEntries[] = {Entry::Utf8Text, Entry::WideText, Entry::Attribute};
 
 TEST(TreeBlocks, EachBoundarySizeOnAFreshTree) {
     for (const Entry entry : kEntries) {

@@ -1,8 +1,8 @@
 // The saved form of a text held as UTF-8 is, byte for byte, that of the same text held as wide
-// characters, whether it is placed in the tree, handed on in pieces or saved straight into a
-// document: every class of character in both forms, at every place in a word of eight bytes and
-// around the blocks and windows the saver looks at, and around the sizes at which the writer and
-// the document hand their pieces on.
+// characters, whether it is saved in one go, a piece at a time or straight into a document: every
+// class of character in both forms, at every place in a word of eight bytes and around the blocks
+// and windows the saver looks at, and around the sizes at which the document takes a text in pieces
+// and hands its buffer on.
 #include "XmlOutTest.h"
 #include "platform/Host.h"
 
@@ -13,6 +13,8 @@
 
 namespace qv {
 namespace {
+
+using test::renderDocument;
 
 const TextForm kForms[] = {TextForm::AsIs, TextForm::CharacterReferences};
 
@@ -33,21 +35,7 @@ Text textOf(const std::u32string& points) {
         } else {
             units += static_cast<wchar_t>(c);
         }
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        test::appendTestUtf8(utf8, c);
     }
     return {wxString(units), utf8};
 }
@@ -58,27 +46,10 @@ std::string savedWide(const wxString& text, TextForm form) {
     return std::string(tree.root().firstChild->text.view());
 }
 
-std::string savedUtf8(std::string_view utf8, TextForm form) {
-    XmlTree tree("r");
-    tree.prependUtf8TextElement(tree.root(), "t", utf8, form);
-    return std::string(tree.root().firstChild->text.view());
-}
-
-// What writeSavedUtf8Text hands over, piece by piece.
-class Pieces : public XmlTextSink {
-public:
-    void put(std::string_view bytes) override {
-        pieces.push_back(bytes);
-        all.append(bytes);
-    }
-    std::vector<std::string_view> pieces;
-    std::string all;
-};
-
-std::string streamed(std::string_view utf8, TextForm form) {
-    Pieces sink;
-    writeSavedUtf8Text(utf8, form, sink);
-    return sink.all;
+// Saved a piece at a time in pieces of 13 bytes of the text, so that a piece ends at every place
+// in the blocks and in characters.
+std::string inPieces(std::string_view utf8, TextForm form) {
+    return test::savedInPieces(utf8, form, 13);
 }
 
 // The text of an element saved when the document is.
@@ -103,11 +74,11 @@ std::string firstDifference(const std::string& actual, const std::string& expect
 
 // Every way of saving the UTF-8 bytes gives `expected`.
 void expectSavedAs(const std::string& utf8, TextForm form, const std::string& expected) {
-    const std::string inTree = savedUtf8(utf8, form);
-    const std::string inPieces = streamed(utf8, form);
+    const std::string whole = test::savedWhole(utf8, form);
+    const std::string pieces = inPieces(utf8, form);
     const std::string saved = inDocument(utf8, form);
-    EXPECT_TRUE(inTree == expected) << firstDifference(inTree, expected);
-    EXPECT_TRUE(inPieces == expected) << firstDifference(inPieces, expected);
+    EXPECT_TRUE(whole == expected) << firstDifference(whole, expected);
+    EXPECT_TRUE(pieces == expected) << firstDifference(pieces, expected);
     EXPECT_TRUE(saved == expected) << firstDifference(saved, expected);
 }
 
@@ -158,8 +129,8 @@ TEST(Utf8Text, CharactersAnXmlFileCannotCarry) {
     };
     for (const auto& c : cases) {
         const Text text = textOf(c.text);
-        EXPECT_EQ(savedUtf8(text.utf8, TextForm::AsIs), c.asIs);
-        EXPECT_EQ(savedUtf8(text.utf8, TextForm::CharacterReferences), c.references);
+        EXPECT_EQ(test::savedWhole(text.utf8, TextForm::AsIs), c.asIs);
+        EXPECT_EQ(test::savedWhole(text.utf8, TextForm::CharacterReferences), c.references);
         for (const TextForm form : kForms) {
             expectSavedAsWide(text, form);
         }
@@ -362,26 +333,26 @@ TEST(Utf8Text, IllFormedBytesBecomeTheReplacementCharacter) {
     }
 }
 
-// The writer gathers short pieces in a buffer of 8192 bytes and hands pieces of 512 bytes and
-// more over as they are: escaped characters that fill the buffer exactly, one short of it and
-// one beyond, and runs on either side of the size that goes over directly.
-TEST(Utf8Text, PiecesAroundTheBufferAndTheDirectSize) {
-    for (const std::size_t count : {2046u, 2047u, 2048u, 2049u, 4096u, 4097u}) {
-        for (const std::size_t lead : {0u, 1u, 3u}) {
-            const Text text = textOf(std::u32string(lead, U'a') + std::u32string(count, U'<'));
-            for (const TextForm form : kForms) {
-                expectSavedAsWide(text, form);
+// A text whose saved form might not fit in the document's buffer goes into it in pieces of
+// savedPieceLength bytes: each kind of character at and around the end of each piece.
+TEST(Utf8Text, LongTextsAcrossThePiecesOfADocument) {
+    const std::u32string specials[] = {U"<", U"&amp;", U"\r", U"\xE9", U"\x4E2D", U"\x1F600"};
+    for (const TextForm form : kForms) {
+        const std::size_t piece = savedPieceLength(form);
+        const std::size_t length = 5 * piece;
+        ASSERT_GT(mostWrittenBytes(length, form), kMostReserved);
+        for (const std::u32string& special : specials) {
+            for (const std::size_t before : {0u, 1u, 2u, 3u}) {
+                std::u32string points;
+                std::size_t bytes = 0;
+                for (std::size_t k = 1; k < 5; ++k) {
+                    points += std::u32string(k * piece - before - bytes, U'a') + special;
+                    bytes = k * piece - before + textOf(special).utf8.size();
+                }
+                points += std::u32string(length - bytes, U'b');
+                SCOPED_TRACE(testing::Message() << before << " bytes before a piece's end");
+                expectSavedAsWide(textOf(points), form);
             }
-        }
-    }
-    for (const std::size_t run : {1u, 255u, 510u, 511u, 512u, 513u, 8191u, 8192u, 8193u}) {
-        std::u32string points;
-        for (std::size_t i = 0; i < 40; ++i) {
-            points += std::u32string(run, U'a') + U"&\r" + std::u32string(i, U'b');
-        }
-        const Text text = textOf(points);
-        for (const TextForm form : kForms) {
-            expectSavedAsWide(text, form);
         }
     }
 }
@@ -412,17 +383,6 @@ TEST(Utf8Text, TextsSavedIntoADocumentAcrossItsBuffer) {
     EXPECT_TRUE(saved == expected) << firstDifference(saved, expected);
 }
 
-// A long run that stays as it is reaches the sink as the caller's bytes, not as a copy.
-TEST(Utf8Text, LongRunsReachTheSinkWithoutACopy) {
-    const std::string text = std::string(100000, 'a') + "<" + std::string(100000, 'b');
-    Pieces sink;
-    writeSavedUtf8Text(text, TextForm::AsIs, sink);
-    EXPECT_EQ(sink.all, std::string(100000, 'a') + "&lt;" + std::string(100000, 'b'));
-    ASSERT_EQ(sink.pieces.size(), 3u);
-    EXPECT_EQ(sink.pieces.front().data(), text.data());
-    EXPECT_EQ(sink.pieces.back().data(), text.data() + 100001);
-}
-
 // The whole way from script bytes to saved bytes, UTF-8 against wide, on random bytes.
 TEST(Utf8Text, DecodedAndSavedAsTheWideWayForRandomBytes) {
     std::mt19937 random(3);
@@ -441,7 +401,7 @@ TEST(Utf8Text, DecodedAndSavedAsTheWideWayForRandomBytes) {
             std::string utf8;
             appendDecodedUtf8(bytes.data(), bytes.size(), codePage, utf8);
             for (const TextForm form : kForms) {
-                EXPECT_EQ(savedUtf8(utf8, form), savedWide(wide, form)) << codePage;
+                EXPECT_EQ(test::savedWhole(utf8, form), savedWide(wide, form)) << codePage;
             }
         }
     }

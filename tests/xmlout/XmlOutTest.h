@@ -1,7 +1,8 @@
 #pragma once
 
+#include "support/SavedForms.h"
 #include "support/TestSupport.h"
-#include "xmlout/DocumentSaver.h"
+#include "support/TestUtf8.h"
 
 #include <string>
 #include <string_view>
@@ -32,35 +33,6 @@ inline wxString units(std::u32string_view text) {
     wxString result;
     for (const char32_t c : text) {
         result += wxUniChar(static_cast<wxUint32>(c));
-    }
-    return result;
-}
-
-// The same units as UTF-8 as the decoders give it: a high and a low surrogate side by side are
-// one character, a surrogate without its partner keeps its three-byte form.
-inline std::string utf8Units(std::u32string_view text) {
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (c >> 18));
-            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
     return result;
 }

@@ -133,7 +133,7 @@ void decodeMultiByte(iconv_t converter, unsigned codePage, const char* data, std
                 inPointer -= 2;
                 inLeft += 2;
             }
-            out.put(kReplacementCharacter);
+            out.putCodePoint(kReplacementCharacter);
             ++inPointer;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);

@@ -44,7 +44,7 @@ void appendEachCharacter(const char* data, std::size_t length, unsigned codePage
         const int count =
             MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data + at, size, units, 2);
         if (count <= 0) {
-            out.put(kReplacementCharacter);
+            out.putCodePoint(kReplacementCharacter);
             ++at;
             continue;
         }

@@ -297,9 +297,9 @@ bool outputWritten(const Conversion& conversion, const FolderEntry& output,
 }
 
 void configure(LegacyScriptReader& reader, const ConvertSettings& settings) {
-    reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
-    reader.codePage = settings.codePage;
-    reader.readGuessedCodePage = settings.readGuessedCodePage;
+    reader.readUnmarkedUtf8 = settings.read.readUnmarkedUtf8;
+    reader.codePage = settings.read.codePage;
+    reader.readGuessedCodePage = settings.read.readGuessedCodePage;
     reader.progress = settings.progress;
     reader.links = settings.links;
 }

@@ -2,6 +2,7 @@
 
 #include "legacy/ByteSource.h"
 #include "legacy/ReadFindings.h"
+#include "legacy/ReadSettings.h"
 #include "platform/FileOutput.h"
 #include "platform/Host.h"
 
@@ -77,12 +78,8 @@ struct OutputFolder {
 };
 
 struct ConvertSettings {
-    // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
-    bool readUnmarkedUtf8 = false;
-    // The code page of scripts without a byte-order mark; 0 for the host's ANSI code page.
-    unsigned codePage = 0;
-    // Read a script without a byte-order mark that reads like another code page in that one.
-    bool readGuessedCodePage = false;
+    // How the input's text is read.
+    ReadSettings read;
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;

@@ -1,5 +1,7 @@
 #include "driver/FileMessages.h"
 
+#include "platform/Console.h"
+
 #include <string>
 
 namespace qv {
@@ -245,6 +247,51 @@ std::vector<const char*> findingKindNames() {
         names.push_back(row.name);
     }
     return names;
+}
+
+namespace {
+
+// "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
+std::string lineStart(std::string_view kind, const wxString& inputPath) {
+    std::string line = messageLine(kind);
+    appendPath(line, inputPath);
+    line += ": ";
+    return line;
+}
+
+} // namespace
+
+std::string resultLine(const wxString& inputPath, const ConvertResult& result, bool dryRun,
+                       bool namesOutput) {
+    std::string line;
+    appendPath(line, inputPath);
+    if (!result.converted()) {
+        return line + " could NOT be converted";
+    }
+    line += dryRun ? " would be converted" : " was converted";
+    if (namesOutput) {
+        line += " to ";
+        appendPath(line, result.outputPath);
+    }
+    return line;
+}
+
+std::string reasonLine(const wxString& inputPath, const ConvertResult& result, bool dryRun) {
+    std::string line = lineStart("", inputPath);
+    for (const MessagePiece& piece : reasonMessage(result, dryRun)) {
+        if (piece.isPath) {
+            appendPath(line, piece.text);
+        } else {
+            appendText(line, piece.text);
+        }
+    }
+    return line;
+}
+
+std::string warningLine(const wxString& inputPath, const Finding& finding) {
+    std::string line = lineStart("warning: ", inputPath);
+    appendText(line, warningText(finding));
+    return line;
 }
 
 } // namespace qv

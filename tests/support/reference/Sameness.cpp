@@ -139,8 +139,8 @@ std::string differenceFromReference(const std::string& bytes, const wxString& sc
         return "cannot write the script file";
     }
     ConvertSettings convertSettings;
-    convertSettings.codePage = settings.codePage;
-    convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    convertSettings.read.codePage = settings.codePage;
+    convertSettings.read.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     convertSettings.threadFrom = settings.threadFrom;
     const ConvertResult actual = convertFile(scriptPath, host, convertSettings);
 

@@ -242,7 +242,7 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const Delivery& deliv
     const auto produce = [&](const ContentWriter& write) {
         ScriptDocumentWriter document(write);
         DocumentSink sink(&document);
-        ThreadedSink threaded(sink, settings.threadFrom);
+        ThreadedSink threaded(sink, settings.threadFrom, settings.threadCores);
         LegacyScript script = reader.read(threaded);
         // What was written is dropped with the unfinished output, and what waits for the thread
         // with the sink.

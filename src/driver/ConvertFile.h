@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/ThreadedSink.h"
 #include "legacy/ByteSource.h"
 #include "legacy/ReadFindings.h"
 #include "legacy/ReadSettings.h"
@@ -93,8 +94,10 @@ struct ConvertSettings {
     Links links = Links::NotFollowed;
     // The expression text, in bytes, after which the document is written on a second thread
     // while the reading goes on (0: from the first expression). A second thread pays for
-    // itself only in a long script; without a second core there is none.
+    // itself only in a long script; without a second core there is none, unless `threadCores`
+    // asks for it on any machine.
     std::size_t threadFrom = kThreadFrom;
+    ThreadCores threadCores = ThreadCores::SecondNeeded;
 
     static constexpr std::size_t kThreadFrom = 1024 * 1024;
 };

@@ -32,17 +32,6 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-// A script the converter always converts, and the XML script it gives.
-inline const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
-                                   "[End of Quorvane Script]\r\n";
-inline const std::string kConverted = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                      "<kt_qv_script>\n"
-                                      "    <kt_qv_options/>\n"
-                                      "    <kt_qv_info>\n"
-                                      "        <search_string>old</search_string>\n"
-                                      "        <replace_string>new</replace_string>\n"
-                                      "    </kt_qv_info>\n"
-                                      "</kt_qv_script>\n";
 // What a folder holds as an older output before a run.
 inline const std::string kOldOutput = "an older XML script, kept byte for byte\n";
 

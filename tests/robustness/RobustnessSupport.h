@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,13 @@ inline bool waitUntil(const std::function<bool()>& done) {
         ::usleep(1000);
     }
     return true;
+}
+
+// Whether the started binary has ended; it is left to be reaped.
+inline bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 // A run of the binary that stalls after its first conversion. Its standard output is a pipe of

@@ -89,8 +89,7 @@ public:
         options.extraEnv = {"LD_PRELOAD=" QV_READ_PAUSE_LIBRARY, "QV_PAUSE_READING=" + input,
                             "QV_PAUSE_MARKER=" + marker_,
                             // The library comes before the sanitizer's runtime, when there is one.
-                            "ASAN_OPTIONS=" + std::string(asanOptions()) +
-                                ":verify_asan_link_order=0"};
+                            "ASAN_OPTIONS=" + asanOptions() + "verify_asan_link_order=0"};
         const int outFd = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int errFd = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_ = startConverter(args, folder, options, outFd, errFd);
@@ -123,9 +122,10 @@ public:
     }
 
 private:
-    static const char* asanOptions() {
+    // The test's own sanitizer options, each followed by ":".
+    static std::string asanOptions() {
         const char* options = std::getenv("ASAN_OPTIONS");
-        return options != nullptr ? options : "";
+        return options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
     }
 
     TempFolder capture_;

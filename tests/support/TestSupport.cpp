@@ -367,6 +367,8 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
                 ::_exit(126);
             }
             if (writer == 0) {
+                // Without the reading end, a writer whose run was killed ends instead of waiting.
+                ::close(pipeFds[0]);
                 char buffer[65536];
                 for (ssize_t got; (got = ::read(nullFd, buffer, sizeof buffer)) > 0;) {
                     for (ssize_t put = 0; put < got;) {

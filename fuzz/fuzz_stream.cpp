@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // ANSI text in the Western code page (the host's) or the Japanese one; half of the inputs
     // read as with --utf8, and half written on a second thread from the first expression.
     reference::Settings settings;
-    settings.read.codePage = (selector & 1) != 0 ? 932 : 0;
-    settings.read.readUnmarkedUtf8 = (selector & 2) != 0;
+    settings.codePage = (selector & 1) != 0 ? 932 : 0;
+    settings.readUnmarkedUtf8 = (selector & 2) != 0;
     if ((selector & 4) != 0) {
         settings.threadFrom = 0;
     }

@@ -179,6 +179,13 @@ wxString emptySectionsText(const ConvertResult& result) {
     return result.headerLines + " found, but no [Search] or [Path] section and no setting";
 }
 
+// Why an output folder cannot be made: a link in its place is not followed.
+wxString outputFolderError(const std::error_code& error) {
+    return error == std::errc::too_many_symbolic_link_levels
+               ? wxString("a symbolic link has its name, not followed")
+               : wxString(error.message());
+}
+
 } // namespace
 
 std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun) {
@@ -217,10 +224,7 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
     case ConvertFailure::NoOutputFolder:
         return {{"its output folder "},
                 {result.earlierInput, true},
-                {" cannot be made: " +
-                 wxString(result.error == std::errc::too_many_symbolic_link_levels
-                              ? std::string("a symbolic link has its name, not followed")
-                              : result.error.message())}};
+                {" cannot be made: " + outputFolderError(result.error)}};
     case ConvertFailure::OthersOutput:
         return {{"its output belongs to another user in a shared folder: not replaced"}};
     case ConvertFailure::OutOfMemory:

@@ -155,7 +155,7 @@ TEST(AfterListing, GrowingFileIsReadAsItWasWhenOpened) {
         const std::string path = folder.file("a.txt");
         writeBytes(path, held);
         PausedRun run({"*.txt"}, folder.path(), path);
-        ASSERT_TRUE(run.waitForThePause());
+        ASSERT_TRUE(run.waitForThePause()) << "the binary was not held at its first read";
         std::ofstream(path, std::ios::binary | std::ios::app) << std::string(1 << 20, 'g');
         const RunResult result = run.finish();
 

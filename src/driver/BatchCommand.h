@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/ProgressLine.h"
+#include "legacy/ReadSettings.h"
 #include "platform/Host.h"
 
 #include <cstdio>
@@ -20,12 +21,8 @@ inline constexpr int kExitUsage = 2;
 struct BatchSettings {
     // No warnings about what did not carry over; the reasons for failures are still given.
     bool quiet = false;
-    // Read scripts without a byte-order mark that are all well-formed UTF-8 as UTF-8.
-    bool readUnmarkedUtf8 = false;
-    // The code page of scripts without a byte-order mark; 0 for the system's ANSI code page.
-    unsigned codePage = 0;
-    // Read a script without a byte-order mark that reads like another code page in that one.
-    bool readGuessedCodePage = false;
+    // How scripts are read.
+    ReadSettings read;
     // Read and judge every file as a real run would, and say what it would do, writing nothing.
     bool dryRun = false;
     // Also the matching files of every subfolder, depth first, in name order.

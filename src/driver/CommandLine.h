@@ -45,13 +45,7 @@ CommandLine parseCommandLine(int argc, const wxString* argv, SlashOptions slashO
 // The usage line for a run without a mask; `programName` is printed as it came in. A line on
 // `err` points to the help.
 void printUsage(const wxString& programName, std::FILE* out, std::FILE* err);
-// The help; its examples name their files with `exampleMask`, a mask as the user would type it.
-// Where slash options are accepted, it lists their forms too.
-void printHelp(std::FILE* out, const char* exampleMask, SlashOptions slashOptions);
 // The line for an argument that cannot be used, pointing to --help.
 void printInvalidArgument(const CommandLine& line, std::FILE* err);
-// The line on standard error that points to the help after a line that shows the command was
-// not understood ("Usage is: ...", "No files found for: ...").
-inline constexpr const char* kSeeHelpLine = "qvconvert: see qvconvert --help";
 
 } // namespace qv

@@ -228,7 +228,7 @@ Conversion convertWhileReading(LegacyScriptReader& reader, const Delivery& deliv
     const auto produce = [&](const ContentWriter& write, const ContentRestart& restart) {
         ScriptDocumentWriter document(write, restart);
         DocumentSink sink(&document);
-        ThreadedSink threaded(sink, settings.threadFrom);
+        ThreadedSink threaded(sink, settings.threadFrom, settings.threadCores);
         LegacyScript script = reader.read(threaded);
         threaded.finish();
         judged = true;
@@ -269,9 +269,9 @@ bool outputWritten(const Conversion& conversion, const FolderEntry& output,
 }
 
 void configure(LegacyScriptReader& reader, const ConvertSettings& settings) {
-    reader.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
-    reader.codePage = settings.codePage;
-    reader.readGuessedCodePage = settings.readGuessedCodePage;
+    reader.readUnmarkedUtf8 = settings.read.readUnmarkedUtf8;
+    reader.codePage = settings.read.codePage;
+    reader.readGuessedCodePage = settings.read.readGuessedCodePage;
     reader.progress = settings.progress;
     reader.links = settings.links;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "driver/ThreadedSink.h"
 #include "legacy/ByteSource.h"
 #include "legacy/ReadFindings.h"
+#include "legacy/ReadSettings.h"
 #include "platform/FileOutput.h"
 #include "platform/Host.h"
 
@@ -77,12 +79,8 @@ struct OutputFolder {
 };
 
 struct ConvertSettings {
-    // Read a script without a byte-order mark that is all well-formed UTF-8 as UTF-8.
-    bool readUnmarkedUtf8 = false;
-    // The code page of scripts without a byte-order mark; 0 for the host's ANSI code page.
-    unsigned codePage = 0;
-    // Read a script without a byte-order mark that reads like another code page in that one.
-    bool readGuessedCodePage = false;
+    // How the input's text is read.
+    ReadSettings read;
     // Read and judge the input as for a conversion, and check that its output could be
     // written, but write nothing.
     bool dryRun = false;
@@ -96,8 +94,10 @@ struct ConvertSettings {
     Links links = Links::NotFollowed;
     // The expression text, in bytes, after which the document is written on a second thread
     // while the reading goes on (0: from the first expression). A second thread pays for
-    // itself only in a long script; without a second core there is none.
+    // itself only in a long script; without a second core there is none, unless `threadCores`
+    // asks for it on any machine.
     std::size_t threadFrom = kThreadFrom;
+    ThreadCores threadCores = ThreadCores::SecondNeeded;
 
     static constexpr std::size_t kThreadFrom = 1024 * 1024;
 };

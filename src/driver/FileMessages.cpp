@@ -1,5 +1,7 @@
 #include "driver/FileMessages.h"
 
+#include "platform/Console.h"
+
 #include <string>
 
 namespace qv {
@@ -177,6 +179,13 @@ wxString emptySectionsText(const ConvertResult& result) {
     return result.headerLines + " found, but no [Search] or [Path] section and no setting";
 }
 
+// Why an output folder cannot be made: a link in its place is not followed.
+wxString outputFolderError(const std::error_code& error) {
+    return error == std::errc::too_many_symbolic_link_levels
+               ? wxString("a symbolic link has its name, not followed")
+               : wxString(error.message());
+}
+
 } // namespace
 
 std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun) {
@@ -215,10 +224,7 @@ std::vector<MessagePiece> reasonMessage(const ConvertResult& result, bool dryRun
     case ConvertFailure::NoOutputFolder:
         return {{"its output folder "},
                 {result.earlierInput, true},
-                {" cannot be made: " +
-                 wxString(result.error == std::errc::too_many_symbolic_link_levels
-                              ? std::string("a symbolic link has its name, not followed")
-                              : result.error.message())}};
+                {" cannot be made: " + outputFolderError(result.error)}};
     case ConvertFailure::OthersOutput:
         return {{"its output belongs to another user in a shared folder: not replaced"}};
     case ConvertFailure::OutOfMemory:
@@ -245,6 +251,51 @@ std::vector<const char*> findingKindNames() {
         names.push_back(row.name);
     }
     return names;
+}
+
+namespace {
+
+// "qvconvert: <input>: " or "qvconvert: warning: <input>: ".
+std::string lineStart(std::string_view kind, const wxString& inputPath) {
+    std::string line = messageLine(kind);
+    appendPath(line, inputPath);
+    line += ": ";
+    return line;
+}
+
+} // namespace
+
+std::string resultLine(const wxString& inputPath, const ConvertResult& result, bool dryRun,
+                       bool namesOutput) {
+    std::string line;
+    appendPath(line, inputPath);
+    if (!result.converted()) {
+        return line + " could NOT be converted";
+    }
+    line += dryRun ? " would be converted" : " was converted";
+    if (namesOutput) {
+        line += " to ";
+        appendPath(line, result.outputPath);
+    }
+    return line;
+}
+
+std::string reasonLine(const wxString& inputPath, const ConvertResult& result, bool dryRun) {
+    std::string line = lineStart("", inputPath);
+    for (const MessagePiece& piece : reasonMessage(result, dryRun)) {
+        if (piece.isPath) {
+            appendPath(line, piece.text);
+        } else {
+            appendText(line, piece.text);
+        }
+    }
+    return line;
+}
+
+std::string warningLine(const wxString& inputPath, const Finding& finding) {
+    std::string line = lineStart("warning: ", inputPath);
+    appendText(line, warningText(finding));
+    return line;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "driver/ProgressLine.h"
 
+#include "driver/FileMessages.h"
 #include "platform/Console.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kLineStart = "qvconvert: ";
 // The width assumed of a terminal that does not tell its own.
 constexpr std::size_t kUsualColumns = 80;
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
@@ -149,7 +149,7 @@ std::string ProgressLine::fitted(const std::string& path, const std::string& res
     const int columns = setup_.columns ? setup_.columns() : 0;
     // The last column is left free: a terminal that wraps on it could not return to the line.
     const std::size_t width = (columns > 0 ? static_cast<std::size_t>(columns) : kUsualColumns) - 1;
-    const std::string start = kLineStart;
+    const std::string start(kMessagePrefix);
     std::string text = start + path + rest;
     if (text.size() <= width) {
         return text;

@@ -6,15 +6,9 @@ namespace qv {
 
 namespace {
 
-// A batch goes to the thread at this many expressions or bytes of text, whichever comes first:
-// handing over then costs nothing next to writing, and a batch is soon written. An expression
-// with as much text on its own is written by the reader, once the thread has written all
-// before it, so that a script's long texts are held once, as without the thread.
-constexpr std::size_t kBatchExpressions = 8192;
-constexpr std::size_t kBatchBytes = 1024 * 1024;
 // A batch's room for texts, made at once: the texts of a batch come to less than twice
 // kBatchBytes, so it never grows, nor doubles past that.
-constexpr std::size_t kBatchTextRoom = 2 * kBatchBytes;
+constexpr std::size_t kBatchTextRoom = 2 * ThreadedSink::kBatchBytes;
 // Batches that may wait for the thread before the reader waits for room, and written batches
 // kept to be filled again: with the one filled and the one written, six at most.
 constexpr std::size_t kWaitingBatches = 3;
@@ -39,8 +33,8 @@ void ThreadedSink::Batch::clear() {
     bytes = 0;
 }
 
-ThreadedSink::ThreadedSink(ScriptSink& sink, std::size_t threadFrom)
-    : sink_(sink), threadFrom_(threadFrom), threadSink_(sink) {}
+ThreadedSink::ThreadedSink(ScriptSink& sink, std::size_t threadFrom, ThreadCores cores)
+    : sink_(sink), threadFrom_(threadFrom), cores_(cores), threadSink_(sink) {}
 
 ThreadedSink::~ThreadedSink() {
     stop();
@@ -113,7 +107,7 @@ void ThreadedSink::finish() {
 }
 
 bool ThreadedSink::start() {
-    if (!hasSecondCore()) {
+    if (cores_ == ThreadCores::SecondNeeded && !hasSecondCore()) {
         direct_ = true;
         return false;
     }

@@ -17,6 +17,10 @@
 
 namespace qv {
 
+// Whether the thread of a ThreadedSink waits for a second core, as a run's does; tests start it
+// on any machine, so that what they check of it is checked wherever they run.
+enum class ThreadCores { SecondNeeded, AnyNumber };
+
 // Hands a script's expressions to `sink` on a thread of its own once the script has proved
 // long, so that the document is written on one core while the script is read on another.
 // Before that, on a machine with one core, and when no thread can be made, each goes on at
@@ -25,9 +29,17 @@ namespace qv {
 // most about twenty megabytes beside the longest text.
 class ThreadedSink final : public ScriptSink {
 public:
+    // A batch goes to the thread at this many expressions or bytes of text, whichever comes
+    // first: handing over then costs nothing next to writing, and a batch is soon written. An
+    // expression with as much text on its own is written by the reader, once the thread has
+    // written all before it, so that a script's long texts are held once, as without the thread.
+    static constexpr std::size_t kBatchExpressions = 8192;
+    static constexpr std::size_t kBatchBytes = 1024 * 1024;
+
     // The thread starts once the expressions' texts have come to `threadFrom` bytes (0: at the
     // first expression).
-    ThreadedSink(ScriptSink& sink, std::size_t threadFrom);
+    ThreadedSink(ScriptSink& sink, std::size_t threadFrom,
+                 ThreadCores cores = ThreadCores::SecondNeeded);
     ThreadedSink(const ThreadedSink&) = delete;
     ThreadedSink& operator=(const ThreadedSink&) = delete;
     // Without finish(), what still waits is dropped: the reading failed.
@@ -85,6 +97,7 @@ private:
     // The reader's side.
     ScriptSink& sink_;
     std::size_t threadFrom_;
+    ThreadCores cores_;
     std::size_t textSeen_ = 0;
     bool started_ = false;
     bool direct_ = false;

@@ -1,5 +1,7 @@
 #include "driver/BatchCommand.h"
+#include "driver/CommandHelp.h"
 #include "driver/CommandLine.h"
+#include "driver/FileMessages.h"
 #include "platform/FileNames.h"
 #include "platform/Host.h"
 #include "platform/Interrupts.h"
@@ -8,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -47,7 +50,9 @@ int run(int argc, const wxString* args) {
     qv::catchInterrupts();
     wxInitializer initializer;
     if (!initializer.IsOk()) {
-        std::fputs("qvconvert: the wxWidgets library could not be initialised\n", stderr);
+        const std::string failure =
+            qv::messageLine("the wxWidgets library could not be initialised") + "\n";
+        std::fputs(failure.c_str(), stderr);
         return qv::kExitNotAllConverted;
     }
     wxLog::DisableTimestamp();

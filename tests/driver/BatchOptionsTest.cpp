@@ -11,9 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript =
-    "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n[End of Quorvane Script]\r\n";
-
 // Every file under `folder`, hidden ones too, with its bytes; links as "-> target".
 std::map<std::string, std::string> folderContents(const std::string& folder) {
     std::map<std::string, std::string> contents;

@@ -13,9 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
-                            "[End of Quorvane Script]\r\n";
-
 // The report's lines, each parsed; a line that is not JSON fails the test.
 std::vector<JsonValue> reportLines(const std::string& path) {
     const std::string text = readBytes(path);

@@ -10,9 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
-                            "[End of Quorvane Script]\r\n";
-
 // Every entry below `root`, as a path relative to it, sorted.
 std::vector<std::string> treeOf(const std::string& root) {
     std::vector<std::string> entries;

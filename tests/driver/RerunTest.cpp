@@ -12,8 +12,6 @@ namespace qv::test {
 namespace {
 
 const std::string kEnd = "[End of Quorvane Script]\r\n";
-const std::string kScript = "[Script]\r\n[Search]\r\na\r\n[Replace]\r\nb\r\n" + kEnd;
-
 // The lines of what the binary printed, without the CR of Windows line ends.
 std::vector<std::string> printedLines(std::string text) {
     std::erase(text, '\r');

@@ -4,9 +4,11 @@
 // documents are built and saved.
 #include "reference/Sameness.h"
 
+#include "legacy/LegacyScriptReader.h"
 #include "platform/EmulatedDrives.h"
-#include "reference/LegacyScriptReader.h"
 #include "support/TestSupport.h"
+#include "xmlout/DocumentSaver.h"
+#include "xmlout/XmlTree.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,13 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr std::size_t kWindow = reference::kScanWindowSize;
-constexpr std::size_t kPiece = reference::kReadPieceSize;
-// The tree's first and own-block sizes are 16 KB and 64 KB; the saver's buffer is 256 KB, handed
-// over in whole pages.
-constexpr std::size_t kSixteenK = 16 * 1024;
-constexpr std::size_t kSixtyFourK = 64 * 1024;
-constexpr std::size_t kSaverBuffer = 256 * 1024;
+// The sizes in which the converter reads files and builds and saves documents.
+constexpr std::size_t kWindow = kScanWindowSize;
+constexpr std::size_t kPiece = kReadPieceSize;
+constexpr std::size_t kFirstBlock = XmlTree::kFirstBlockSize;
+constexpr std::size_t kOwnBlock = XmlTree::kOwnBlockSize;
+constexpr std::size_t kSaverBuffer = kSaverBufferSize;
 
 const std::string kEnd = "[End of Quorvane Script]\r\n";
 
@@ -191,12 +192,12 @@ TEST_F(Sameness, DocumentsAroundTheSaverBufferAndTreeBlocks) {
         reference::convertScript(head + tail, host_, reference::Settings());
     const std::size_t overhead = empty.document.size();
     std::vector<std::size_t> textLengths;
-    for (const std::size_t size : {kSixtyFourK, 2 * kSixtyFourK, kSaverBuffer, 2 * kSaverBuffer}) {
+    for (const std::size_t size : {kOwnBlock, 2 * kOwnBlock, kSaverBuffer, 2 * kSaverBuffer}) {
         for (const std::size_t offset : offsetsAround({size})) {
             textLengths.push_back(offset - overhead);
         }
     }
-    for (const std::size_t length : offsetsAround({kSixteenK, kSixtyFourK})) {
+    for (const std::size_t length : offsetsAround({kFirstBlock, kOwnBlock})) {
         textLengths.push_back(length);
     }
     for (const std::size_t length : textLengths) {
@@ -204,7 +205,7 @@ TEST_F(Sameness, DocumentsAroundTheSaverBufferAndTreeBlocks) {
         expectSame(head + std::string(length, 't') + tail);
     }
     // Texts whose characters grow into references, sized around the tree's blocks.
-    for (const std::size_t units : offsetsAround({kSixteenK / 17, kSixtyFourK / 17, kSixteenK})) {
+    for (const std::size_t units : offsetsAround({kFirstBlock / 17, kOwnBlock / 17, kFirstBlock})) {
         std::string text;
         while (text.size() < units) {
             text += "a&b\r\n<\xC3\xA9>\"";

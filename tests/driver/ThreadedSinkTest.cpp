@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,33 +76,32 @@ std::string firstDifference(const std::vector<std::string>& given,
                : std::to_string(given.size()) + " texts instead of " + std::to_string(fed.size());
 }
 
-bool hasSecondCore() {
-    return std::thread::hardware_concurrency() >= 2;
-}
+// The thread is started on any machine, one of a single core too.
+constexpr ThreadCores kAnyCores = ThreadCores::AnyNumber;
+constexpr std::size_t kBatch = ThreadedSink::kBatchExpressions;
 
 TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
-    // Batches close at 8192 expressions or at 1 MiB of text; an expression of 1 MiB is written
+    // Batches close at kBatch expressions or at 1 MiB of text; an expression of 1 MiB is written
     // on its own once all before it are.
     struct Case {
         std::size_t count;
         std::size_t size;
         std::size_t longEvery;
     };
-    const Case cases[] = {{0, 0, 0},     {1, 0, 0},          {8191, 0, 0},        {8192, 0, 0},
-                          {8193, 0, 0},  {16385, 0, 0},      {40000, 0, 0},       {3, kMiB - 1, 0},
-                          {3, kMiB, 0},  {3, kMiB + 1, 0},   {40, 100 * 1024, 0}, {1000, 0, 300},
-                          {1000, 10, 1}, {20, 600 * 1024, 3}};
+    const Case cases[] = {{0, 0, 0},          {1, 0, 0},           {kBatch - 1, 0, 0},
+                          {kBatch, 0, 0},     {kBatch + 1, 0, 0},  {2 * kBatch + 1, 0, 0},
+                          {5 * kBatch, 0, 0}, {3, kMiB - 1, 0},    {3, kMiB, 0},
+                          {3, kMiB + 1, 0},   {40, 100 * 1024, 0}, {1000, 0, 300},
+                          {1000, 10, 1},      {20, 600 * 1024, 3}};
     for (const Case& each : cases) {
         RecordingSink recording;
-        ThreadedSink sink(recording, 0);
+        ThreadedSink sink(recording, 0, kAnyCores);
         const std::vector<std::string> fed =
             feedScript(sink, each.count, each.size, each.longEvery);
         sink.finish();
         EXPECT_EQ(firstDifference(recording.texts, fed), "")
             << each.count << " expressions of " << each.size << ", long every " << each.longEvery;
-        if (hasSecondCore()) {
-            EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
-        }
+        EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
     }
 }
 
@@ -146,7 +144,7 @@ void setSettings(Expression& expression, int n) {
 TEST(ThreadedSink, EveryFieldComesThroughToASinkThatKeepsTheExpressions) {
     ExpressionList kept;
     ExpressionListSink keeping(kept);
-    ThreadedSink sink(keeping, 0);
+    ThreadedSink sink(keeping, 0, kAnyCores);
     constexpr int kCount = 20000;
     std::unique_ptr<Expression> spare;
     for (int n = 0; n < kCount; ++n) {
@@ -179,7 +177,7 @@ TEST(ThreadedSink, LongCommentsComeThroughInOrder) {
         void startOver() override { comments.clear(); }
         std::vector<wxString> comments;
     } recording;
-    ThreadedSink sink(recording, 0);
+    ThreadedSink sink(recording, 0, kAnyCores);
     std::unique_ptr<Expression> spare;
     for (std::size_t n = 0; n < 200; ++n) {
         std::unique_ptr<Expression> open = reuseExpression(spare);
@@ -199,7 +197,7 @@ TEST(ThreadedSink, LongCommentsComeThroughInOrder) {
 
 TEST(ThreadedSink, AShortScriptIsHandedOnAtOnceWithoutAThread) {
     RecordingSink recording;
-    ThreadedSink sink(recording, 1000);
+    ThreadedSink sink(recording, 1000, kAnyCores);
     const std::vector<std::string> fed = feedScript(sink, 100, 9);
     // Handed on as each came, before finish.
     EXPECT_EQ(recording.texts, fed);
@@ -208,12 +206,9 @@ TEST(ThreadedSink, AShortScriptIsHandedOnAtOnceWithoutAThread) {
 }
 
 TEST(ThreadedSink, TheThreadStartsOnceTheTextsComeToItsSize) {
-    if (!hasSecondCore()) {
-        GTEST_SKIP() << "one core: no thread is started";
-    }
     for (const std::size_t threadFrom : {999u, 1000u, 1001u}) {
         RecordingSink recording;
-        ThreadedSink sink(recording, threadFrom);
+        ThreadedSink sink(recording, threadFrom, kAnyCores);
         // Texts of 10 bytes: the 100th brings them to 1000 bytes.
         std::vector<std::string> fed = feedScript(sink, 99, 10);
         EXPECT_EQ(recording.texts, fed);
@@ -234,7 +229,7 @@ TEST(ThreadedSink, WhatTheWritingThrowsReachesTheReader) {
     for (const std::size_t failAt : {1u, 100u, 10000u}) {
         RecordingSink recording;
         recording.failAt = failAt;
-        ThreadedSink sink(recording, 0);
+        ThreadedSink sink(recording, 0, kAnyCores);
         EXPECT_THROW(
             {
                 feedScript(sink, 60000);
@@ -248,14 +243,18 @@ TEST(ThreadedSink, WhatTheWritingThrowsReachesTheReader) {
 }
 
 TEST(ThreadedSink, AReadingThatFailsEndsTheThread) {
+    // Three batches handed over, and a fourth being filled when the reading fails.
+    constexpr std::size_t kFed = 3 * kBatch + kBatch / 2;
     RecordingSink recording;
     {
-        ThreadedSink sink(recording, 0);
-        feedScript(sink, 30000);
+        ThreadedSink sink(recording, 0, kAnyCores);
+        feedScript(sink, kFed);
+        ASSERT_TRUE(sink.threaded());
         // No finish: the sink is left as a reading that threw leaves it, and must still end.
     }
-    // What was written is a beginning of the script, in order.
-    ASSERT_LE(recording.texts.size(), 30001u);
+    // What was written is a beginning of the script, in order, and no more than the batches
+    // handed over: the one being filled is dropped.
+    EXPECT_LE(recording.texts.size(), 1 + 3 * kBatch);
     for (std::size_t n = 1; n < recording.texts.size(); ++n) {
         EXPECT_EQ(recording.texts[n], std::to_string(n - 1));
     }

@@ -14,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
-                            "[End of Quorvane Script]\r\n";
-
 // A script whose only content is a [Path block holding `block`.
 std::string pathScript(const std::string& block) {
     return "[Script]\r\n[Path]\r\n" + block + "\r\n[End of Quorvane Script]\r\n";

@@ -76,12 +76,6 @@ bool holdsOpen(pid_t pid, const std::string& path) {
     return false;
 }
 
-bool hasEnded(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid;
-}
-
 // SIGTERM while a script of 512 MB is read: the run stops before the end of the file, with the
 // status of an interrupted run, the old output as it was and nothing else left. A run that was
 // not caught reading (it ended, or got past its last read, before the signal) is tried again.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,17 +33,6 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-// A script the converter always converts, and the XML script it gives.
-inline const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
-                                   "[End of Quorvane Script]\r\n";
-inline const std::string kConverted = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                      "<kt_qv_script>\n"
-                                      "    <kt_qv_options/>\n"
-                                      "    <kt_qv_info>\n"
-                                      "        <search_string>old</search_string>\n"
-                                      "        <replace_string>new</replace_string>\n"
-                                      "    </kt_qv_info>\n"
-                                      "</kt_qv_script>\n";
 // What a folder holds as an older output before a run.
 inline const std::string kOldOutput = "an older XML script, kept byte for byte\n";
 
@@ -67,6 +57,13 @@ inline bool waitUntil(const std::function<bool()>& done) {
         ::usleep(1000);
     }
     return true;
+}
+
+// Whether the started binary has ended; it is left to be reaped.
+inline bool hasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
 }
 
 // A run of the binary that stalls after its first conversion. Its standard output is a pipe of

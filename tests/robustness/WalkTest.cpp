@@ -94,7 +94,7 @@ TEST(Walk, CodePageThatCannotBeBuiltIsAClearError) {
         const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
         ::setrlimit(RLIMIT_NOFILE, &none);
         BatchSettings settings;
-        settings.codePage = 1252;
+        settings.read.codePage = 1252;
         wxArrayString masks;
         masks.push_back(wxString::FromUTF8(folder.file("*.txt")));
         const int status = runBatch(masks, settings, *host, stdout, stderr, ProgressSetup());

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,16 @@ extern char** environ;
 namespace qv::test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Why a test failed whose run of the binary did not end in time.
+std::string timedOutMessage() {
+    return "the converter did not end within " + std::to_string(kRunDeadline.count()) +
+           " seconds, and was killed";
+}
+
+} // namespace
 
 #ifdef _WIN32
 TempFolder::TempFolder() {
@@ -224,7 +235,15 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
     if (!started) {
         throw std::runtime_error("cannot start the converter");
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const auto deadline = std::chrono::duration_cast<std::chrono::milliseconds>(kRunDeadline);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(deadline.count())) !=
+        WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        throw std::runtime_error(timedOutMessage());
+    }
     DWORD exitCode = 0;
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
@@ -348,6 +367,8 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
                 ::_exit(126);
             }
             if (writer == 0) {
+                // Without the reading end, a writer whose run was killed ends instead of waiting.
+                ::close(pipeFds[0]);
                 char buffer[65536];
                 for (ssize_t got; (got = ::read(nullFd, buffer, sizeof buffer)) > 0;) {
                     for (ssize_t put = 0; put < got;) {
@@ -379,16 +400,39 @@ pid_t startConverter(const std::vector<std::string>& args, const std::string& wo
     return pid;
 }
 
-int waitConverter(pid_t pid, long* peakMemoryKiB, std::optional<std::uint64_t>* bytesRead) {
-    if (bytesRead != nullptr) {
-        // The counts of an ended process stay in /proc until it is reaped: wait for its end
-        // without reaping it, read them, and reap it below.
+namespace {
+
+// Waits until the started binary has ended, leaving it to be reaped; once kRunDeadline has
+// passed, kills and reaps it and fails the test.
+void waitForEnd(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
+    for (;;) {
         siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
-            if (errno != EINTR) {
-                throw std::runtime_error("cannot wait for the converter");
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) < 0) {
+            if (errno == EINTR) {
+                continue;
             }
+            throw std::runtime_error("cannot wait for the converter");
         }
+        if (info.si_pid == pid) {
+            return;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            throw std::runtime_error(timedOutMessage());
+        }
+        ::usleep(2000);
+    }
+}
+
+} // namespace
+
+int waitConverter(pid_t pid, long* peakMemoryKiB, std::optional<std::uint64_t>* bytesRead) {
+    // The counts of an ended process stay in /proc until it is reaped: they are read before it
+    // is reaped below.
+    waitForEnd(pid);
+    if (bytesRead != nullptr) {
         std::ifstream io("/proc/" + std::to_string(pid) + "/io");
         std::string key;
         std::uint64_t count = 0;

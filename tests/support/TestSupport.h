@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +68,18 @@ std::string fixturePath(const std::string& relative);
 // (basic.txt and basic.qvk).
 std::string examplePath(const std::string& name);
 
+// A script the converter always converts, and the XML script it gives.
+inline const std::string kScript = "[Script]\r\n[Search]\r\nold\r\n[Replace]\r\nnew\r\n"
+                                   "[End of Quorvane Script]\r\n";
+inline const std::string kConverted = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                      "<kt_qv_script>\n"
+                                      "    <kt_qv_options/>\n"
+                                      "    <kt_qv_info>\n"
+                                      "        <search_string>old</search_string>\n"
+                                      "        <replace_string>new</replace_string>\n"
+                                      "    </kt_qv_info>\n"
+                                      "</kt_qv_script>\n";
+
 // How the binary ends its lines: the C runtime of Windows writes "\n" as CR LF.
 #ifdef _WIN32
 inline constexpr const char* kLineEnd = "\r\n";
@@ -118,9 +131,15 @@ struct RunOptions {
 inline constexpr uid_t kUnprivilegedId = 65534;
 #endif
 
+// How long a test waits for a run of the binary before it kills the run and fails: far longer
+// than any run of the tests takes, also under the sanitizers and Wine, and shorter than a test's
+// own time limit, so that a run that hangs is told of as one.
+inline constexpr std::chrono::seconds kRunDeadline{400};
+
 // Runs the built qvconvert binary with `args` (no shell involved; UTF-8 texts) in
 // `workingFolder`, with the environment of the test plus `extraEnv` entries of the form
-// "NAME=value" (see RunOptions; on Windows also "=D:=D:\Work", a drive's current folder).
+// "NAME=value" (see RunOptions; on Windows also "=D:=D:\Work", a drive's current folder). A run
+// that has not ended by kRunDeadline is killed, and the call throws.
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                        const std::vector<std::string>& extraEnv = {});
 RunResult runConverter(const std::vector<std::string>& args, const std::string& workingFolder,
@@ -132,7 +151,8 @@ RunResult runConverter(const std::vector<std::string>& args, const std::string& 
 pid_t startConverter(const std::vector<std::string>& args, const std::string& workingFolder,
                      const RunOptions& options, int outFd, int errFd);
 // Waits for a started binary: its exit code, or -1 when a signal ended it, its peak resident
-// memory and the bytes it read (see RunResult).
+// memory and the bytes it read (see RunResult). A run that has not ended by kRunDeadline is
+// killed, and the wait throws.
 int waitConverter(pid_t pid, long* peakMemoryKiB = nullptr,
                   std::optional<std::uint64_t>* bytesRead = nullptr);
 

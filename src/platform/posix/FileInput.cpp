@@ -123,25 +123,18 @@ bool readAccessAcl(int fd, std::string& acl, std::error_code& error) {
     }
 }
 
-} // namespace
-
-bool openRegularFile(const FolderEntry& entry, Links links, wxFile& file, FileAccess& access,
-                     std::error_code& error) {
-    const wxCharBuffer name = entry.name.fn_str();
-    if (name.length() == 0) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
-    const int folderFd = static_cast<int>(entry.folder->handle());
-    // A path descriptor opens nothing: what the name leads to is looked at before it is opened,
-    // a symbolic link first of all.
-    int pathFd = ::openat(folderFd, name.data(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+// A path descriptor of what `name` leads to in the folder `folderFd`, with what it is in `info`:
+// it opens nothing, so what the name leads to is looked at before it is opened, a symbolic link
+// first of all. -1, with the reason in `error`, when it is no regular file that may be read
+// (a link is followed only as `links` allows).
+int openRegularPath(int folderFd, const char* name, Links links, struct stat& info,
+                    std::error_code& error) {
+    int pathFd = ::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (pathFd < 0) {
         error = systemError(errno);
-        return false;
+        return -1;
     }
     error.clear();
-    struct stat info {};
     if (::fstat(pathFd, &info) != 0) {
         error = systemError(errno);
     } else if (S_ISLNK(info.st_mode)) {
@@ -157,13 +150,33 @@ bool openRegularFile(const FolderEntry& entry, Links links, wxFile& file, FileAc
     if (!error && !S_ISREG(info.st_mode)) {
         error = S_ISDIR(info.st_mode) ? FileError::IsFolder : FileError::NotAFile;
     }
-    int fd = -1;
-    if (!error && (fd = reopenForReading(pathFd, folderFd, name.data(), info)) < 0) {
+    if (error && pathFd >= 0) {
+        ::close(pathFd);
+        pathFd = -1;
+    }
+    return pathFd;
+}
+
+} // namespace
+
+bool openRegularFile(const FolderEntry& entry, Links links, wxFile& file, FileAccess& access,
+                     std::error_code& error) {
+    const wxCharBuffer name = entry.name.fn_str();
+    if (name.length() == 0) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    const int folderFd = static_cast<int>(entry.folder->handle());
+    struct stat info {};
+    const int pathFd = openRegularPath(folderFd, name.data(), links, info, error);
+    if (pathFd < 0) {
+        return false;
+    }
+    int fd = reopenForReading(pathFd, folderFd, name.data(), info);
+    if (fd < 0) {
         error = readingError(errno, true);
     }
-    if (pathFd >= 0) {
-        ::close(pathFd);
-    }
+    ::close(pathFd);
     std::string acl;
     if (fd >= 0 && !readAccessAcl(fd, acl, error)) {
         ::close(fd);

@@ -49,6 +49,22 @@ std::error_code whyNotARecord(int folderFd, const char* name, std::string_view s
     return error;
 }
 
+// Why what has the name in the folder may not be replaced by a record: a folder, a special file,
+// or a file that is no record; none when there is nothing of that name, or a link.
+std::error_code whyNotReplaced(int folderFd, const char* name, std::string_view recordStart) {
+    struct stat status {};
+    if (::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode)) {
+        return {};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return FileError::IsFolder;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileError::NotAFile;
+    }
+    return whyNotARecord(folderFd, name, recordStart);
+}
+
 } // namespace
 
 LineFile::~LineFile() {
@@ -66,22 +82,9 @@ bool LineFile::create(const FolderEntry& entry, std::string_view recordStart,
     }
     const int folderFd = static_cast<int>(entry.folder->handle());
     const wxCharBuffer name = entry.name.fn_str();
-    struct stat status {};
-    if (::fstatat(folderFd, name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            error = FileError::IsFolder;
-            return false;
-        }
-        if (!S_ISLNK(status.st_mode) && !S_ISREG(status.st_mode)) {
-            error = FileError::NotAFile;
-            return false;
-        }
-        if (S_ISREG(status.st_mode)) {
-            error = whyNotARecord(folderFd, name.data(), recordStart);
-            if (error) {
-                return false;
-            }
-        }
+    error = whyNotReplaced(folderFd, name.data(), recordStart);
+    if (error) {
+        return false;
     }
     // Always a new file of the user's own, made under a name nobody can foresee and then given
     // its name: a file of that name (perhaps another user's, in a shared folder) is replaced,

@@ -140,9 +140,11 @@ std::string differenceFromReference(const std::string& bytes, const wxString& sc
         return "cannot write the script file";
     }
     ConvertSettings convertSettings;
-    convertSettings.codePage = settings.codePage;
-    convertSettings.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
+    convertSettings.read.codePage = settings.codePage;
+    convertSettings.read.readUnmarkedUtf8 = settings.readUnmarkedUtf8;
     convertSettings.threadFrom = settings.threadFrom;
+    // The same conversion on every machine, one of a single core too.
+    convertSettings.threadCores = ThreadCores::AnyNumber;
     const ConvertResult actual = convertFile(scriptPath, host, convertSettings);
 
     Conversion expected = convertScript(bytes, host, settings);

@@ -397,7 +397,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const wxString nativePath = wxString::FromUTF8(path);
 
     LegacyScriptReader reader(host);
-    reader.readUnmarkedUtf8 = readUnmarkedUtf8;
+    reader.settings.readUnmarkedUtf8 = readUnmarkedUtf8;
     const CollectedScript windowed = readScript(reader, nativePath);
     QV_FUZZ_CHECK(host.currentFolder() == "D:\\Work");
     checkPaths(windowed.paths);

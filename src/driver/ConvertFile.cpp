@@ -116,7 +116,7 @@ public:
         if (document_ != nullptr) {
             document_->startOver();
         }
-        options_ = ScriptOptions();
+        options_ = ScriptOptions::defaults();
         begun_ = false;
     }
 
@@ -269,9 +269,7 @@ bool outputWritten(const Conversion& conversion, const FolderEntry& output,
 }
 
 void configure(LegacyScriptReader& reader, const ConvertSettings& settings) {
-    reader.readUnmarkedUtf8 = settings.read.readUnmarkedUtf8;
-    reader.codePage = settings.read.codePage;
-    reader.readGuessedCodePage = settings.read.readGuessedCodePage;
+    reader.settings = settings.read;
     reader.progress = settings.progress;
     reader.links = settings.links;
 }

@@ -2,6 +2,7 @@
 
 #include "driver/FileMessages.h"
 #include "platform/Console.h"
+#include "platform/TextCodec.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,10 +15,6 @@ namespace {
 // The width assumed of a terminal that does not tell its own.
 constexpr std::size_t kUsualColumns = 80;
 constexpr std::uint64_t kMegabyte = 1024 * 1024;
-
-bool isUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 unsigned percentOf(std::uint64_t done, std::uint64_t size) {
     done = std::min(done, size);
@@ -158,13 +155,13 @@ std::string ProgressLine::fitted(const std::string& path, const std::string& res
     const std::size_t fixed = start.size() + ellipsis.size() + rest.size();
     if (!path.empty() && fixed < width) {
         std::size_t from = path.size() - (width - fixed);
-        while (from < path.size() && isUtf8Continuation(path[from])) {
+        while (from < path.size() && isUtf8Trail(static_cast<unsigned char>(path[from]))) {
             ++from;
         }
         return start + ellipsis + path.substr(from) + rest;
     }
     std::size_t end = width;
-    while (end > 0 && isUtf8Continuation(text[end])) {
+    while (end > 0 && isUtf8Trail(static_cast<unsigned char>(text[end]))) {
         --end;
     }
     text.resize(end);

@@ -36,8 +36,7 @@ std::optional<bool> LegacyScript::searchSubdir() const {
 }
 
 FileList LegacyScript::fileList() const {
-    const ScriptOptions defaults;
-    const ScriptOptions& settings = options ? *options : defaults;
+    const ScriptOptions& settings = options ? *options : ScriptOptions::defaults();
     FileList list;
     for (const FolderAndMask& path : paths) {
         list.push_back(FileListEntry(settings.filter, path.folder, path.mask,
@@ -64,11 +63,11 @@ bool LegacyScript::yieldsNothing() const {
 LegacyScriptReader::LegacyScriptReader(Host& host) : host_(host) {}
 
 unsigned LegacyScriptReader::ansiCodePage() const {
-    return codePage != 0 ? codePage : host_.ansiCodePage();
+    return settings.codePage != 0 ? settings.codePage : host_.ansiCodePage();
 }
 
 unsigned LegacyScriptReader::textCodePage() const {
-    return readGuessedCodePage && guessedCodePage_ ? *guessedCodePage_ : ansiCodePage();
+    return settings.readGuessedCodePage && guessedCodePage_ ? *guessedCodePage_ : ansiCodePage();
 }
 
 bool LegacyScriptReader::open(const FolderEntry& input, std::error_code& error) {
@@ -122,8 +121,8 @@ LegacyScript LegacyScriptReader::read(ScriptSink& sink) {
 
 // The sectioned form, and line pairs when its sections found nothing.
 void LegacyScriptReader::readSections(ByteSource& source, ScriptSink& sink) {
-    SectionScan scan(script_, readUnmarkedUtf8, ansiCodePage(), readGuessedCodePage, source, host_,
-                     sink);
+    SectionScan scan(script_, settings.readUnmarkedUtf8, ansiCodePage(),
+                     settings.readGuessedCodePage, source, host_, sink);
     scan.scanSections();
     guessedCodePage_ = scan.guessedCodePage();
     if (script_.yieldsNothing()) {
@@ -151,8 +150,8 @@ void LegacyScriptReader::noteWhatTheSectionsLeft(bool endMarkerSeen) {
         script_.findings.add(FindingKind::NoEndMarker, wxString());
     }
     if (script_.options && script_.paths.empty()) {
-        if (const wxString settings = fileListSettingsIn(*script_.options); !settings.empty()) {
-            script_.findings.add(FindingKind::FileSettingsWithoutPath, settings);
+        if (const wxString unused = fileListSettingsIn(*script_.options); !unused.empty()) {
+            script_.findings.add(FindingKind::FileSettingsWithoutPath, unused);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "legacy/ByteSource.h"
 #include "legacy/PathSection.h"
 #include "legacy/ReadFindings.h"
+#include "legacy/ReadSettings.h"
 #include "legacy/ScanWindow.h"
 #include "legacy/TextForm.h"
 #include "model/FileListEntry.h"
@@ -93,15 +94,9 @@ public:
     // and the file is read as without that.
     LegacyScript read(ScriptSink& sink);
 
-    // A file without a byte-order mark that is all well-formed UTF-8 is read as UTF-8, not in
-    // the ANSI code page. Set before reading.
-    bool readUnmarkedUtf8 = false;
-    // The code page of ANSI text (text without a byte-order mark); 0 for the host's. Set before
-    // reading.
-    unsigned codePage = 0;
-    // Text without a mark that reads like another code page is read in that one (see
-    // guessCodePage). Set before reading.
-    bool readGuessedCodePage = false;
+    // How the text is read: unmarked UTF-8, the ANSI code page (0: the host's), a code page the
+    // text reads like. Set before reading.
+    ReadSettings settings;
     // Told as the file is read (may be empty). Set before reading.
     ReadProgress progress;
     // Whether a file that is a symbolic link is opened. Set before opening.

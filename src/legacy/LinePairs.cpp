@@ -4,6 +4,7 @@
 #include "legacy/SectionText.h"
 #include "legacy/TextForm.h"
 #include "platform/Host.h"
+#include "platform/TextCodec.h"
 #include "platform/Utf8.h"
 
 #include <bit>
@@ -35,14 +36,12 @@ std::size_t nextLineBreak(const char* data, std::size_t at, std::size_t length) 
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     for (; at + 8 <= length; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, 8);
+        const std::uint64_t word = loadWord(reinterpret_cast<const unsigned char*>(data + at));
         // A byte of either XOR is zero exactly where the word holds that byte.
         const std::uint64_t lineFeeds = word ^ (kOnes * '\n');
         const std::uint64_t returns = word ^ (kOnes * '\r');
-        if ((((lineFeeds - kOnes) & ~lineFeeds) | ((returns - kOnes) & ~returns)) & kHighBits) {
+        if ((((lineFeeds - kOnes) & ~lineFeeds) | ((returns - kOnes) & ~returns)) & kWordHighBits) {
             break;
         }
     }

@@ -1,5 +1,6 @@
 #include "legacy/TextForm.h"
 
+#include "platform/TextCodec.h"
 #include "platform/WideText.h"
 
 #include <cstdint>
@@ -21,10 +22,6 @@ std::uint32_t unitAt(const unsigned char* bytes, std::size_t size, bool bigEndia
         unit |= static_cast<std::uint32_t>(bytes[k]) << shift;
     }
     return unit;
-}
-
-bool isSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
 }
 
 } // namespace
@@ -72,19 +69,19 @@ std::size_t appendWideAsUtf8(const char* data, std::size_t length, WideForm form
     std::size_t at = 0;
     while (at + unitSize <= length) {
         std::uint32_t point = unitAt(bytes + at, unitSize, bigEndian);
-        const bool high = unitSize == 2 && point >= 0xD800 && point <= 0xDBFF;
+        const bool high = unitSize == 2 && isHighSurrogate(point);
         if (high && at + 4 > length && !final) {
             break;
         }
         at += unitSize;
         if (high && at + 2 <= length) {
             const std::uint32_t low = unitAt(bytes + at, 2, bigEndian);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+            if (isLowSurrogate(low)) {
+                point = composeSurrogates(point, low);
                 at += 2;
             }
         }
-        const bool noCharacter = isSurrogate(point) || point > 0x10FFFF;
+        const bool noCharacter = isSurrogate(point) || point > kLastCodePoint;
         made += noCharacter ? 1 : 0;
         appendUtf8(out, noCharacter ? kReplacement : point);
     }

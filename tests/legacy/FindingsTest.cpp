@@ -256,7 +256,8 @@ TEST_F(Findings, Utf8WithoutMark) {
     const std::string script =
         "[Script]\r\n[Search]\r\n\xC3\xA9\r\n[Replace]\r\nx\r\n[Path]\r\nC:\\*.c\r\n" + kEnd;
     const auto readWith = [&](const std::string& bytes, bool utf8) {
-        return read(bytes, [utf8](LegacyScriptReader& reader) { reader.readUnmarkedUtf8 = utf8; });
+        return read(
+            bytes, [utf8](LegacyScriptReader& reader) { reader.settings.readUnmarkedUtf8 = utf8; });
     };
     const std::string warned = finding(FindingKind::Utf8WithoutMark, "1252");
 
@@ -294,7 +295,8 @@ TEST_F(Findings, Utf8WithoutMark) {
 // comments and line pairs; not in UTF-8 text.
 TEST_F(Findings, TextNotInTheCodePageIsCounted) {
     const auto readIn = [&](const std::string& bytes, unsigned codePage) {
-        return read(bytes, [codePage](LegacyScriptReader& reader) { reader.codePage = codePage; });
+        return read(
+            bytes, [codePage](LegacyScriptReader& reader) { reader.settings.codePage = codePage; });
     };
     // In code page 932, 0xFF starts no character and 0x82 at a block's end is cut.
     std::string bytes = "[Script]\r\n";

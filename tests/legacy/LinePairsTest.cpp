@@ -95,8 +95,8 @@ TEST_F(LinePairs, TextWithoutMarkIsUtf8OrInTheAnsiCodePage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CollectedScript& script =
-            read(c.bytes, [&](LegacyScriptReader& reader) { reader.codePage = c.codePage; });
+        const CollectedScript& script = read(
+            c.bytes, [&](LegacyScriptReader& reader) { reader.settings.codePage = c.codePage; });
         EXPECT_EQ(pairsOf(script.expressions), c.pairs);
     }
 }
@@ -240,8 +240,9 @@ TEST_F(ReaderTest, NulAfterManyPairsYieldsNothing) {
     for (const bool readUnmarkedUtf8 : {false, true}) {
         SCOPED_TRACE(readUnmarkedUtf8);
         const CollectedScript& script =
-            read(bytes + std::string("x\0y", 3),
-                 [&](LegacyScriptReader& reader) { reader.readUnmarkedUtf8 = readUnmarkedUtf8; });
+            read(bytes + std::string("x\0y", 3), [&](LegacyScriptReader& reader) {
+                reader.settings.readUnmarkedUtf8 = readUnmarkedUtf8;
+            });
         EXPECT_EQ(script.outcome, ReadOutcome::Binary);
         EXPECT_TRUE(script.expressions.empty());
         EXPECT_TRUE(script.findings.empty());
@@ -265,7 +266,7 @@ TEST_F(ReaderTest, UnmarkedLinePairsInUtf8OrInTheAnsiCodePage) {
         for (const bool readUnmarkedUtf8 : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (readUnmarkedUtf8 ? ", UTF-8 asked" : ""));
             const CollectedScript& script = read(c.bytes, [&](LegacyScriptReader& reader) {
-                reader.readUnmarkedUtf8 = readUnmarkedUtf8;
+                reader.settings.readUnmarkedUtf8 = readUnmarkedUtf8;
             });
             EXPECT_EQ(pairsOf(script.expressions), c.pairs);
         }

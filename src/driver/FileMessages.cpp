@@ -245,14 +245,6 @@ const char* findingKindName(FindingKind kind) {
     return rowOf(kind).name;
 }
 
-std::vector<const char*> findingKindNames() {
-    std::vector<const char*> names;
-    for (const KindRow& row : kKindRows) {
-        names.push_back(row.name);
-    }
-    return names;
-}
-
 namespace {
 
 // "qvconvert: <input>: " or "qvconvert: warning: <input>: ".

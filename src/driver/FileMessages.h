@@ -46,8 +46,6 @@ wxString warningText(const Finding& finding);
 
 // A name for the kind of a finding that stays the same from release to release.
 const char* findingKindName(FindingKind kind);
-// Those names, one per kind.
-std::vector<const char*> findingKindNames();
 
 // The lines of one file: on standard output whether it was converted ("<input> was converted",
 // with " to <output>" when `namesOutput`), on standard error why not ("qvconvert: <input>:

@@ -54,8 +54,6 @@ public:
     void startOver() override;
     // Returns once `sink` has taken every expression; throws what it threw.
     void finish();
-    // Whether the expressions went to `sink` on the thread.
-    bool threaded() const { return started_; }
 
 private:
     // The values of Expression::settings(), everything but the texts.

@@ -9,28 +9,44 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace qv::test {
 namespace {
 
-// Notes the search text of each expression and, first, whether options came.
+// Notes the search text of each expression and, first, whether options came; and for each,
+// whether it came on another thread than the one that made the sink.
 class RecordingSink : public ScriptSink {
 public:
     void takeOptions(const ScriptOptions* options) override {
-        texts.push_back(options != nullptr ? "options" : "no options");
+        note(options != nullptr ? "options" : "no options");
     }
     void takeExpression(std::unique_ptr<Expression>& expression) override {
         if (texts.size() == failAt) {
             throw std::bad_alloc();
         }
-        texts.push_back(expression->searchText);
+        note(expression->searchText);
     }
-    void startOver() override { texts.push_back("start over"); }
+    void startOver() override { note("start over"); }
+
+    bool anyOnAnotherThread() const {
+        return std::find(onAnotherThread.begin(), onAnotherThread.end(), true) !=
+               onAnotherThread.end();
+    }
 
     std::vector<std::string> texts;
+    std::vector<bool> onAnotherThread;
     std::size_t failAt = SIZE_MAX;
+
+private:
+    void note(std::string text) {
+        texts.push_back(std::move(text));
+        onAnotherThread.push_back(std::this_thread::get_id() != maker_);
+    }
+
+    std::thread::id maker_ = std::this_thread::get_id();
 };
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -101,7 +117,14 @@ TEST(ThreadedSink, EveryExpressionArrivesInOrderAroundTheBatchSizes) {
         sink.finish();
         EXPECT_EQ(firstDifference(recording.texts, fed), "")
             << each.count << " expressions of " << each.size << ", long every " << each.longEvery;
-        EXPECT_EQ(sink.threaded(), each.count > 0) << each.count;
+        // Short texts all go over the thread; one of about a batch's bytes is written by the
+        // reader, once the thread has written all before it.
+        if (each.size < kMiB / 2 && each.longEvery == 0) {
+            EXPECT_EQ(std::count(recording.onAnotherThread.begin(), recording.onAnotherThread.end(),
+                                 true),
+                      static_cast<std::ptrdiff_t>(each.count))
+                << each.count;
+        }
     }
 }
 
@@ -202,7 +225,7 @@ TEST(ThreadedSink, AShortScriptIsHandedOnAtOnceWithoutAThread) {
     // Handed on as each came, before finish.
     EXPECT_EQ(recording.texts, fed);
     sink.finish();
-    EXPECT_FALSE(sink.threaded());
+    EXPECT_FALSE(recording.anyOnAnotherThread());
 }
 
 TEST(ThreadedSink, TheThreadStartsOnceTheTextsComeToItsSize) {
@@ -212,13 +235,13 @@ TEST(ThreadedSink, TheThreadStartsOnceTheTextsComeToItsSize) {
         // Texts of 10 bytes: the 100th brings them to 1000 bytes.
         std::vector<std::string> fed = feedScript(sink, 99, 10);
         EXPECT_EQ(recording.texts, fed);
-        EXPECT_FALSE(sink.threaded()) << threadFrom;
-        feed(sink, 99, 100, 10);
-        EXPECT_EQ(sink.threaded(), threadFrom <= 1000) << threadFrom;
-        feed(sink, 100, 600, 10);
+        EXPECT_FALSE(recording.anyOnAnotherThread()) << threadFrom;
+        feed(sink, 99, 600, 10);
         sink.finish();
-        EXPECT_TRUE(sink.threaded()) << threadFrom;
-        EXPECT_EQ(recording.texts.size(), 601u);
+        ASSERT_EQ(recording.texts.size(), 601u);
+        // The 100th expression goes over the thread only when it starts the thread.
+        EXPECT_EQ(recording.onAnotherThread[fed.size()], threadFrom <= 1000) << threadFrom;
+        EXPECT_TRUE(recording.onAnotherThread.back()) << threadFrom;
         EXPECT_EQ(recording.texts.back(), std::string("599").append(7, '.'));
     }
 }
@@ -249,7 +272,6 @@ TEST(ThreadedSink, AReadingThatFailsEndsTheThread) {
     {
         ThreadedSink sink(recording, 0, kAnyCores);
         feedScript(sink, kFed);
-        ASSERT_TRUE(sink.threaded());
         // No finish: the sink is left as a reading that threw leaves it, and must still end.
     }
     // What was written is a beginning of the script, in order, and no more than the batches
@@ -257,6 +279,7 @@ TEST(ThreadedSink, AReadingThatFailsEndsTheThread) {
     EXPECT_LE(recording.texts.size(), 1 + 3 * kBatch);
     for (std::size_t n = 1; n < recording.texts.size(); ++n) {
         EXPECT_EQ(recording.texts[n], std::to_string(n - 1));
+        EXPECT_TRUE(recording.onAnotherThread[n]) << n;
     }
 }
 

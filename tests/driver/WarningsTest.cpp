@@ -276,8 +276,8 @@ TEST(Warnings, ReadmeListsEveryKind) {
         }
     }
     std::multiset<std::string> kinds;
-    for (const char* name : findingKindNames()) {
-        kinds.insert(name);
+    for (std::size_t kind = 0; kind < kFindingKindCount; ++kind) {
+        kinds.insert(findingKindName(static_cast<FindingKind>(kind)));
     }
     EXPECT_EQ(listed, kinds);
 }

@@ -529,8 +529,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::string bytes;
-    const ContentWriter keep = [&bytes](const char* data, std::size_t length) {
-        bytes.append(data, length);
+    const ContentWriter keep = [&bytes](const char* piece, std::size_t length) {
+        bytes.append(piece, length);
         return true;
     };
     {

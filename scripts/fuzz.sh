@@ -102,7 +102,8 @@ printf '\x00caf\xc3\xa9 <b>&amp;\r\n\xed\xa0\x80\xf0\x9f\x98\x80\xef\xbf\xbf\xc0
 printf '\x01\x80\xe9 & < \x01\x9f' >"$corpus/utf8/western"
 printf '\x08a\x82\xa0b\xff\x82' >"$corpus/utf8/japanese"
 
-# The writer saves a document per input: a memory-backed temporary folder keeps that cheap.
+# Standard input is converted through a scratch file per input: a memory-backed temporary
+# folder keeps that cheap.
 if [[ -d /dev/shm && -w /dev/shm ]]; then
     export TMPDIR=/dev/shm
 fi

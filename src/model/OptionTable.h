@@ -146,7 +146,9 @@ decltype(auto) visitField(Record& options, const OptionField& field, Visit&& vis
 // The setting that `member` holds; known when the program is built.
 template <typename Member> consteval const Option& optionOf(Member member) {
     for (const Option& option : kOptionTable) {
-        if (const Member* held = std::get_if<Member>(&option.field); held && *held == member) {
+        // No get_if: g++ cannot evaluate its null test at build time under the sanitizers.
+        if (std::holds_alternative<Member>(option.field) &&
+            std::get<Member>(option.field) == member) {
             return option;
         }
     }

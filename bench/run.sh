@@ -15,9 +15,9 @@
 # times as long fresh and 1.15 times over existing outputs.
 # The large sectioned script and the large line pairs (64 MB each) must convert within 8 times
 # their cp (4 is the aim) with a peak memory under 64 MB, a script of 64 MB of small expressions
-# (about 110 bytes each, Western code page text with accented letters, flags /W, /IX and /R3, a
-# [Path] every 50) within 4 times its cp, and a script of 1 GiB of ordinary expressions, timed
-# once, with a peak memory under 64 MB: the conversion streams.
+# (about 110 bytes each, Western code page text with accented letters, the flags /W, /IX and /R3
+# in turn, an [Options] block, a [Path] every 50) within 4 times its cp, and a script of 1 GiB of
+# ordinary expressions, timed once, with a peak memory under 64 MB: the conversion streams.
 # Then, as the floor for building a document in memory, the time to touch fresh memory of the
 # large input's size and of four times it. Then the instruction counts (callgrind, the same on
 # every run whatever else the machine does): per file, a batch of 1000 scripts of 2 KB less an

@@ -46,12 +46,16 @@ std::string selfPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The regular files of the open folder that `mask` names, outputs aside, in byte order.
-std::vector<std::string> listInputs(int folderFd, const char* mask) {
-    std::vector<std::string> names;
-    DIR* listing = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+// The regular files of the open folder that `mask` names, outputs aside, in byte order; false
+// when it cannot be listed.
+bool listInputs(int folderFd, const char* mask, std::vector<std::string>& names) {
+    const int listingFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
     if (listing == nullptr) {
-        return names;
+        if (listingFd >= 0) {
+            ::close(listingFd);
+        }
+        return false;
     }
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name = entry->d_name;
@@ -62,7 +66,7 @@ std::vector<std::string> listInputs(int folderFd, const char* mask) {
     }
     ::closedir(listing);
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
 std::string outputName(const std::string& input) {
@@ -289,13 +293,14 @@ int main(int argc, char** argv) {
     }
     const int folderFd = ::openat(AT_FDCWD, argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat folder {};
-    if (folderFd < 0 || ::fstat(folderFd, &folder) != 0) {
+    std::vector<std::string> names;
+    if (folderFd < 0 || ::fstat(folderFd, &folder) != 0 || !listInputs(folderFd, argv[2], names)) {
         std::fprintf(stderr, "qvfloor: %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
     Written written;
     int status = 0;
-    for (const std::string& name : listInputs(folderFd, argv[2])) {
+    for (const std::string& name : names) {
         errno = 0;
         if (copyFile(folderFd, name, written)) {
             std::printf("%s/%s was copied\n", argv[1], name.c_str());

@@ -107,42 +107,31 @@ int main(int argc, char** argv) {
     std::size_t amount = 0;
     std::size_t expressions = 0;
     std::size_t seed = 1;
-    if (!parseNumber(argv[3], amount)) {
+    // Only a sectioned script takes a number of expressions before its seed.
+    const bool sectioned = kind == "sectioned";
+    const int seedAt = sectioned ? 5 : 4;
+    if (!parseNumber(argv[3], amount) ||
+        (sectioned && (argc < 5 || !parseNumber(argv[4], expressions))) ||
+        (argc > seedAt && !parseNumber(argv[seedAt], seed))) {
         return usage();
     }
+    Random random(seed);
     if (kind == "batch") {
-        if (argc > 4 && !parseNumber(argv[4], seed)) {
-            return usage();
-        }
-        Random random(seed);
         return generateBatch(target, amount, random) ? 0 : 1;
     }
-    if (kind == "sectioned") {
-        if (argc < 5 || !parseNumber(argv[4], expressions) ||
-            (argc > 5 && !parseNumber(argv[5], seed))) {
-            return usage();
-        }
-        Random random(seed);
+    if (sectioned) {
         return writePieces(target, expressions, [&](const PieceWriter& write) {
             return qv::bench::writeSectionedScript(random, Encoding::Ansi, amount, expressions,
                                                    kPieceBytes, write);
         });
     }
     if (kind == "small") {
-        if (argc > 4 && !parseNumber(argv[4], seed)) {
-            return usage();
-        }
-        Random random(seed);
         return writePieces(target, expressions, [&](const PieceWriter& write) {
             return qv::bench::writeSmallExpressionScript(random, amount, kPieceBytes, expressions,
                                                          write);
         });
     }
     if (kind == "pairs") {
-        if (argc > 4 && !parseNumber(argv[4], seed)) {
-            return usage();
-        }
-        Random random(seed);
         const std::string bytes = qv::bench::linePairScript(random, Encoding::Utf8, amount);
         std::printf("%zu bytes\n", bytes.size());
         return writeFile(target, bytes) ? 0 : 1;

@@ -1,12 +1,14 @@
 // Writes the benchmark's workloads:
 //   qvgenerate batch FOLDER COUNT [SEED]            COUNT scripts of about 2 KB in FOLDER
 //   qvgenerate sectioned FILE BYTES EXPRESSIONS [SEED]
+//   qvgenerate small FILE BYTES [SEED]                  a script of small expressions
 //   qvgenerate pairs FILE BYTES [SEED]
 #include "ScriptGenerator.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@ namespace {
 
 using qv::bench::Encoding;
 using qv::bench::Random;
+
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 bool parseNumber(const char* text, std::size_t& value) {
     const char* end = text + std::strlen(text);
@@ -59,9 +63,34 @@ bool generateBatch(const std::string& folder, std::size_t count, Random& random)
     return true;
 }
 
+using PieceWriter = std::function<bool(std::string& piece)>;
+
+// Writes the script that `generate` hands to its writer in pieces, so that one of gigabytes is
+// not held in memory, and prints how many expressions (set by `generate`) and bytes it holds.
+int writePieces(const std::string& path, std::size_t& expressions,
+                const std::function<bool(const PieceWriter&)>& generate) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "qvgenerate: cannot create %s\n", path.c_str());
+        return 1;
+    }
+    std::size_t total = 0;
+    const bool written = generate([&](std::string& piece) {
+        total += piece.size();
+        return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    });
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "qvgenerate: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("%zu expressions, %zu bytes\n", expressions, total);
+    return 0;
+}
+
 int usage() {
     std::fputs("usage: qvgenerate batch FOLDER COUNT [SEED]\n"
                "       qvgenerate sectioned FILE BYTES EXPRESSIONS [SEED]\n"
+               "       qvgenerate small FILE BYTES [SEED]\n"
                "       qvgenerate pairs FILE BYTES [SEED]\n",
                stderr);
     return 2;
@@ -78,47 +107,31 @@ int main(int argc, char** argv) {
     std::size_t amount = 0;
     std::size_t expressions = 0;
     std::size_t seed = 1;
-    if (!parseNumber(argv[3], amount)) {
+    // Only a sectioned script takes a number of expressions before its seed.
+    const bool sectioned = kind == "sectioned";
+    const int seedAt = sectioned ? 5 : 4;
+    if (!parseNumber(argv[3], amount) ||
+        (sectioned && (argc < 5 || !parseNumber(argv[4], expressions))) ||
+        (argc > seedAt && !parseNumber(argv[seedAt], seed))) {
         return usage();
     }
+    Random random(seed);
     if (kind == "batch") {
-        if (argc > 4 && !parseNumber(argv[4], seed)) {
-            return usage();
-        }
-        Random random(seed);
         return generateBatch(target, amount, random) ? 0 : 1;
     }
-    if (kind == "sectioned") {
-        if (argc < 5 || !parseNumber(argv[4], expressions) ||
-            (argc > 5 && !parseNumber(argv[5], seed))) {
-            return usage();
-        }
-        Random random(seed);
-        // Written a piece at a time: a script of gigabytes is not held in memory.
-        std::FILE* file = std::fopen(target.c_str(), "wb");
-        if (file == nullptr) {
-            std::fprintf(stderr, "qvgenerate: cannot create %s\n", target.c_str());
-            return 1;
-        }
-        std::size_t total = 0;
-        const bool written = qv::bench::writeSectionedScript(
-            random, Encoding::Ansi, amount, expressions, std::size_t{1} << 20,
-            [&](std::string& piece) {
-                total += piece.size();
-                return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
-            });
-        if (std::fclose(file) != 0 || !written) {
-            std::fprintf(stderr, "qvgenerate: cannot write %s\n", target.c_str());
-            return 1;
-        }
-        std::printf("%zu expressions, %zu bytes\n", expressions, total);
-        return 0;
+    if (sectioned) {
+        return writePieces(target, expressions, [&](const PieceWriter& write) {
+            return qv::bench::writeSectionedScript(random, Encoding::Ansi, amount, expressions,
+                                                   kPieceBytes, write);
+        });
+    }
+    if (kind == "small") {
+        return writePieces(target, expressions, [&](const PieceWriter& write) {
+            return qv::bench::writeSmallExpressionScript(random, amount, kPieceBytes, expressions,
+                                                         write);
+        });
     }
     if (kind == "pairs") {
-        if (argc > 4 && !parseNumber(argv[4], seed)) {
-            return usage();
-        }
-        Random random(seed);
         const std::string bytes = qv::bench::linePairScript(random, Encoding::Utf8, amount);
         std::printf("%zu bytes\n", bytes.size());
         return writeFile(target, bytes) ? 0 : 1;

@@ -213,6 +213,40 @@ std::string sectionedScript(Random& random, Encoding encoding, std::size_t bytes
     return script;
 }
 
+bool writeSmallExpressionScript(Random& random, std::size_t bytes, std::size_t pieceBytes,
+                                std::size_t& expressions,
+                                const std::function<bool(std::string& piece)>& write) {
+    static constexpr std::string_view kHeaders[] = {"[Search /W]", "[Search /IX]", "[Search /R3]"};
+    constexpr std::size_t kPathEvery = 50;
+    std::string out;
+    out.reserve(std::min(bytes, pieceBytes) + 256);
+    std::size_t total = 0;
+    appendScriptStart(out, random, Encoding::Ansi);
+    appendOptionsSection(out, random, Encoding::Ansi);
+    expressions = 0;
+    // Headers and line breaks take about 30 bytes, each block about 40.
+    while (total + out.size() < bytes) {
+        out += kHeaders[expressions % std::size(kHeaders)];
+        out += "\r\n";
+        out += blockText(random, Encoding::Ansi, 34 + random.below(8));
+        out += "\r\n[Replace]\r\n";
+        out += blockText(random, Encoding::Ansi, 34 + random.below(8));
+        out += "\r\n";
+        if (++expressions % kPathEvery == 0) {
+            appendPathSection(out, random);
+        }
+        if (out.size() >= pieceBytes) {
+            total += out.size();
+            if (!write(out)) {
+                return false;
+            }
+            out.clear();
+        }
+    }
+    appendEndMarker(out);
+    return write(out);
+}
+
 std::string linePairScript(Random& random, Encoding encoding, std::size_t bytes) {
     std::string out;
     out.reserve(bytes + 128);

@@ -53,6 +53,14 @@ bool writeSectionedScript(Random& random, Encoding encoding, std::size_t bytes,
                           std::size_t expressions, std::size_t pieceBytes,
                           const std::function<bool(std::string& piece)>& write);
 
+// A script of about `bytes` bytes of small expressions, as many short scripts hold: Western code
+// page text with accented letters, an [Options] block, expressions of about 110 bytes whose
+// [Search headers carry /W, /IX and /R3 in turn, and a [Path section after every 50th. Handed
+// to `write` in pieces like writeSectionedScript; `expressions` is set to how many it holds.
+bool writeSmallExpressionScript(Random& random, std::size_t bytes, std::size_t pieceBytes,
+                                std::size_t& expressions,
+                                const std::function<bool(std::string& piece)>& write);
+
 // Lines for the line-pair reader, alternately search and replacement, with a few empty lines;
 // about `bytes` bytes.
 std::string linePairScript(Random& random, Encoding encoding, std::size_t bytes);

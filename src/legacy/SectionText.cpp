@@ -232,7 +232,11 @@ public:
         while (at_ < limit_ && data_[at_] != '\r' && data_[at_] != '\n' && data_[at_] != '\0') {
             ++at_;
         }
-        appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
+        // Most headers have no comment: nothing to decode.
+        if (at_ > commentStart) {
+            appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_,
+                               found_.comment);
+        }
         if (at_ < limit_ && data_[at_] == '\r') {
             ++at_;
         }

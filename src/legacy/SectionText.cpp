@@ -234,8 +234,7 @@ public:
         }
         // Most headers have no comment: nothing to decode.
         if (at_ > commentStart) {
-            appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_,
-                               found_.comment);
+            appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
         }
         if (at_ < limit_ && data_[at_] == '\r') {
             ++at_;

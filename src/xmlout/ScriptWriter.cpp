@@ -74,9 +74,10 @@ void ScriptDocumentWriter::addExpression(const Expression& expression) {
 }
 
 bool ScriptDocumentWriter::putFromForm(const Expression& expression) {
-    const auto known = std::find_if(formSlots_.begin(), formSlots_.end(), [&](const FormSlot& slot) {
-        return slot.settings->settings() == expression.settings();
-    });
+    const auto known =
+        std::find_if(formSlots_.begin(), formSlots_.end(), [&](const FormSlot& slot) {
+            return slot.settings->settings() == expression.settings();
+        });
     if (known == formSlots_.end()) {
         // A form pays for itself once its settings come again.
         if (formSlots_.size() < kFormSlots) {

@@ -181,9 +181,7 @@ public:
 
     // The flag part begins at the first "/" before the closing "]".
     bool findFlagPart() {
-        while (at_ < limit_ && data_[at_] != ']' && data_[at_] != '/') {
-            ++at_;
-        }
+        at_ = endOfRun(at_, [](char c) { return c != ']' && c != '/'; });
         return at_ < limit_ && data_[at_] == '/';
     }
 
@@ -229,9 +227,7 @@ public:
             ++at_;
         }
         const std::size_t commentStart = at_;
-        while (at_ < limit_ && data_[at_] != '\r' && data_[at_] != '\n' && data_[at_] != '\0') {
-            ++at_;
-        }
+        at_ = endOfRun(at_, [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
         // Most headers have no comment: nothing to decode.
         if (at_ > commentStart) {
             appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
@@ -247,6 +243,17 @@ public:
     }
 
 private:
+    // Where the run of bytes from `at` for which `inRun` holds ends; scanned with locals, which
+    // the compiler keeps in registers, rather than with the members.
+    template <class InRun> std::size_t endOfRun(std::size_t at, const InRun& inRun) const {
+        const char* const data = data_;
+        const std::size_t limit = limit_;
+        while (at < limit && inRun(data[at])) {
+            ++at;
+        }
+        return at;
+    }
+
     const char* data_;
     std::size_t header_;
     std::size_t limit_;

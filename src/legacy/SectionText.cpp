@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <wx/translation.h>
@@ -164,13 +165,22 @@ constexpr FlagLetter kFlagLetters[] = {
     {'x', FlagEffect::SetsField, &Expression::regularExpression},
 };
 
-const FlagLetter* findFlagLetter(char letter) {
-    for (const FlagLetter& flag : kFlagLetters) {
-        if (flag.letter == letter) {
-            return &flag;
-        }
+// Each byte's row in kFlagLetters, in either case, or -1: a header's letters are looked up, not
+// searched for.
+constexpr std::array<std::int8_t, 256> kFlagLetterRows = [] {
+    std::array<std::int8_t, 256> rows{};
+    rows.fill(-1);
+    for (std::size_t row = 0; row < std::size(kFlagLetters); ++row) {
+        const auto letter = static_cast<unsigned char>(kFlagLetters[row].letter);
+        rows[letter] = static_cast<std::int8_t>(row);
+        rows[letter - 'a' + 'A'] = static_cast<std::int8_t>(row);
     }
-    return nullptr;
+    return rows;
+}();
+
+const FlagLetter* findFlagLetter(char letter) {
+    const int row = kFlagLetterRows[static_cast<unsigned char>(letter)];
+    return row < 0 ? nullptr : &kFlagLetters[row];
 }
 
 // One header line being read: its bytes, and what it has yielded so far.

@@ -74,9 +74,12 @@ void ScriptDocumentWriter::addExpression(const Expression& expression) {
 }
 
 bool ScriptDocumentWriter::putFromForm(const Expression& expression) {
+    const auto settings = expression.settings();
     const auto known =
         std::find_if(formSlots_.begin(), formSlots_.end(), [&](const FormSlot& slot) {
-            return slot.settings->settings() == expression.settings();
+            // Repeat counts differ the most often: they are told apart first.
+            return slot.settings->repeatCount == expression.repeatCount &&
+                   std::as_const(*slot.settings).settings() == settings;
         });
     if (known == formSlots_.end()) {
         // A form pays for itself once its settings come again.

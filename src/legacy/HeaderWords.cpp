@@ -36,8 +36,9 @@ bool startsWithWord(const char* data, std::size_t at, std::size_t limit, std::st
     if (at > limit || limit - at < word.size()) {
         return false;
     }
+    // Most headers are written as the word is: a byte is folded only when it differs.
     for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lowerAscii(data[at + i]) != lowerAscii(word[i])) {
+        if (data[at + i] != word[i] && lowerAscii(data[at + i]) != lowerAscii(word[i])) {
             return false;
         }
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <wx/translation.h>
@@ -164,13 +165,22 @@ constexpr FlagLetter kFlagLetters[] = {
     {'x', FlagEffect::SetsField, &Expression::regularExpression},
 };
 
-const FlagLetter* findFlagLetter(char letter) {
-    for (const FlagLetter& flag : kFlagLetters) {
-        if (flag.letter == letter) {
-            return &flag;
-        }
+// Each byte's row in kFlagLetters, in either case, or -1: a header's letters are looked up, not
+// searched for.
+constexpr std::array<std::int8_t, 256> kFlagLetterRows = [] {
+    std::array<std::int8_t, 256> rows{};
+    rows.fill(-1);
+    for (std::size_t row = 0; row < std::size(kFlagLetters); ++row) {
+        const auto letter = static_cast<unsigned char>(kFlagLetters[row].letter);
+        rows[letter] = static_cast<std::int8_t>(row);
+        rows[letter - 'a' + 'A'] = static_cast<std::int8_t>(row);
     }
-    return nullptr;
+    return rows;
+}();
+
+const FlagLetter* findFlagLetter(char letter) {
+    const int row = kFlagLetterRows[static_cast<unsigned char>(letter)];
+    return row < 0 ? nullptr : &kFlagLetters[row];
 }
 
 // One header line being read: its bytes, and what it has yielded so far.
@@ -181,9 +191,7 @@ public:
 
     // The flag part begins at the first "/" before the closing "]".
     bool findFlagPart() {
-        while (at_ < limit_ && data_[at_] != ']' && data_[at_] != '/') {
-            ++at_;
-        }
+        at_ = endOfRun(at_, [](char c) { return c != ']' && c != '/'; });
         return at_ < limit_ && data_[at_] == '/';
     }
 
@@ -229,10 +237,11 @@ public:
             ++at_;
         }
         const std::size_t commentStart = at_;
-        while (at_ < limit_ && data_[at_] != '\r' && data_[at_] != '\n' && data_[at_] != '\0') {
-            ++at_;
+        at_ = endOfRun(at_, [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
+        // Most headers have no comment: nothing to decode.
+        if (at_ > commentStart) {
+            appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
         }
-        appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);
         if (at_ < limit_ && data_[at_] == '\r') {
             ++at_;
         }
@@ -244,6 +253,17 @@ public:
     }
 
 private:
+    // Where the run of bytes from `at` for which `inRun` holds ends; scanned with locals, which
+    // the compiler keeps in registers, rather than with the members.
+    template <class InRun> std::size_t endOfRun(std::size_t at, const InRun& inRun) const {
+        const char* const data = data_;
+        const std::size_t limit = limit_;
+        while (at < limit && inRun(data[at])) {
+            ++at;
+        }
+        return at;
+    }
+
     const char* data_;
     std::size_t header_;
     std::size_t limit_;

@@ -4,6 +4,7 @@
 #include "xmlout/ElementWriters.h"
 #include "xmlout/XmlTree.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -43,8 +44,8 @@ void ScriptDocumentWriter::startOver() {
     out_ = std::make_unique<DocumentOutput>(write_);
     tree_->clear();
     hasChild_ = false;
-    sameSettingsInARow_ = 0;
-    expressionForm_.reset();
+    formSlots_.clear();
+    nextFormSlot_ = 0;
     begin();
 }
 
@@ -65,29 +66,47 @@ void ScriptDocumentWriter::addOptions(const ScriptOptions& options) {
 }
 
 void ScriptDocumentWriter::addExpression(const Expression& expression) {
-    if (!expression.comment.empty()) {
-        // Comments seldom repeat: such an element is saved through the tree.
-        sameSettingsInARow_ = 0;
-        expressionForm_.reset();
-    } else if (sameSettingsInARow_ > 0 && lastSettings_->settings() == expression.settings()) {
-        // A form pays for itself once a few expressions in a row have the same settings.
-        if (expressionForm_ || (++sameSettingsInARow_ >= 4 && makeExpressionForm(expression))) {
-            putExpressionForm(expression);
-            return;
-        }
-    } else {
-        if (!lastSettings_) {
-            lastSettings_ = std::make_unique<Expression>();
-        }
-        lastSettings_->settings() = expression.settings();
-        sameSettingsInARow_ = 1;
-        expressionForm_.reset();
+    // Comments seldom repeat: such an element is saved through the tree.
+    if (!expression.comment.empty() || !putFromForm(expression)) {
+        writeExpressionElement(expression, *tree_, tree_->root());
+        putChild();
     }
-    writeExpressionElement(expression, *tree_, tree_->root());
-    putChild();
 }
 
-bool ScriptDocumentWriter::makeExpressionForm(const Expression& expression) {
+bool ScriptDocumentWriter::putFromForm(const Expression& expression) {
+    const auto settings = expression.settings();
+    const auto known =
+        std::find_if(formSlots_.begin(), formSlots_.end(), [&](const FormSlot& slot) {
+            // Repeat counts differ the most often: they are told apart first.
+            return slot.settings->repeatCount == expression.repeatCount &&
+                   std::as_const(*slot.settings).settings() == settings;
+        });
+    if (known == formSlots_.end()) {
+        // A form pays for itself once its settings come again.
+        if (formSlots_.size() < kFormSlots) {
+            formSlots_.push_back({std::make_unique<Expression>(), false, nullptr});
+            nextFormSlot_ = formSlots_.size() - 1;
+        }
+        FormSlot& slot = formSlots_[nextFormSlot_];
+        nextFormSlot_ = (nextFormSlot_ + 1) % kFormSlots;
+        slot.settings->settings() = expression.settings();
+        slot.seenAgain = false;
+        slot.form.reset();
+        return false;
+    }
+    if (!known->seenAgain) {
+        known->seenAgain = true;
+        known->form = makeExpressionForm(expression);
+    }
+    if (!known->form) {
+        return false;
+    }
+    putExpressionForm(*known->form, expression);
+    return true;
+}
+
+std::unique_ptr<ScriptDocumentWriter::ExpressionForm>
+ScriptDocumentWriter::makeExpressionForm(const Expression& expression) {
     auto form = std::make_unique<ExpressionForm>();
     const ChunkWriter keep = [&form](const char* data, std::size_t length) {
         form->bytes.append(data, length);
@@ -106,23 +125,22 @@ bool ScriptDocumentWriter::makeExpressionForm(const Expression& expression) {
     for (const TextHole& hole : holes) {
         // Only the expression's own texts are left out.
         if (hole.text != &expression.searchText && hole.text != &expression.replaceText) {
-            return false;
+            return nullptr;
         }
         form->holes.push_back({hole.at,
                                hole.text == &expression.searchText ? &Expression::searchText
                                                                    : &Expression::replaceText,
                                hole.form});
     }
-    expressionForm_ = std::move(form);
-    return true;
+    return form;
 }
 
-void ScriptDocumentWriter::putExpressionForm(const Expression& expression) {
+void ScriptDocumentWriter::putExpressionForm(const ExpressionForm& form,
+                                             const Expression& expression) {
     if (!hasChild_) {
         out_->put('>');
         hasChild_ = true;
     }
-    const ExpressionForm& form = *expressionForm_;
     const char* const bytes = form.bytes.data();
     std::size_t from = 0;
     for (const ExpressionForm::Hole& hole : form.holes) {

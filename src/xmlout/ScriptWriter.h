@@ -53,9 +53,13 @@ private:
     void begin();
     // Puts the element the tree holds under its root into the document, on a line of its own.
     void putChild();
-    // Makes the saved form of the element of `expression` and of any with its settings.
-    bool makeExpressionForm(const Expression& expression);
-    void putExpressionForm(const Expression& expression);
+    // The saved form of the element of `expression` and of any with its settings; null when
+    // the element holds more than the expression's texts.
+    std::unique_ptr<ExpressionForm> makeExpressionForm(const Expression& expression);
+    void putExpressionForm(const ExpressionForm& form, const Expression& expression);
+    // Saves `expression` from the form for its settings when it has one, making it once they
+    // come again; false when the element goes through the tree.
+    bool putFromForm(const Expression& expression);
 
     const ContentWriter& write_;
     ContentRestart restart_;
@@ -63,12 +67,17 @@ private:
     std::unique_ptr<DocumentOutput> out_;
     std::unique_ptr<XmlTree> tree_;
     bool hasChild_ = false;
-    // The settings of the last expression, and the saved form of elements with them once a few
-    // expressions in a row had them: the expressions of a long script mostly differ only in their
-    // texts, and are then saved from it without a tree.
-    std::unique_ptr<Expression> lastSettings_;
-    int sameSettingsInARow_ = 0;
-    std::unique_ptr<ExpressionForm> expressionForm_;
+    // The settings lately seen, each with the saved form of elements with them once they came
+    // again: the expressions of a long script mostly differ only in their texts, their flags
+    // taking a few values, and are then saved without a tree.
+    struct FormSlot {
+        std::unique_ptr<Expression> settings;
+        bool seenAgain = false;
+        std::unique_ptr<ExpressionForm> form;
+    };
+    static constexpr std::size_t kFormSlots = 8;
+    std::vector<FormSlot> formSlots_;
+    std::size_t nextFormSlot_ = 0;
 };
 
 // The element or attribute name for a display label: ASCII letters lower-cased, blanks turned

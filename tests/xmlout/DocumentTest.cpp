@@ -69,30 +69,39 @@ TEST(Document, RootChildrenInOptionsExpressionsFileListOrder) {
                                                   "\n    </kt_file_list_info>"));
 }
 
-// Expressions that differ only in their texts are saved from one saved form with holes once a
-// few in a row share their settings: runs of every length up to beyond that, of several
-// settings, with a comment, with empty texts, texts that need escaping and a text longer than
-// the saver's buffer, each give the bytes of the whole document saved from one tree.
-TEST(Document, RunsOfExpressionsWithTheSameSettings) {
+// Expressions that differ only in their texts are saved from a saved form with holes, one for
+// each of a few settings lately seen, once their settings come again: runs of every length, of
+// several settings, settings that take turns (more of them than the writer keeps forms for),
+// with a comment, with empty texts, texts that need escaping and a text longer than the saver's
+// buffer, each give the bytes of the whole document saved from one tree.
+TEST(Document, ExpressionsWithRecurringSettings) {
     const auto withSettings = [](int kind, Expression& expression) {
         expression.caseSensitive = kind != 1;
         expression.wholeWord = kind == 2;
-        expression.repeatCount = kind == 3 ? 7 : 1;
+        expression.repeatCount = kind == 3 ? 7 : kind >= 5 ? kind : 1;
         expression.comment = kind == 4 ? wxString("note") : wxString();
     };
     const std::string texts[] = {"", "a<b>&amp;&\r\n\xC3\xA9", std::string(70000, 'x') + "<",
                                  "\xE4\xB8\xAD\t\x01", "plain"};
     ExpressionList expressions;
-    std::size_t next = 0;
+    const auto add = [&](int kind) {
+        const std::size_t next = expressions.size();
+        auto expression = std::make_unique<Expression>();
+        withSettings(kind, *expression);
+        expression->searchText = texts[next % std::size(texts)];
+        expression->replaceText = texts[(next * 3 + 1) % std::size(texts)];
+        expressions.push_back(std::move(expression));
+    };
     for (const int kind : {0, 1, 0, 2, 3, 4, 0, 1, 1}) {
         for (std::size_t run = 1; run <= 6; ++run) {
-            for (std::size_t i = 0; i < run; ++i, ++next) {
-                auto expression = std::make_unique<Expression>();
-                withSettings(kind, *expression);
-                expression->searchText = texts[next % std::size(texts)];
-                expression->replaceText = texts[(next * 3 + 1) % std::size(texts)];
-                expressions.push_back(std::move(expression));
+            for (std::size_t i = 0; i < run; ++i) {
+                add(kind);
             }
+        }
+    }
+    for (std::size_t round = 0; round < 4; ++round) {
+        for (const int kind : {0, 2, 3, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}) {
+            add(kind);
         }
     }
     XmlTree tree("kt_qv_script");

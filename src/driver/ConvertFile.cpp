@@ -16,16 +16,9 @@
 #include <new>
 #include <string>
 #include <vector>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 namespace qv {
-
-wxString makeOutputPath(const wxString& inputPath) {
-    wxFileName name(inputPath, wxPATH_NATIVE);
-    name.SetExt(wxS("qvk"));
-    return name.GetFullPath();
-}
 
 namespace {
 
@@ -64,14 +57,6 @@ void RunOutputs::add(const FolderEntry& output, const FolderEntry& input) {
     } else {
         planned_[plannedKey(output)] = std::move(written);
     }
-}
-
-FolderEntry outputEntry(const FolderEntry& input, const OutputFolder* outputFolder) {
-    const wxString name = makeOutputPath(input.name);
-    if (outputFolder == nullptr) {
-        return {input.folder, name, makeOutputPath(input.path)};
-    }
-    return {outputFolder->folder, name, outputFolder->place->prefix() + name};
 }
 
 ConvertResult convertFile(const wxString& inputPath, Host& host, const ConvertSettings& settings,
@@ -180,8 +165,7 @@ ConvertFailure judgeReading(LegacyScript& script, bool strict, ConvertResult& re
 bool refusedBeforeReading(const FolderEntry& input, const FolderEntry& output,
                           const OutputFolder* outputFolder, const ConvertSettings& settings,
                           const RunOutputs* runOutputs, ConvertResult& result) {
-    if (output.name == input.name ||
-        wxFileName(input.name, wxPATH_NATIVE).GetExt().IsSameAs(wxS("qvk"), false)) {
+    if (output.name == input.name || hasOutputExtension(input.name)) {
         result.failure = ConvertFailure::AlreadyXml;
         return true;
     }

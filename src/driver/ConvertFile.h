@@ -20,6 +20,8 @@ namespace qv {
 
 // The XML script's path for an input: the same folder and base name, the extension "qvk".
 wxString makeOutputPath(const wxString& inputPath);
+// Whether the name's extension is "qvk", in any case: the name of an XML script.
+bool hasOutputExtension(const wxString& name);
 
 // Why a conversion wrote nothing.
 enum class ConvertFailure {

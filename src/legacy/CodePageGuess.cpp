@@ -3,6 +3,8 @@
 #include "platform/Host.h"
 #include "platform/WideText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <uchardet/uchardet.h>
@@ -62,15 +64,19 @@ bool readsAsText(const char* data, std::size_t length, unsigned codePage) {
     }
     wxString text;
     appendDecodedBytes(data, length, codePage, text);
-    for (const wxUniChar c : text) {
-        const auto value = c.GetValue();
-        const bool control = (value < 0x20 && value != '\t' && value != '\r' && value != '\n') ||
-                             (value >= 0x7F && value <= 0x9F);
-        if (control || value == static_cast<wxUniChar::value_type>(kReplacementCharacter)) {
+    // Unit by unit, which is cheaper than by character: neither a control nor U+FFFD is half of
+    // a UTF-16 pair.
+    const wchar_t* units = text.wc_str();
+    return std::none_of(units, units + text.length(), [](wchar_t unit) {
+        const auto value = static_cast<std::uint32_t>(unit);
+        // Most of a script is printable ASCII: one comparison passes it.
+        if (value - 0x20 < 0x7F - 0x20) {
             return false;
         }
-    }
-    return true;
+        const bool control = (value < 0x20 && value != '\t' && value != '\r' && value != '\n') ||
+                             (value >= 0x7F && value <= 0x9F);
+        return control || value == kReplacementCharacter;
+    });
 }
 
 } // namespace

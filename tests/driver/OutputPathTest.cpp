@@ -30,5 +30,22 @@ TEST(OutputPath, ReplacesOrAddsTheExtension) {
     }
 }
 
+// Outputs beside their inputs are named without taking each path apart: the same names and
+// paths as makeOutputPath makes, whatever folder the user named and whatever dots a name holds.
+TEST(OutputPath, EntryBesideItsInputIsNamedAsThePathIs) {
+    const char* const folders[] = {"/", "data/", "./", "../up/", "a//b/", "//", "/x.y/", "~/"};
+    const char* const names[] = {"a.txt", "a", ".a", "a.", "..", ".a.b", "a.b.c", "x..y", "A.QVK"};
+    const wxString separator(wxFileName::GetPathSeparator());
+    for (const char* folder : folders) {
+        for (const char* name : names) {
+            wxString path = wxString(folder) + name;
+            path.Replace("/", separator);
+            const FolderEntry output = outputEntry({nullptr, name, path}, nullptr);
+            EXPECT_EQ(output.path, makeOutputPath(path)) << path;
+            EXPECT_EQ(output.name, makeOutputPath(name)) << path;
+        }
+    }
+}
+
 } // namespace
 } // namespace qv

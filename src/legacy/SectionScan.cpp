@@ -147,11 +147,13 @@ void SectionScan::decode(const char* data, std::size_t length, std::string& targ
 
 // The comment of the header line from `header` to `end`, where a U+FFFD of UTF-8 text is the
 // header line's own.
-void SectionScan::noteCommentReplacements(const wxString& comment, std::size_t header,
-                                          std::size_t end, ReadFindings& notes) const {
+void SectionScan::noteCommentReplacements(const SectionHeader& header, const wxString& comment,
+                                          ReadFindings& notes) const {
+    // Only the comment's own bytes: a U+FFFD spelled in the flag part is no part of the comment.
     const std::size_t spelled =
         codePage_ == kCodePageUtf8
-            ? countReplacementCharacters({window_.data() + header, end - header})
+            ? countReplacementCharacters(
+                  {window_.data() + header.commentStart, header.commentEnd - header.commentStart})
             : 0;
     noteReplacementCount(replacementsIn(comment) - spelled, notes);
 }
@@ -179,7 +181,7 @@ std::size_t SectionScan::handleSearch(std::size_t header) {
     if (end == kNoPosition) {
         return cutBlockHoldsNul(start) ? kNoPosition : refill(openStart_);
     }
-    noteCommentReplacements(open_->comment, header, start, notes);
+    noteCommentReplacements(found, open_->comment, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->searchText, notes);
     noteHeader(header, notes);
@@ -215,7 +217,7 @@ std::size_t SectionScan::handleReplace(std::size_t header) {
         noteHeader(header, notes);
         return end == kNoPosition ? skipBlock(start) : finishBlock(end);
     }
-    noteCommentReplacements(comment, header, start, notes);
+    noteCommentReplacements(found, comment, notes);
     noteHeaderWithoutBlank(data, start, end, codePage_, notes);
     decode(data + start, end - start, open_->replaceText, notes);
     noteHeader(header, notes);

@@ -5,6 +5,7 @@
 #include "legacy/LegacyScriptReader.h"
 #include "legacy/ReadFindings.h"
 #include "legacy/ScanWindow.h"
+#include "legacy/SectionText.h"
 #include "model/Expression.h"
 #include "model/ScriptSink.h"
 #include "platform/Host.h"
@@ -50,7 +51,7 @@ private:
     void noteHeader(std::size_t header, const ReadFindings& notes);
     void decode(const char* data, std::size_t length, wxString& target, ReadFindings& notes);
     void decode(const char* data, std::size_t length, std::string& target, ReadFindings& notes);
-    void noteCommentReplacements(const wxString& comment, std::size_t header, std::size_t end,
+    void noteCommentReplacements(const SectionHeader& header, const wxString& comment,
                                  ReadFindings& notes) const;
     void noteReplacementCount(std::size_t count, ReadFindings& notes) const;
 

@@ -238,6 +238,8 @@ public:
         }
         const std::size_t commentStart = at_;
         at_ = endOfRun(at_, [](char c) { return c != '\r' && c != '\n' && c != '\0'; });
+        found_.commentStart = commentStart;
+        found_.commentEnd = at_;
         // Most headers have no comment: nothing to decode.
         if (at_ > commentStart) {
             appendDecodedBytes(data_ + commentStart, at_ - commentStart, codePage_, found_.comment);

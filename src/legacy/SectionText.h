@@ -17,8 +17,11 @@ struct SectionHeader {
     // Where its block begins: after the line break that ends the header line (`limit` when the
     // line is the last thing in the data).
     std::size_t blockStart = 0;
-    // The text after the closing "]", decoded from the script's code page.
+    // The text after the closing "]", decoded from the script's code page, and where its bytes
+    // stand.
     wxString comment;
+    std::size_t commentStart = 0;
+    std::size_t commentEnd = 0;
     // The flag B: the search text may stand for adding the replacement block at the top or
     // appending it (see applySpecialSearchText).
     bool blockFlag = false;

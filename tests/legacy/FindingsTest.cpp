@@ -314,6 +314,17 @@ TEST_F(Findings, TextNotInTheCodePageIsCounted) {
     EXPECT_EQ(findingsOf(readIn("a\xFF\r\nb\r\n", 932).findings),
               (std::vector<std::string>{finding(FindingKind::ReadAsLinePairs, "1"),
                                         finding(FindingKind::NotInCodePage, "932")}));
+    // A U+FFFD written in the flag part is no comment's: the comment's count does not go below
+    // nothing.
+    for (const char* comment : {"", " note", " bad \xFF"}) {
+        const std::string marked = std::string("\xEF\xBB\xBF[Script]\r\n[Search /W\xEF\xBF\xBD]") +
+                                   comment + "\r\nabc\r\n[Replace]\r\ndef\r\n" + kEnd;
+        const std::vector<std::string> expected =
+            *comment == ' ' && comment[5] == '\xFF'
+                ? std::vector<std::string>{finding(FindingKind::NotUnicode, "UTF-8")}
+                : std::vector<std::string>{};
+        EXPECT_EQ(findingsOf(readIn(marked, 0).findings), expected) << comment;
+    }
 }
 
 } // namespace

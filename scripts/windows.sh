@@ -246,7 +246,19 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQV_WINDOWS_LICENSES="$licenses" -DQV_BUILD_TESTS=ON \
     -DQV_WARNINGS_AS_ERRORS="${QV_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build_dir" -j "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
+# A test program that Wine fails to start ends at once without a line of output (gtest's main
+# always writes one); only such failures are run again, once, and said so.
+if ! ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"; then
+    log=$build_dir/Testing/Temporary/LastTest.log
+    failed=$build_dir/Testing/Temporary/LastTestsFailed.log
+    silent=$(awk '/^Output:$/ { getline; getline; if ($0 == "<end of output>") n++ } END { print n + 0 }' "$log")
+    count=$(wc -l <"$failed")
+    if ((count == 0 || silent < count)); then
+        exit 1
+    fi
+    echo "windows: $count test program(s) ended without output (Wine did not start them); once more:"
+    ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
+fi
 
 # The program is hardened (cmake/Hardening.cmake): its PE header asks for ASLR with 64-bit
 # addresses and for DEP, and the stack canaries' check is linked in.
